@@ -1,0 +1,91 @@
+// The lookup cores alone: build the key table over N keys and answer N
+// queries, in ns per key. A checksum of the answers guards against a fast
+// wrong answer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tablememory.h"
+#include "textreflookup.h"
+
+namespace {
+
+// N unique 10-character keys and N queries, about half of them keys.
+struct TextData {
+    std::vector<std::string> keys;
+    std::vector<std::string> queries;
+    double hitSum = 0;  // sum of the ordinals the hits must give
+    size_t misses = 0;
+};
+
+TextData makeTextData(size_t n) {
+    std::mt19937_64 random(n);
+    std::vector<uint64_t> ids(2 * n);
+    std::iota(ids.begin(), ids.end(), 0);
+    std::shuffle(ids.begin(), ids.end(), random);
+    auto text = [](uint64_t id) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "k%09llu", static_cast<unsigned long long>(id));
+        return std::string(buffer);
+    };
+    TextData data;
+    for (size_t i = 0; i < n; ++i) data.keys.push_back(text(ids[i]));
+    for (size_t i = 0; i < n; ++i) {
+        if (random() % 2) {
+            const size_t k = random() % n;
+            data.queries.push_back(data.keys[k]);
+            data.hitSum += static_cast<double>(k + 1);
+        } else {
+            data.queries.push_back(text(ids[n + random() % n]));
+            ++data.misses;
+        }
+    }
+    return data;
+}
+
+struct Texts {
+    const std::vector<std::string>* items;
+    const char* operator()(size_t i) const { return (*items)[i].c_str(); }
+};
+
+struct CountLines {
+    size_t lines = 0;
+    void operator()(const char*, const char*) { ++lines; }
+};
+
+void TextRefLookup(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const TextData data = makeTextData(n);
+    std::vector<double> answers(n);
+    std::vector<TextRefEntry> slots(n);
+    for (auto _ : state) {
+        std::fill(reinterpret_cast<char*>(slots.data()),
+                  reinterpret_cast<char*>(slots.data() + n), 0);
+        KeyTable<TextRefEntry> table = keyTableOn(slots.data());
+        CountLines console;
+        textRefIndexKeys(table, n, Texts{&data.keys}, console);
+        textRefAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
+        keyTableRelease(table);
+        benchmark::DoNotOptimize(answers.data());
+    }
+    double hitSum = 0;
+    size_t misses = 0;
+    for (double a : answers) std::isnan(a) ? (void)++misses : (void)(hitSum += a);
+    if (hitSum != data.hitSum || misses != data.misses) state.SkipWithError("wrong answers");
+    // Seconds per key, shown with its SI prefix (n for ns).
+    state.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(TextRefLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,30 @@
+% qindex against the Octave built-ins, side by side in one session.
+%   octave-cli --no-history -q bench/bench_octave.m TOOLBOXDIR
+% Prints seconds and the ratio (built-in time / qindex time) for every N, and
+% stops with an error when the answers differ.
+args = argv ();
+addpath (args{1});
+
+% N unique 10-character texts, then N queries of which about half are keys.
+function [keys, queries] = text_data (n)
+  rand ("seed", n);
+  ids = randperm (2 * n);
+  texts = @(v) cellstr (reshape (sprintf ("k%09d", v), 10, [])')';
+  keys = texts (ids(1:n));
+  hit = rand (1, n) < 0.5;
+  picks = ids(1:n)(randi (n, 1, n));
+  picks(! hit) = ids(n + randi (n, 1, nnz (! hit)));
+  queries = texts (picks);
+endfunction
+
+printf ("%-28s %9s %12s %12s %8s\n", "function vs built-in", "N", "built-in s", "qindex s", "ratio");
+for n = [1e4 1e5 1e6]
+  [keys, queries] = text_data (n);
+  tic; [tf, loc] = ismember (queries, keys); t_builtin = toc;
+  tic; console = evalc ("r = qindexTextRef (keys, queries);"); t_qindex = toc;
+  if (! isequal (r(tf), loc(tf)(:)) || ! all (isnan (r(! tf))))
+    error ("bench:wrongAnswers", "qindexTextRef and ismember differ at N = %d", n);
+  endif
+  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexTextRef vs ismember", n, ...
+          t_builtin, t_qindex, t_builtin / t_qindex);
+endfor

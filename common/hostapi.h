@@ -1,0 +1,148 @@
+// The host binding: the one place that knows which host a build is for.
+//
+// A build defines exactly one of
+//   QINDEX_HOST_MEXA64  the Linux host ABI, declared here from what the plug-ins
+//                       call and rely on (also used by the stand-in host, which
+//                       defines these operations);
+//   QINDEX_HOST_OCTAVE  GNU Octave, through its own installed <mex.h>;
+// and, for a plug-in, QINDEX_PLUGIN_<NAME> (QINDEX_PLUGIN_QINDEXTEXT, ...), which
+// selects the names under which that plug-in binds the host operations and the
+// host kit release its mexfilerequiredapiversion reports.
+//
+// Gateways call the host through the host* wrappers at the end of this file and
+// never test the host themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(QINDEX_HOST_OCTAVE)
+
+#include <mex.h>
+
+#elif defined(QINDEX_HOST_MEXA64)
+
+extern "C" {
+
+// Opaque to the plug-ins; the host defines it.
+typedef struct mxArray_tag mxArray;
+typedef size_t mwSize;
+typedef size_t mwIndex;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+// Class codes of host arrays.
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxCELL_CLASS = 1,
+    mxSTRUCT_CLASS = 2,
+    mxLOGICAL_CLASS = 3,
+    mxCHAR_CLASS = 4,
+    mxVOID_CLASS = 5,
+    mxDOUBLE_CLASS = 6,
+    mxSINGLE_CLASS = 7,
+    mxINT8_CLASS = 8,
+    mxUINT8_CLASS = 9,
+    mxINT16_CLASS = 10,
+    mxUINT16_CLASS = 11,
+    mxINT32_CLASS = 12,
+    mxUINT32_CLASS = 13,
+    mxINT64_CLASS = 14,
+    mxUINT64_CLASS = 15,
+    mxFUNCTION_CLASS = 16
+} mxClassID;
+
+// Reading arrays.
+size_t mxGetNumberOfElements(const mxArray* array);
+size_t mxGetElementSize(const mxArray* array);
+mxClassID mxGetClassID(const mxArray* array);
+bool mxIsCell(const mxArray* array);
+bool mxIsSparse(const mxArray* array);
+bool mxIsComplex(const mxArray* array);
+mxArray* mxGetCell_730(const mxArray* cell, mwIndex index);
+mxArray* mxGetCell(const mxArray* cell, mwIndex index);  // at libmx version v7.3
+char* mxArrayToString(const mxArray* array);
+void* mxGetData(const mxArray* array);
+double* mxGetPr(const mxArray* array);
+double mxGetScalar(const mxArray* array);
+double mxGetNaN(void);
+
+// Call-scoped memory: the host releases every block when the call ends.
+void* mxCalloc(size_t count, size_t size);
+void* mxMalloc(size_t size);
+void mxFree(void* block);
+
+// Creating outputs.
+mxArray* mxCreateDoubleMatrix_730(mwSize rows, mwSize cols, mxComplexity complexity);
+mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity complexity);  // v7.3
+mxArray* mxCreateNumericMatrix_730(mwSize rows, mwSize cols, mxClassID classid,
+                                   mxComplexity complexity);
+mxArray* mxCreateNumericMatrix(mwSize rows, mwSize cols, mxClassID classid,
+                               mxComplexity complexity);  // v7.3
+
+// Console and errors. A host error ends the call and never returns.
+int mexPrintf(const char* format, ...);
+[[noreturn]] void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+
+// The gateway and the release query every plug-in exports.
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVersion);
+
+}  // extern "C"
+
+#else
+#error "define QINDEX_HOST_MEXA64 or QINDEX_HOST_OCTAVE"
+#endif
+
+// Host kit releases and interface version reported by mexfilerequiredapiversion.
+#define QINDEX_API_VERSION 0x07300000u
+#if defined(QINDEX_PLUGIN_QINDEXTEXT)
+#define QINDEX_API_RELEASE 0x0002017Au
+#elif defined(QINDEX_PLUGIN_QGROUPNUM)
+#define QINDEX_API_RELEASE 0x0002016Bu
+#else
+#define QINDEX_API_RELEASE 0x0002020Au
+#endif
+
+// Which plug-ins bind which host operation under its plain name at libmx
+// version v7.3 on the Linux ABI; every other binding takes the _730 name.
+#if defined(QINDEX_HOST_OCTAVE)
+#define QINDEX_PLAIN_GET_CELL 1
+#define QINDEX_PLAIN_CREATE_DOUBLE 1
+#define QINDEX_PLAIN_CREATE_NUMERIC 1
+#elif defined(QINDEX_PLUGIN_QINDEXTEXT)
+#define QINDEX_PLAIN_GET_CELL 1
+#define QINDEX_PLAIN_CREATE_DOUBLE 1
+__asm__(".symver mxGetCell,mxGetCell@v7.3");
+__asm__(".symver mxCreateDoubleMatrix,mxCreateDoubleMatrix@v7.3");
+#elif defined(QINDEX_PLUGIN_QGROUPNUM)
+#define QINDEX_PLAIN_CREATE_NUMERIC 1
+__asm__(".symver mxCreateNumericMatrix,mxCreateNumericMatrix@v7.3");
+#endif
+
+// The element of a cell at a 0-based index, or null.
+inline mxArray* hostGetCell(const mxArray* cell, size_t index) {
+#if defined(QINDEX_PLAIN_GET_CELL)
+    return mxGetCell(cell, index);
+#else
+    return mxGetCell_730(cell, index);
+#endif
+}
+
+// A new real double column, zero-filled.
+inline mxArray* hostCreateDoubleColumn(size_t rows) {
+#if defined(QINDEX_PLAIN_CREATE_DOUBLE)
+    return mxCreateDoubleMatrix(rows, 1, mxREAL);
+#else
+    return mxCreateDoubleMatrix_730(rows, 1, mxREAL);
+#endif
+}
+
+// A new real uint64 column, zero-filled.
+inline mxArray* hostCreateUint64Column(size_t rows) {
+#if defined(QINDEX_PLAIN_CREATE_NUMERIC)
+    return mxCreateNumericMatrix(rows, 1, mxUINT64_CLASS, mxREAL);
+#else
+    return mxCreateNumericMatrix_730(rows, 1, mxUINT64_CLASS, mxREAL);
+#endif
+}

@@ -1,0 +1,125 @@
+// The key table every plug-in answers from: a uthash index over one call's
+// entry array, mapping keys to ordinals.
+//
+// The entry array is one zero-filled block of records taken from the host
+// before the first key is read. The k-th accepted key (from 0) lives in slot k
+// with index k; its ordinal is index + 1. A repeated key keeps the slot and
+// ordinal of its first occurrence, and a skipped element takes none.
+//
+// This is the only file that includes uthash.h. The table's own storage (its
+// buckets and bookkeeping, never the entries) comes from keyTableAlloc, which
+// whoever links the table provides: the plug-ins take call-scoped host memory,
+// so that a call ended by the host leaves nothing behind, and a failed
+// allocation raises a host error instead of ending the host's process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+void* keyTableAlloc(size_t bytes);
+void keyTableFree(void* block, size_t bytes);
+[[noreturn]] void keyTableOutOfMemory();
+
+#define uthash_malloc(sz) keyTableAlloc(sz)
+#define uthash_free(ptr, sz) keyTableFree((ptr), (sz))
+#define uthash_fatal(msg) keyTableOutOfMemory()
+#include <uthash.h>
+
+// The console lines of the lookups, always printed with the key's text as the
+// argument, never as the format.
+constexpr const char kDuplicateKeyLine[] = "Warn: duplicate key %s\n";
+constexpr const char kKeyNotFoundLine[] = "Warn: key %s not found\n";
+
+// A key held by reference: the text lives in host memory for the whole call.
+struct TextRefEntry {
+    const char* key;
+    uint32_t index;
+    UT_hash_handle hh;
+};
+
+// A key copied into the entry's own 16-byte field.
+struct TextEntry {
+    char key[16];
+    int32_t index;
+    UT_hash_handle hh;
+};
+
+// A 64-bit key, compared as its 8-byte pattern.
+struct NumEntry {
+    uint64_t key;
+    uint64_t index;
+    UT_hash_handle hh;
+};
+
+// One call's table: the entry array it fills from the front, the uthash head
+// (null while empty) and the count of accepted keys, which is the next slot.
+template <class Entry>
+struct KeyTable {
+    Entry* slots;
+    Entry* head;
+    size_t accepted;
+};
+
+// An empty table over an entry array of at least as many slots as keys.
+template <class Entry>
+KeyTable<Entry> keyTableOn(Entry* slots) {
+    return KeyTable<Entry>{slots, nullptr, 0};
+}
+
+// The most keys one table can number: the ordinal index + 1 is computed in the
+// index field's own type, so the largest index must leave room for it.
+template <class Entry>
+constexpr uint64_t keyTableMaxKeys() {
+    return static_cast<uint64_t>(std::numeric_limits<decltype(Entry::index)>::max());
+}
+
+// The ordinal of a found entry, in the index field's own type.
+template <class Entry>
+auto keyTableOrdinal(const Entry* entry) -> decltype(entry->index) {
+    return static_cast<decltype(entry->index)>(entry->index + 1);
+}
+
+// Finding: the entry holding a key equal to the given one, or null.
+inline TextRefEntry* keyTableFind(const KeyTable<TextRefEntry>& table, const char* text) {
+    TextRefEntry* found = nullptr;
+    if (table.head) HASH_FIND_STR(table.head, text, found);
+    return found;
+}
+
+inline NumEntry* keyTableFind(const KeyTable<NumEntry>& table, uint64_t word) {
+    NumEntry* found = nullptr;
+    if (table.head) HASH_FIND(hh, table.head, &word, sizeof word, found);
+    return found;
+}
+
+// Writing a slot's key and entering the slot in the table.
+inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* slot, const char* text) {
+    slot->key = text;
+    HASH_ADD_KEYPTR(hh, table.head, slot->key, strlen(slot->key), slot);
+}
+
+inline void keyTableAdd(KeyTable<NumEntry>& table, NumEntry* slot, uint64_t word) {
+    slot->key = word;
+    HASH_ADD(hh, table.head, key, sizeof slot->key, slot);
+}
+
+// Accepts a key: returns the entry that already holds an equal key (the key is
+// a repeat and nothing changes), or null after entering the key in the next
+// slot with the next ordinal.
+template <class Entry, class Key>
+Entry* keyTableAccept(KeyTable<Entry>& table, Key key) {
+    if (Entry* held = keyTableFind(table, key)) return held;
+    Entry* slot = &table.slots[table.accepted];
+    slot->index = static_cast<decltype(slot->index)>(table.accepted);
+    keyTableAdd(table, slot, key);
+    ++table.accepted;
+    return nullptr;
+}
+
+// Releases the table's own storage; the entries stay in the entry array.
+template <class Entry>
+void keyTableRelease(KeyTable<Entry>& table) {
+    HASH_CLEAR(hh, table.head);
+}

@@ -1,0 +1,44 @@
+// The two passes of a text lookup, over plain sequences of optional texts.
+//
+// textAt(i) gives the i-th element's NUL-terminated text, or null when the
+// element has none. console(format, text) prints one console line. Both passes
+// work for any entry kind whose key table can find and accept texts.
+#pragma once
+
+#include <cstddef>
+
+#include "keytable.h"
+
+// The key pass: enters every key element's text in input order. An element
+// without text is passed over silently; a repeat prints the duplicate line
+// naming it, and the first occurrence keeps its ordinal.
+template <class Entry, class TextAt, class Console>
+void textIndexKeys(KeyTable<Entry>& table, size_t keyCount, TextAt&& textAt, Console&& console) {
+    for (size_t i = 0; i < keyCount; ++i) {
+        const char* text = textAt(i);
+        if (!text) continue;
+        if (keyTableAccept(table, text)) console(kDuplicateKeyLine, text);
+    }
+}
+
+// The query pass: writes answers[r] for every query element r, the ordinal of
+// the equal key or `missing`. A text that is not a key prints the not-found
+// line naming it. An element without text has nothing to name, so it is
+// answered with `missing` and prints nothing.
+template <class Entry, class TextAt, class Console>
+void textAnswerQueries(const KeyTable<Entry>& table, size_t queryCount, TextAt&& textAt,
+                       double missing, double* answers, Console&& console) {
+    for (size_t r = 0; r < queryCount; ++r) {
+        const char* text = textAt(r);
+        if (!text) {
+            answers[r] = missing;
+            continue;
+        }
+        if (const Entry* found = keyTableFind(table, text)) {
+            answers[r] = static_cast<double>(keyTableOrdinal(found));
+        } else {
+            console(kKeyNotFoundLine, text);
+            answers[r] = missing;
+        }
+    }
+}

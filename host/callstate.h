@@ -1,0 +1,32 @@
+// The stand-in host's per-call state, shared by libmx, libmex and the loader.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <string>
+
+#include "hostapi.h"
+
+namespace standin {
+namespace detail {
+
+// Starts a call: host errors now jump to *onError, and blocks, texts and
+// arrays made from now on belong to the call.
+void beginCall(std::jmp_buf* onError);
+// Ends the call: releases its blocks and texts, and every array it made
+// except the outputs in keep[0 .. keepCount), which pass to the caller.
+void endCall(mxArray* const* keep, size_t keepCount);
+
+// Ends the current call with a host error. raise takes a fixed message;
+// raiseWithMessage the one setErrorMessage stored.
+[[noreturn]] void raise(const char* id, const char* message);
+void setErrorMessage(const std::string& message);
+[[noreturn]] void raiseWithMessage(const char* id);
+const std::string& errorId();
+const std::string& errorMessage();
+
+// What mexPrintf wrote during the current call (kept in libmex).
+std::string& console();
+
+}  // namespace detail
+}  // namespace standin

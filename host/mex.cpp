@@ -1,0 +1,53 @@
+// libmex of the stand-in host: the console and host errors.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "callstate.h"
+#include "standin.h"
+
+namespace {
+
+// The text of a printf format and its arguments.
+std::string formatted(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+}  // namespace
+
+namespace standin {
+namespace detail {
+
+std::string& console() {
+    static std::string printed;
+    return printed;
+}
+
+}  // namespace detail
+}  // namespace standin
+
+int mexPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatted(format, args);
+    va_end(args);
+    standin::detail::console() += text;
+    return static_cast<int>(text.size());
+}
+
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
+    {
+        va_list args;
+        va_start(args, format);
+        standin::detail::setErrorMessage(formatted(format, args));
+        va_end(args);
+    }
+    // Nothing with a destructor is alive past this point: the raise jumps.
+    standin::detail::raiseWithMessage(id);
+}

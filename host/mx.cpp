@@ -1,0 +1,415 @@
+// libmx of the stand-in host: arrays, call-scoped memory, and the call state.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "callstate.h"
+#include "standin.h"
+
+struct mxArray_tag {
+    mxClassID classId;
+    std::vector<mwSize> dims;
+    size_t elementSize;
+    bool complex;
+    bool sparse;
+    void* data;  // numel elements (twice for complex), zero-filled; a cell's are mxArray*
+};
+
+namespace {
+
+struct HostState {
+    std::unordered_set<mxArray*> arrays;      // every live array
+    std::unordered_set<mxArray*> callArrays;  // made by the current call
+    std::unordered_map<void*, size_t> blocks;  // call-scoped blocks and texts
+    std::jmp_buf* onError = nullptr;           // set while a call runs
+    uint64_t counted = 0;
+    uint64_t failAt = 0;
+    std::string errorId;
+    std::string errorMessage;
+};
+
+HostState& state() {
+    static HostState hostState;
+    return hostState;
+}
+
+bool inCall() {
+    return state().onError != nullptr;
+}
+
+// Counts an allocation of the current call and fails it when it is the one
+// chosen by failAllocation.
+void countAllocation() {
+    HostState& s = state();
+    if (!inCall()) return;
+    ++s.counted;
+    if (s.failAt != 0 && s.counted == s.failAt) {
+        s.failAt = 0;
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    }
+}
+
+void* takeBlock(size_t bytes) {
+    countAllocation();
+    void* block = std::calloc(1, bytes ? bytes : 1);
+    if (!block) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    state().blocks.emplace(block, bytes);
+    return block;
+}
+
+size_t classElementSize(mxClassID classId) {
+    switch (classId) {
+        case mxCELL_CLASS:
+        case mxSTRUCT_CLASS:
+            return sizeof(mxArray*);
+        case mxLOGICAL_CLASS:
+        case mxINT8_CLASS:
+        case mxUINT8_CLASS:
+            return 1;
+        case mxCHAR_CLASS:
+        case mxINT16_CLASS:
+        case mxUINT16_CLASS:
+            return 2;
+        case mxSINGLE_CLASS:
+        case mxINT32_CLASS:
+        case mxUINT32_CLASS:
+            return 4;
+        case mxDOUBLE_CLASS:
+        case mxINT64_CLASS:
+        case mxUINT64_CLASS:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+// The product of the dimensions; a host error when it does not fit.
+size_t elementCount(mwSize ndim, const mwSize* dims) {
+    size_t count = 1;
+    for (mwSize k = 0; k < ndim; ++k) {
+        if (dims[k] != 0 && count > std::numeric_limits<size_t>::max() / dims[k])
+            standin::detail::raise("standin:outOfMemory", "Out of memory.");
+        count *= dims[k];
+    }
+    return count;
+}
+
+size_t elementCount(const std::vector<mwSize>& dims) {
+    return elementCount(dims.size(), dims.data());
+}
+
+// A new zero-filled array holding `stored` elements (twice for complex).
+// Everything that can raise happens before anything is built.
+mxArray* makeArray(mxClassID classId, mwSize ndim, const mwSize* dims, mxComplexity complexity,
+                   size_t stored) {
+    countAllocation();
+    const size_t width = classElementSize(classId);
+    const size_t parts = complexity == mxCOMPLEX ? 2 : 1;
+    if (width != 0 && stored > (std::numeric_limits<size_t>::max() - 1) / width / parts)
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    void* data = std::calloc(stored * parts + 1, width ? width : 1);
+    if (!data) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    auto* array = new mxArray{classId, std::vector<mwSize>(dims, dims + ndim), width,
+                              complexity == mxCOMPLEX, false, data};
+    state().arrays.insert(array);
+    if (inCall()) state().callArrays.insert(array);
+    return array;
+}
+
+mxArray* makeArray(mxClassID classId, mwSize ndim, const mwSize* dims, mxComplexity complexity) {
+    return makeArray(classId, ndim, dims, complexity, elementCount(ndim, dims));
+}
+
+mxArray* makeMatrix(mxClassID classId, mwSize rows, mwSize cols, mxComplexity complexity) {
+    const mwSize dims[2] = {rows, cols};
+    return makeArray(classId, 2, dims, complexity);
+}
+
+// Writes the UTF-8 form of one code point at out; returns its end.
+char* appendUtf8(char* out, uint32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16 code units; a malformed byte stands for itself.
+std::vector<char16_t> utf16From(const char* utf8) {
+    std::vector<char16_t> units;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        uint32_t c = *p;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        bool wellFormed = true;
+        for (int k = 1; k <= extra; ++k)
+            if ((p[k] & 0xC0) != 0x80) wellFormed = false;
+        if (extra && wellFormed) {
+            c &= 0x3Fu >> extra;
+            for (int k = 1; k <= extra; ++k) c = (c << 6) | (p[k] & 0x3F);
+            p += extra + 1;
+        } else {
+            ++p;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return units;
+}
+
+double asDouble(const mxArray* a, size_t i) {
+    switch (a->classId) {
+        case mxDOUBLE_CLASS: return static_cast<const double*>(a->data)[i];
+        case mxSINGLE_CLASS: return static_cast<const float*>(a->data)[i];
+        case mxLOGICAL_CLASS: return static_cast<const uint8_t*>(a->data)[i];
+        case mxCHAR_CLASS: return static_cast<const char16_t*>(a->data)[i];
+        case mxINT8_CLASS: return static_cast<const int8_t*>(a->data)[i];
+        case mxUINT8_CLASS: return static_cast<const uint8_t*>(a->data)[i];
+        case mxINT16_CLASS: return static_cast<const int16_t*>(a->data)[i];
+        case mxUINT16_CLASS: return static_cast<const uint16_t*>(a->data)[i];
+        case mxINT32_CLASS: return static_cast<const int32_t*>(a->data)[i];
+        case mxUINT32_CLASS: return static_cast<const uint32_t*>(a->data)[i];
+        case mxINT64_CLASS: return static_cast<double>(static_cast<const int64_t*>(a->data)[i]);
+        case mxUINT64_CLASS: return static_cast<double>(static_cast<const uint64_t*>(a->data)[i]);
+        default: return 0.0;
+    }
+}
+
+}  // namespace
+
+// ---- call state ------------------------------------------------------------
+
+namespace standin {
+namespace detail {
+
+void beginCall(std::jmp_buf* onError) {
+    HostState& s = state();
+    s.onError = onError;
+    s.errorId.clear();
+    s.errorMessage.clear();
+}
+
+void endCall(mxArray* const* keep, size_t keepCount) {
+    HostState& s = state();
+    s.onError = nullptr;
+    for (size_t k = 0; k < keepCount; ++k)
+        if (keep[k]) s.callArrays.erase(keep[k]);
+    std::vector<mxArray*> temporaries(s.callArrays.begin(), s.callArrays.end());
+    s.callArrays.clear();
+    for (mxArray* a : temporaries) mxDestroyArray(a);
+    for (auto& block : s.blocks) std::free(block.first);
+    s.blocks.clear();
+}
+
+void raise(const char* id, const char* message) {
+    setErrorMessage(message);
+    raiseWithMessage(id);
+}
+
+void setErrorMessage(const std::string& message) {
+    state().errorMessage = message;
+}
+
+void raiseWithMessage(const char* id) {
+    HostState& s = state();
+    s.errorId = id ? id : "";
+    if (!s.onError) {
+        std::fprintf(stderr, "stand-in host: error outside a call: %s: %s\n", s.errorId.c_str(),
+                     s.errorMessage.c_str());
+        std::abort();
+    }
+    std::longjmp(*s.onError, 1);
+}
+
+const std::string& errorId() { return state().errorId; }
+const std::string& errorMessage() { return state().errorMessage; }
+
+}  // namespace detail
+
+size_t liveArrays() { return state().arrays.size(); }
+size_t liveBlocks() { return state().blocks.size(); }
+
+void failAllocation(uint64_t nth) {
+    state().failAt = nth;
+    state().counted = 0;
+}
+
+uint64_t countedAllocations() { return state().counted; }
+
+}  // namespace standin
+
+// ---- reading arrays ----------------------------------------------------------
+
+size_t mxGetNumberOfElements(const mxArray* a) { return elementCount(a->dims); }
+size_t mxGetElementSize(const mxArray* a) { return a->elementSize; }
+mxClassID mxGetClassID(const mxArray* a) { return a->classId; }
+bool mxIsCell(const mxArray* a) { return a->classId == mxCELL_CLASS; }
+bool mxIsSparse(const mxArray* a) { return a->sparse; }
+bool mxIsComplex(const mxArray* a) { return a->complex; }
+size_t mxGetM(const mxArray* a) { return a->dims[0]; }
+size_t mxGetN(const mxArray* a) { return elementCount(a->dims.size() - 1, a->dims.data() + 1); }
+mwSize mxGetNumberOfDimensions(const mxArray* a) { return a->dims.size(); }
+const mwSize* mxGetDimensions(const mxArray* a) { return a->dims.data(); }
+
+mxArray* mxGetCell_730(const mxArray* cell, mwIndex index) {
+    if (cell->classId != mxCELL_CLASS) return nullptr;
+    if (index >= mxGetNumberOfElements(cell))
+        standin::detail::raise("standin:indexOutOfRange", "Cell index out of range.");
+    return static_cast<mxArray**>(cell->data)[index];
+}
+
+mxArray* mxGetCell(const mxArray* cell, mwIndex index) { return mxGetCell_730(cell, index); }
+
+// The text of a char array in column-major order, as UTF-8 up to the first
+// zero character; null for any other class.
+char* mxArrayToString(const mxArray* a) {
+    if (!a || a->classId != mxCHAR_CLASS) return nullptr;
+    const auto* units = static_cast<const char16_t*>(a->data);
+    const size_t count = mxGetNumberOfElements(a);
+    // A UTF-16 unit takes at most 3 bytes of UTF-8, a surrogate pair 4.
+    char* out = static_cast<char*>(takeBlock(3 * count + 1));
+    char* end = out;
+    for (size_t i = 0; i < count && units[i] != 0; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        end = appendUtf8(end, c);
+    }
+    *end = '\0';
+    return out;
+}
+
+void* mxGetData(const mxArray* a) { return a->data; }
+
+double* mxGetPr(const mxArray* a) {
+    if (a->classId != mxDOUBLE_CLASS)
+        standin::detail::raise("standin:notDouble", "mxGetPr of an array that is not double.");
+    return static_cast<double*>(a->data);
+}
+
+double mxGetScalar(const mxArray* a) {
+    return mxGetNumberOfElements(a) == 0 ? 0.0 : asDouble(a, 0);
+}
+
+double mxGetNaN(void) { return std::numeric_limits<double>::quiet_NaN(); }
+
+// ---- memory ----------------------------------------------------------------
+
+void* mxCalloc(size_t count, size_t size) {
+    if (size != 0 && count > std::numeric_limits<size_t>::max() / size)
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    return takeBlock(count * size);
+}
+
+void* mxMalloc(size_t size) { return takeBlock(size); }
+
+void mxFree(void* block) {
+    if (!block) return;
+    auto found = state().blocks.find(block);
+    if (found == state().blocks.end())
+        standin::detail::raise("standin:badFree", "mxFree of a block the host did not give.");
+    std::free(block);
+    state().blocks.erase(found);
+}
+
+// ---- creating arrays ---------------------------------------------------------
+
+mxArray* mxCreateDoubleMatrix_730(mwSize rows, mwSize cols, mxComplexity complexity) {
+    return makeMatrix(mxDOUBLE_CLASS, rows, cols, complexity);
+}
+
+mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity complexity) {
+    return mxCreateDoubleMatrix_730(rows, cols, complexity);
+}
+
+mxArray* mxCreateNumericMatrix_730(mwSize rows, mwSize cols, mxClassID classid,
+                                   mxComplexity complexity) {
+    return makeMatrix(classid, rows, cols, complexity);
+}
+
+mxArray* mxCreateNumericMatrix(mwSize rows, mwSize cols, mxClassID classid,
+                               mxComplexity complexity) {
+    return mxCreateNumericMatrix_730(rows, cols, classid, complexity);
+}
+
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classid,
+                              mxComplexity complexity) {
+    return makeArray(classid, ndim, dims, complexity);
+}
+
+mxArray* mxCreateCellMatrix(mwSize rows, mwSize cols) {
+    return makeMatrix(mxCELL_CLASS, rows, cols, mxREAL);
+}
+
+void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
+    auto** elements = static_cast<mxArray**>(cell->data);
+    if (elements[index]) mxDestroyArray(elements[index]);
+    elements[index] = value;
+    if (value) state().callArrays.erase(value);
+}
+
+mxArray* mxCreateString(const char* utf8) {
+    std::vector<char16_t> units = utf16From(utf8 ? utf8 : "");
+    mxArray* a = makeMatrix(mxCHAR_CLASS, units.empty() ? 0 : 1, units.size(), mxREAL);
+    if (!units.empty()) std::memcpy(a->data, units.data(), units.size() * sizeof(char16_t));
+    return a;
+}
+
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) {
+    return mxCreateNumericArray(ndim, dims, mxCHAR_CLASS, mxREAL);
+}
+
+mxArray* mxCreateLogicalMatrix(mwSize rows, mwSize cols) {
+    return makeMatrix(mxLOGICAL_CLASS, rows, cols, mxREAL);
+}
+
+mxArray* mxCreateStructMatrix(mwSize rows, mwSize cols, int, const char**) {
+    return makeMatrix(mxSTRUCT_CLASS, rows, cols, mxREAL);
+}
+
+// A sparse double matrix: only its class, shape and flag matter here.
+mxArray* mxCreateSparse(mwSize rows, mwSize cols, mwSize nzmax, mxComplexity complexity) {
+    const mwSize dims[2] = {rows, cols};
+    mxArray* a = makeArray(mxDOUBLE_CLASS, 2, dims, complexity, nzmax);
+    a->sparse = true;
+    return a;
+}
+
+void mxDestroyArray(mxArray* a) {
+    if (!a) return;
+    if (a->classId == mxCELL_CLASS) {
+        auto** elements = static_cast<mxArray**>(a->data);
+        const size_t count = elementCount(a->dims);
+        for (size_t i = 0; i < count; ++i) mxDestroyArray(elements[i]);
+    }
+    state().arrays.erase(a);
+    state().callArrays.erase(a);
+    std::free(a->data);
+    delete a;
+}

@@ -1,0 +1,26 @@
+// The lookup of qindexTextRef without the host: keys held by reference, so a
+// key text of any length is indexed whole where its owner put it.
+//
+// The caller owns every text for as long as the table is used, and the entry
+// array, which has one zeroed slot per key element.
+#pragma once
+
+#include <cstddef>
+
+#include "keytable.h"
+#include "textlookup.h"
+
+// Builds the table over keyCount key elements (see textIndexKeys).
+template <class TextAt, class Console>
+void textRefIndexKeys(KeyTable<TextRefEntry>& table, size_t keyCount, TextAt&& keyText,
+                      Console&& console) {
+    textIndexKeys(table, keyCount, keyText, console);
+}
+
+// Answers queryCount query elements into answers (see textAnswerQueries).
+template <class TextAt, class Console>
+void textRefAnswerQueries(const KeyTable<TextRefEntry>& table, size_t queryCount,
+                          TextAt&& queryText, double missing, double* answers,
+                          Console&& console) {
+    textAnswerQueries(table, queryCount, queryText, missing, answers, console);
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Checks what a built .mexa64 shows the host loader: the libraries it needs,
+# the symbols it exports and the host operations it binds, with their
+# versions, against an expected list.
+#
+#   check_plugin.sh PLUGIN EXPECTED
+#
+# EXPECTED holds lines "needed LIB", "export SYMBOL@@VERSION" and
+# "import SYMBOL" or "import SYMBOL@VERSION"; imports are the mx* and mex*
+# names. Libraries of the C runtime may be needed besides.
+set -euo pipefail
+plugin=$1
+expected=$2
+
+actual=$(
+    readelf -d -W "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/needed \1/p' |
+        grep -v -E '^needed (libc|libm|libgcc_s)\.so' || true
+    # The symbol table: defined symbols are exports, undefined host names imports.
+    readelf --dyn-syms -W "$plugin" | awk '
+        $1 ~ /^[0-9]+:$/ && $8 != "" {
+            name = $8; sub(/ \([0-9]+\)$/, "", name)
+            if ($7 == "UND") { if (name ~ /^(mx|mex)/) print "import " name }
+            else if ($7 != "ABS") print "export " name
+        }'
+)
+
+if ! diff <(sort <<<"$actual") <(grep -v '^#' "$expected" | sed '/^$/d' | sort); then
+    echo "FAIL: $plugin differs from $expected (< built, > expected)"
+    exit 1
+fi
+echo "ok: $plugin matches $expected"

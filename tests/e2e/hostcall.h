@@ -1,0 +1,53 @@
+// Helpers for calling built plug-ins through the stand-in host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin.h"
+#include "textcases.h"
+
+// A plug-in of the toolbox folder, loaded once for a test suite.
+inline standin::Plugin loadPlugin(const std::string& fileName) {
+    standin::Plugin plugin;
+    std::string why;
+    const std::string path = std::string(QINDEX_TOOLBOX_DIR) + "/" + fileName;
+    if (!standin::load(path, &plugin, &why)) ADD_FAILURE() << "cannot load " << path << ": " << why;
+    return plugin;
+}
+
+// A cell array of the elements, rows-by-n/rows in column-major order.
+inline mxArray* makeCell(const std::vector<Element>& elements, size_t rows = 0) {
+    if (rows == 0) rows = 1;
+    mxArray* cell = mxCreateCellMatrix(rows, elements.size() / rows);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const Element& e = elements[i];
+        if (e.kind == Element::Text)
+            mxSetCell(cell, i, mxCreateString(e.text.c_str()));
+        else if (e.kind == Element::NotText)
+            mxSetCell(cell, i, mxCreateDoubleMatrix_730(1, 1, mxREAL));
+    }
+    return cell;
+}
+
+// The doubles of a host array.
+inline std::vector<double> doublesOf(const mxArray* array) {
+    const double* data = static_cast<const double*>(mxGetData(array));
+    return std::vector<double>(data, data + mxGetNumberOfElements(array));
+}
+
+// Destroys every array of a call's result and of its inputs.
+inline void destroyAll(standin::CallResult& result, const std::vector<mxArray*>& inputs) {
+    for (mxArray* output : result.outputs) mxDestroyArray(output);
+    result.outputs.clear();
+    for (mxArray* input : inputs) mxDestroyArray(input);
+}
+
+// Checks that a call left no block or array of its own behind: what stays
+// live is exactly what the test itself still holds.
+inline void expectNothingLeft(size_t arraysHeld) {
+    EXPECT_EQ(standin::liveBlocks(), 0u);
+    EXPECT_EQ(standin::liveArrays(), arraysHeld);
+}

@@ -1,0 +1,15 @@
+// A console sink for the cores that keeps every line, as the host would show it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct ConsoleLines {
+    std::string text;
+    void operator()(const char* format, const char* arg) {
+        const int length = std::snprintf(nullptr, 0, format, arg);
+        std::string line(static_cast<size_t>(length), '\0');
+        std::snprintf(&line[0], line.size() + 1, format, arg);
+        text += line;
+    }
+};
