@@ -30,3 +30,14 @@ struct HostCellTexts {
         return element ? mxArrayToString(element) : nullptr;
     }
 };
+
+// True when an array's data block is a run of 8-byte words the integer
+// plug-ins may read as raw patterns: a full, real int64, uint64 or double
+// array. Cells, structs, sparse and complex arrays, and every class of
+// narrower elements, are not.
+inline bool hostHoldsWords(const mxArray* array) {
+    const mxClassID classId = mxGetClassID(array);
+    return (classId == mxINT64_CLASS || classId == mxUINT64_CLASS ||
+            classId == mxDOUBLE_CLASS) &&
+           !mxIsSparse(array) && !mxIsComplex(array);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,4 +52,19 @@ inline void destroyAll(standin::CallResult& result, const std::vector<mxArray*>&
 inline void expectNothingLeft(size_t arraysHeld) {
     EXPECT_EQ(standin::liveBlocks(), 0u);
     EXPECT_EQ(standin::liveArrays(), arraysHeld);
+}
+
+// A rows-by-cols numeric array of the class holding the given 8-byte words
+// in column-major order.
+inline mxArray* makeWords(mxClassID classId, const std::vector<uint64_t>& words, size_t rows = 0) {
+    if (rows == 0) rows = 1;
+    mxArray* array = mxCreateNumericMatrix_730(rows, words.size() / rows, classId, mxREAL);
+    if (!words.empty()) std::memcpy(mxGetData(array), words.data(), words.size() * 8);
+    return array;
+}
+
+// The 8-byte words of a host array.
+inline std::vector<uint64_t> wordsOf(const mxArray* array) {
+    const uint64_t* data = static_cast<const uint64_t*>(mxGetData(array));
+    return std::vector<uint64_t>(data, data + mxGetNumberOfElements(array));
 }
