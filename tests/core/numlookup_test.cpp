@@ -12,6 +12,9 @@
 #include "numlookup.h"
 #include "tablememory.h"
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const NumCase& c, std::ostream* os) { *os << c.name; }
+
 namespace {
 
 // How the gateway writes the values of a key class.
