@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numlookup.h"
 #include "tablememory.h"
 #include "textreflookup.h"
 
@@ -85,6 +86,69 @@ void TextRefLookup(benchmark::State& state) {
 }
 
 BENCHMARK(TextRefLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// N unique nonzero random words as keys and N queries, about half of them keys.
+struct NumData {
+    std::vector<uint64_t> keys;
+    std::vector<uint64_t> queries;
+    double hitSum = 0;  // sum of the ordinals the hits must give
+    size_t misses = 0;
+};
+
+NumData makeNumData(size_t n) {
+    std::mt19937_64 random(n);
+    std::vector<uint64_t> words(2 * n);
+    for (uint64_t& word : words) word = random() | 1;  // odd, so never 0
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    while (words.size() < 2 * n) words.push_back(words.back() + 2);
+    std::shuffle(words.begin(), words.end(), random);
+    NumData data;
+    data.keys.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        if (random() % 2) {
+            const size_t k = random() % n;
+            data.queries.push_back(data.keys[k]);
+            data.hitSum += static_cast<double>(k + 1);
+        } else {
+            data.queries.push_back(words[n + random() % n]);
+            ++data.misses;
+        }
+    }
+    return data;
+}
+
+void NumLookup(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const NumData data = makeNumData(n);
+    std::vector<double> answers(n);
+    std::vector<NumEntry> slots(n);
+    for (auto _ : state) {
+        std::fill(reinterpret_cast<char*>(slots.data()),
+                  reinterpret_cast<char*>(slots.data() + n), 0);
+        KeyTable<NumEntry> table = keyTableOn(slots.data());
+        CountLines console;
+        numIndexKeys(table, data.keys.data(), n, WordFormat::Signed, console);
+        numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
+        keyTableRelease(table);
+        benchmark::DoNotOptimize(answers.data());
+        if (console.lines != 0) state.SkipWithError("unique keys reported as duplicates");
+    }
+    double hitSum = 0;
+    size_t misses = 0;
+    for (double a : answers) std::isnan(a) ? (void)++misses : (void)(hitSum += a);
+    if (hitSum != data.hitSum || misses != data.misses) state.SkipWithError("wrong answers");
+    state.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(NumLookup)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

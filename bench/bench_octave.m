@@ -17,6 +17,19 @@ function [keys, queries] = text_data (n)
   queries = texts (picks);
 endfunction
 
+% N unique nonzero int64 keys, negative ones among them, then N queries of
+% which about half are keys.
+function [keys, queries] = num_data (n)
+  rand ("seed", n);
+  ids = randperm (2 * n);
+  % An odd multiplier keeps the words distinct and never 0.
+  words = int64 (ids) * int64 (2654435761) - int64 (2^55);
+  keys = words(1:n);
+  hit = rand (1, n) < 0.5;
+  queries = keys(randi (n, 1, n));
+  queries(! hit) = words(n + randi (n, 1, nnz (! hit)));
+endfunction
+
 printf ("%-28s %9s %12s %12s %8s\n", "function vs built-in", "N", "built-in s", "qindex s", "ratio");
 for n = [1e4 1e5 1e6]
   [keys, queries] = text_data (n);
@@ -26,5 +39,16 @@ for n = [1e4 1e5 1e6]
     error ("bench:wrongAnswers", "qindexTextRef and ismember differ at N = %d", n);
   endif
   printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexTextRef vs ismember", n, ...
+          t_builtin, t_qindex, t_builtin / t_qindex);
+endfor
+
+for n = [1e4 1e5 1e6 1e7]
+  [keys, queries] = num_data (n);
+  tic; [tf, loc] = ismember (queries, keys); t_builtin = toc;
+  tic; console = evalc ("r = qindexNum (keys, queries);"); t_qindex = toc;
+  if (! isempty (console) || ! isequal (r(tf), loc(tf)(:)) || ! all (isnan (r(! tf))))
+    error ("bench:wrongAnswers", "qindexNum and ismember differ at N = %d", n);
+  endif
+  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexNum vs ismember", n, ...
           t_builtin, t_qindex, t_builtin / t_qindex);
 endfor

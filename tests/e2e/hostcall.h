@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,4 +68,65 @@ inline mxArray* makeWords(mxClassID classId, const std::vector<uint64_t>& words,
 inline std::vector<uint64_t> wordsOf(const mxArray* array) {
     const uint64_t* data = static_cast<const uint64_t*>(mxGetData(array));
     return std::vector<uint64_t>(data, data + mxGetNumberOfElements(array));
+}
+
+// A call outside a plug-in's form: how many outputs it asks for, a maker of
+// its inputs (the call's caller owns them), and the identifier it must raise.
+struct BadCall {
+    std::string name;
+    int nlhs;
+    std::function<std::vector<mxArray*>()> inputs;
+    std::string id;
+};
+
+// Makes every bad call: each must end in its host error with a message, print
+// nothing and leave no block or array of its own behind.
+inline void expectBadCallsFail(const standin::Plugin& plugin, const std::vector<BadCall>& calls) {
+    for (const BadCall& bad : calls) {
+        SCOPED_TRACE(bad.name);
+        std::vector<mxArray*> inputs = bad.inputs();
+        standin::CallResult result =
+            standin::call(plugin, bad.nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.errorId, bad.id);
+        EXPECT_FALSE(result.errorMessage.empty());
+        EXPECT_EQ(result.console, "");
+        destroyAll(result, inputs);
+        expectNothingLeft(0);
+    }
+}
+
+// Makes a call once to count its allocations (more than minAllocations), then
+// again with each of them failing in turn: every failure must end the call in
+// the host's out-of-memory error and leave nothing behind. Afterwards the host
+// goes on and the call gives the same answers as at first, misses included.
+// The caller keeps the inputs.
+inline void expectEveryFailedAllocationEndsCleanly(const standin::Plugin& plugin,
+                                                   const std::vector<const mxArray*>& inputs,
+                                                   uint64_t minAllocations) {
+    const size_t held = standin::liveArrays();
+    standin::failAllocation(0);
+    standin::CallResult good = standin::call(plugin, 1, inputs);
+    ASSERT_TRUE(good.ok);
+    const std::vector<double> expected = doublesOf(good.outputs[0]);
+    const uint64_t allocations = standin::countedAllocations();
+    ASSERT_GT(allocations, minAllocations);
+    mxDestroyArray(good.outputs[0]);
+
+    for (uint64_t n = 1; n <= allocations; ++n) {
+        standin::failAllocation(n);
+        standin::CallResult failed = standin::call(plugin, 1, inputs);
+        ASSERT_FALSE(failed.ok) << "allocation " << n;
+        ASSERT_EQ(failed.errorId, "standin:outOfMemory") << "allocation " << n;
+        ASSERT_EQ(standin::liveBlocks(), 0u) << "allocation " << n;
+        ASSERT_EQ(standin::liveArrays(), held) << "allocation " << n;
+    }
+    standin::failAllocation(0);
+    standin::CallResult again = standin::call(plugin, 1, inputs);
+    ASSERT_TRUE(again.ok);
+    const std::vector<double> got = doublesOf(again.outputs[0]);
+    EXPECT_EQ(got.size(), expected.size());
+    for (size_t r = 0; r < got.size() && r < expected.size(); ++r)
+        EXPECT_TRUE(sameAnswer(got[r], expected[r])) << "row " << r << ": " << got[r];
+    for (mxArray* output : again.outputs) mxDestroyArray(output);
 }

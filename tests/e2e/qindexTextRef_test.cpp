@@ -1,8 +1,6 @@
 // qindexTextRef.mexa64, loaded and called as the host does.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "hostcall.h"
 
 namespace {
@@ -52,13 +50,6 @@ TEST_F(QindexTextRefHost, NoOutputRequestedStillFillsTheOneSlot) {
     destroyAll(result, inputs);
 }
 
-struct BadCall {
-    const char* name;
-    int nlhs;
-    std::function<std::vector<mxArray*>()> inputs;
-    const char* id;
-};
-
 TEST_F(QindexTextRefHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
     auto cellOf = [] { return makeCell({T("a")}); };
     const std::vector<BadCall> calls = {
@@ -83,18 +74,7 @@ TEST_F(QindexTextRefHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
          [&] { return std::vector<mxArray*>{cellOf(), mxCreateLogicalMatrix(1, 1)}; },
          "qindexTextRef:queriesNotCell"},
     };
-    for (const BadCall& bad : calls) {
-        SCOPED_TRACE(bad.name);
-        std::vector<mxArray*> inputs = bad.inputs();
-        standin::CallResult result =
-            standin::call(plugin, bad.nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.errorId, bad.id);
-        EXPECT_FALSE(result.errorMessage.empty());
-        EXPECT_EQ(result.console, "");
-        destroyAll(result, inputs);
-        expectNothingLeft(0);
-    }
+    expectBadCallsFail(plugin, calls);
     // The host goes on after every error.
     std::vector<mxArray*> inputs{cellOf(), cellOf()};
     standin::CallResult result = standin::call(plugin, 1, {inputs[0], inputs[1]});
@@ -108,30 +88,9 @@ TEST_F(QindexTextRefHost, EveryFailedAllocationEndsTheCallCleanly) {
     for (int i = 0; i < 3000; ++i) keys.push_back(T("key" + std::to_string(i % 2500)));
     for (int i = 0; i < 100; ++i) queries.push_back(T("key" + std::to_string(i * 23)));
     std::vector<mxArray*> inputs{makeCell(keys), makeCell(queries)};
-    const size_t held = standin::liveArrays();
-
-    standin::failAllocation(0);
-    standin::CallResult good = standin::call(plugin, 1, {inputs[0], inputs[1]});
-    ASSERT_TRUE(good.ok);
-    const std::vector<double> expected = doublesOf(good.outputs[0]);
-    const uint64_t allocations = standin::countedAllocations();
-    ASSERT_GT(allocations, keys.size());
-    mxDestroyArray(good.outputs[0]);
-
-    for (uint64_t n = 1; n <= allocations; ++n) {
-        standin::failAllocation(n);
-        standin::CallResult failed = standin::call(plugin, 1, {inputs[0], inputs[1]});
-        ASSERT_FALSE(failed.ok) << "allocation " << n;
-        ASSERT_EQ(failed.errorId, "standin:outOfMemory") << "allocation " << n;
-        ASSERT_EQ(standin::liveBlocks(), 0u) << "allocation " << n;
-        ASSERT_EQ(standin::liveArrays(), held) << "allocation " << n;
-    }
-    // And the host goes on, with the same answers as before.
-    standin::failAllocation(0);
-    standin::CallResult again = standin::call(plugin, 1, {inputs[0], inputs[1]});
-    ASSERT_TRUE(again.ok);
-    EXPECT_EQ(doublesOf(again.outputs[0]), expected);
-    destroyAll(again, inputs);
+    // Every key text is an allocation of its own.
+    expectEveryFailedAllocationEndsCleanly(plugin, {inputs[0], inputs[1]}, keys.size());
+    for (mxArray* input : inputs) mxDestroyArray(input);
     expectNothingLeft(0);
 }
 

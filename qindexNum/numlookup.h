@@ -1,0 +1,69 @@
+// The lookup of qindexNum without the host: keys and queries are runs of
+// 8-byte words, compared as bit patterns. A key word 0 is skipped, and a query
+// that is not a key is answered silently.
+//
+// The caller owns both runs of words, the entry array (one zeroed slot per key
+// word) and the answer storage.
+#pragma once
+
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "keytable.h"
+
+// How a duplicate line writes a key's value: as the signed number an int64
+// user reads, or as the unsigned word.
+enum class WordFormat { Signed, Unsigned };
+
+// Room for any 64-bit word written as a decimal number, sign and NUL included.
+constexpr size_t kWordTextSize = 21;
+
+// Writes a word as a decimal number into text; returns text.
+inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kWordTextSize]) {
+    if (format == WordFormat::Signed) {
+        int64_t value;
+        std::memcpy(&value, &word, sizeof value);
+        std::snprintf(text, sizeof text, "%" PRId64, value);
+    } else {
+        std::snprintf(text, sizeof text, "%" PRIu64, word);
+    }
+    return text;
+}
+
+// The i-th word of a run. The run is the host's data block of whatever 8-byte
+// class, so it is copied out rather than read through a uint64_t pointer.
+inline uint64_t numWordAt(const void* words, size_t i) {
+    uint64_t word;
+    std::memcpy(&word, static_cast<const unsigned char*>(words) + i * sizeof word, sizeof word);
+    return word;
+}
+
+// The key pass: enters every nonzero key word in storage order. A zero is
+// passed over silently; a repeat prints the duplicate line with its value in
+// the given format, and the first occurrence keeps its ordinal.
+// console(format, text) prints one console line.
+template <class Console>
+void numIndexKeys(KeyTable<NumEntry>& table, const void* words, size_t keyCount,
+                  WordFormat format, Console&& console) {
+    for (size_t i = 0; i < keyCount; ++i) {
+        const uint64_t word = numWordAt(words, i);
+        if (word == 0) continue;
+        if (keyTableAccept(table, word)) {
+            char text[kWordTextSize];
+            console(kDuplicateKeyLine, numWordText(word, format, text));
+        }
+    }
+}
+
+// The query pass: writes answers[r] for every query word r, the ordinal of
+// the equal key or `missing`. Prints nothing; a word 0 is never a key.
+inline void numAnswerQueries(const KeyTable<NumEntry>& table, const void* words,
+                             size_t queryCount, double missing, double* answers) {
+    for (size_t r = 0; r < queryCount; ++r) {
+        const NumEntry* found = keyTableFind(table, numWordAt(words, r));
+        answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
+    }
+}

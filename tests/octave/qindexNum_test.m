@@ -1,0 +1,89 @@
+## qindexNum.mex in GNU Octave: answers, console lines and errors.
+
+%!test
+%! [out, r] = evalc ("qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))");
+%! assert (r, [2; NaN; 1; NaN]);
+%! assert (out, "Warn: duplicate key 5\nWarn: duplicate key 7\nWarn: duplicate key 7\n");
+
+%!test
+%! ## Ordinals count accepted keys: zeros and repeats take none.
+%! [out, r] = evalc ("qindexNum (int64 ([0 0 42]), int64 (42))");
+%! assert (r, 1);
+%! assert (out, "");
+%! [out, r] = evalc ("qindexNum (int64 ([3 3 8]), int64 ([8 3]))");
+%! assert (r, [2; 1]);
+%! assert (out, "Warn: duplicate key 3\n");
+
+%!test
+%! ## No keys, zeros only, no queries.
+%! [out, r] = evalc ("qindexNum (int64 (zeros (0, 3)), int64 ([1 0 5]))");
+%! assert (r, [NaN; NaN; NaN]);
+%! assert (out, "");
+%! [out, r] = evalc ("qindexNum (int64 ([0 0 0]), int64 ([0 1]))");
+%! assert (r, [NaN; NaN]);
+%! assert (out, "");
+%! [out, r] = evalc ("qindexNum (int64 ([4 4]), int64 (zeros (3, 0)))");
+%! assert (size (r), [0, 1]);
+%! assert (class (r), "double");
+%! assert (out, "Warn: duplicate key 4\n");
+
+%!test
+%! ## The duplicate line writes int64 keys signed and uint64 keys unsigned.
+%! [out, r] = evalc ("qindexNum (int64 ([-5 -1 -5 intmin('int64') intmin('int64')]), int64 ([-1 intmin('int64') 5]))");
+%! assert (r, [2; 3; NaN]);
+%! assert (out, "Warn: duplicate key -5\nWarn: duplicate key -9223372036854775808\n");
+%! [out, r] = evalc ("qindexNum ([uint64(2^63), intmax('uint64'), uint64(2^63)], intmax ('uint64'))");
+%! assert (r, 2);
+%! assert (out, "Warn: duplicate key 9223372036854775808\n");
+
+%!test
+%! ## Keys compare as 8-byte patterns: all bytes count, signedness does not.
+%! assert (qindexNum (int64 ([1, 2^32 + 1]), int64 ([2^32 + 1, 1, 2^32])), [2; 1; NaN]);
+%! assert (qindexNum (int64 (-1), intmax ("uint64")), 1);
+%! assert (qindexNum (intmax ("uint64"), int64 ([-1 1])), [1; NaN]);
+
+%!test
+%! ## A 2-by-3 query matrix gives a 6-by-1 column in column-major order;
+%! ## row, column and matrix keys answer alike.
+%! k = int64 ([10 20 30 40 50 60]);
+%! q = int64 ([60 40 20; 50 30 77]);
+%! expected = [6; 5; 4; 3; 2; NaN];
+%! assert (qindexNum (k, q), expected);
+%! assert (qindexNum (k', q), expected);
+%! assert (qindexNum (reshape (k, 2, 3), q), expected);
+
+%!test
+%! ## Double arrays are read as their raw words, written unsigned.
+%! [out, r] = evalc ("qindexNum ([1 2 1 0], [2 1 3 0])");
+%! assert (r, [2; 1; NaN; NaN]);
+%! assert (out, "Warn: duplicate key 4607182418800017408\n");
+
+%!error id=qindexNum:notEnoughInputs qindexNum ()
+%!error id=qindexNum:notEnoughInputs qindexNum (int64 (1))
+%!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), int64 (1))
+%!error id=qindexNum:tooManyOutputs [a, b] = qindexNum (int64 (1), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (int32 ([1 2]), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum ('ab', int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (true (1, 2), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (single ([1 2]), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum ({int64(1)}, int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (struct ('a', int64 (1)), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (sparse ([1 0 2]), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum ([1+2i 3], int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (@sin, int64 (1))
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), uint32 (1))
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), 'a')
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), false)
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), {1})
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), struct ())
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), sparse (1))
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), complex (1, 0))
+
+%!test
+%! ## The session goes on after an error, with the right answers.
+%! try
+%!   qindexNum (int32 (1), int64 (2));
+%! catch err
+%!   assert (err.identifier, "qindexNum:keysNotInt64");
+%! end_try_catch
+%! assert (qindexNum (int64 ([7 9]), int64 (9)), 2);
