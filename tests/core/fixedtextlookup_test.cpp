@@ -18,7 +18,9 @@ namespace {
 // Runs both passes; the entry array is left in *slots for a look at the fields.
 Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<TextEntry>* slots) {
     slots->assign(keys.items.size(), TextEntry{});
-    std::memset(static_cast<void*>(slots->data()), 0, slots->size() * sizeof(TextEntry));
+    // Zero every byte, padding included, as the host's zero-filled block is.
+    if (!slots->empty())
+        std::memset(static_cast<void*>(slots->data()), 0, slots->size() * sizeof(TextEntry));
     KeyTable<TextEntry> table = keyTableOn(slots->data());
     Outcome out;
     ConsoleLines console;
