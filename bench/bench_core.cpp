@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixedtextlookup.h"
 #include "numlookup.h"
 #include "tablememory.h"
 #include "textreflookup.h"
@@ -60,6 +61,20 @@ struct CountLines {
     void operator()(const char*, const char*) { ++lines; }
 };
 
+// Checks the answers of a text lookup against the data's checksum and shows
+// the time per key.
+template <class Data>
+void reportAnswers(benchmark::State& state, const Data& data, const std::vector<double>& answers) {
+    double hitSum = 0;
+    size_t misses = 0;
+    for (double a : answers) std::isnan(a) ? (void)++misses : (void)(hitSum += a);
+    if (hitSum != data.hitSum || misses != data.misses) state.SkipWithError("wrong answers");
+    // Seconds per key, shown with its SI prefix (n for ns).
+    state.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(data.keys.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void TextRefLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const TextData data = makeTextData(n);
@@ -75,17 +90,31 @@ void TextRefLookup(benchmark::State& state) {
         keyTableRelease(table);
         benchmark::DoNotOptimize(answers.data());
     }
-    double hitSum = 0;
-    size_t misses = 0;
-    for (double a : answers) std::isnan(a) ? (void)++misses : (void)(hitSum += a);
-    if (hitSum != data.hitSum || misses != data.misses) state.SkipWithError("wrong answers");
-    // Seconds per key, shown with its SI prefix (n for ns).
-    state.counters["per_key"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportAnswers(state, data, answers);
 }
 
 BENCHMARK(TextRefLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same data through qindexText's core: each key copied into its entry.
+void FixedTextLookup(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const TextData data = makeTextData(n);
+    std::vector<double> answers(n);
+    std::vector<TextEntry> slots(n);
+    for (auto _ : state) {
+        std::fill(reinterpret_cast<char*>(slots.data()),
+                  reinterpret_cast<char*>(slots.data() + n), 0);
+        KeyTable<TextEntry> table = keyTableOn(slots.data());
+        CountLines console;
+        fixedTextIndexKeys(table, n, Texts{&data.keys}, console);
+        fixedTextAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
+        keyTableRelease(table);
+        benchmark::DoNotOptimize(answers.data());
+    }
+    reportAnswers(state, data, answers);
+}
+
+BENCHMARK(FixedTextLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // N unique nonzero random words as keys and N queries, about half of them keys.
 struct NumData {
@@ -134,13 +163,7 @@ void NumLookup(benchmark::State& state) {
         benchmark::DoNotOptimize(answers.data());
         if (console.lines != 0) state.SkipWithError("unique keys reported as duplicates");
     }
-    double hitSum = 0;
-    size_t misses = 0;
-    for (double a : answers) std::isnan(a) ? (void)++misses : (void)(hitSum += a);
-    if (hitSum != data.hitSum || misses != data.misses) state.SkipWithError("wrong answers");
-    state.counters["per_key"] = benchmark::Counter(
-        static_cast<double>(n),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportAnswers(state, data, answers);
 }
 
 BENCHMARK(NumLookup)

@@ -40,6 +40,12 @@ for n = [1e4 1e5 1e6]
   endif
   printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexTextRef vs ismember", n, ...
           t_builtin, t_qindex, t_builtin / t_qindex);
+  tic; console = evalc ("r = qindexText (keys, queries);"); t_qindex = toc;
+  if (! isequal (r(tf), loc(tf)(:)) || ! all (isnan (r(! tf))))
+    error ("bench:wrongAnswers", "qindexText and ismember differ at N = %d", n);
+  endif
+  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexText vs ismember", n, ...
+          t_builtin, t_qindex, t_builtin / t_qindex);
 endfor
 
 for n = [1e4 1e5 1e6 1e7]

@@ -88,6 +88,14 @@ inline TextRefEntry* keyTableFind(const KeyTable<TextRefEntry>& table, const cha
     return found;
 }
 
+// A text among fixed-width keys: hashed and compared over its whole length,
+// so it finds a key only when every byte of both is equal.
+inline TextEntry* keyTableFind(const KeyTable<TextEntry>& table, const char* text) {
+    TextEntry* found = nullptr;
+    if (table.head) HASH_FIND_STR(table.head, text, found);
+    return found;
+}
+
 inline NumEntry* keyTableFind(const KeyTable<NumEntry>& table, uint64_t word) {
     NumEntry* found = nullptr;
     if (table.head) HASH_FIND(hh, table.head, &word, sizeof word, found);
@@ -98,6 +106,31 @@ inline NumEntry* keyTableFind(const KeyTable<NumEntry>& table, uint64_t word) {
 inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* slot, const char* text) {
     slot->key = text;
     HASH_ADD_KEYPTR(hh, table.head, slot->key, strlen(slot->key), slot);
+}
+
+// The field takes the bounded copy of the text. A text of at most 15 bytes is
+// then held whole, ended by a zero byte, and is indexed by the field. A longer
+// one fills the field without an ending zero, so the field cannot tell its
+// length; it is indexed instead by the caller's text itself, whole, which
+// must therefore stay valid for as long as the table is used (the host's text
+// does, until the call ends).
+inline void keyTableAdd(KeyTable<TextEntry>& table, TextEntry* slot, const char* text) {
+    // A field without an ending zero is meant here, for texts of 16 bytes or
+    // more: the field is never read as a string then.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-truncation"
+#endif
+    strncpy(slot->key, text, sizeof slot->key);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    const size_t length = strlen(text);
+    if (length < sizeof slot->key) {
+        HASH_ADD_STR(table.head, key, slot);
+    } else {
+        HASH_ADD_KEYPTR(hh, table.head, text, length, slot);
+    }
 }
 
 inline void keyTableAdd(KeyTable<NumEntry>& table, NumEntry* slot, uint64_t word) {

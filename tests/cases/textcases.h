@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct TextCase {
     std::string console;          // every line printed, in order
     size_t queryRows = 0;         // shape of the queries cell; 0: one row
 };
+
+// A failing case shows its name, not its bytes.
+inline void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 // The cases every text lookup answers alike.
 inline std::vector<TextCase> textLookupCases() {

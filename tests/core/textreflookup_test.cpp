@@ -1,37 +1,17 @@
 // qindexTextRef's lookup without the host.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "consolelines.h"
 #include "tablememory.h"
 #include "textcases.h"
+#include "textmodel.h"
 #include "textreflookup.h"
 
 namespace {
-
-// Element texts as a core reads them: null where there is none.
-struct Texts {
-    std::vector<std::optional<std::string>> items;
-    const char* operator()(size_t i) const { return items[i] ? items[i]->c_str() : nullptr; }
-};
-
-Texts textsOf(const std::vector<Element>& elements) {
-    Texts texts;
-    for (const Element& e : elements)
-        texts.items.push_back(e.kind == Element::Text ? std::optional<std::string>(e.text)
-                                                      : std::nullopt);
-    return texts;
-}
-
-struct Outcome {
-    std::vector<double> answers;
-    std::string console;
-};
 
 Outcome lookUp(const Texts& keys, const Texts& queries) {
     std::vector<TextRefEntry> slots(keys.items.size());
@@ -83,31 +63,13 @@ TEST(TextRefDifferential, MatchesUnorderedMapModel) {
         const Texts keys = randomTexts(random() % 3000);
         const Texts queries = randomTexts(random() % 3000);
 
-        std::unordered_map<std::string, uint32_t> model;
-        std::string console;
-        for (const auto& key : keys.items) {
-            if (!key) continue;
-            if (model.count(*key))
-                console += "Warn: duplicate key " + *key + "\n";
-            else
-                model.emplace(*key, static_cast<uint32_t>(model.size() + 1));
-        }
-        std::vector<double> answers;
-        for (const auto& query : queries.items) {
-            auto found = query ? model.find(*query) : model.end();
-            if (found != model.end()) {
-                answers.push_back(found->second);
-            } else {
-                if (query) console += "Warn: key " + *query + " not found\n";
-                answers.push_back(kMiss);
-            }
-        }
-
+        const Outcome model = modelLookUp(keys, queries);
         const Outcome out = lookUp(keys, queries);
-        ASSERT_EQ(out.answers.size(), answers.size());
-        for (size_t r = 0; r < answers.size(); ++r)
-            ASSERT_TRUE(sameAnswer(out.answers[r], answers[r])) << "round " << round << " row " << r;
-        ASSERT_EQ(out.console, console) << "round " << round;
+        ASSERT_EQ(out.answers.size(), model.answers.size());
+        for (size_t r = 0; r < model.answers.size(); ++r)
+            ASSERT_TRUE(sameAnswer(out.answers[r], model.answers[r]))
+                << "round " << round << " row " << r;
+        ASSERT_EQ(out.console, model.console) << "round " << round;
     }
 }
 

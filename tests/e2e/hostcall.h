@@ -130,3 +130,23 @@ inline void expectEveryFailedAllocationEndsCleanly(const standin::Plugin& plugin
         EXPECT_TRUE(sameAnswer(got[r], expected[r])) << "row " << r << ": " << got[r];
     for (mxArray* output : again.outputs) mxDestroyArray(output);
 }
+
+// Calls a text lookup plug-in with one case's keys and queries and checks the
+// answer column, every console line, and that the call left nothing behind.
+inline void expectTextCase(const standin::Plugin& plugin, const TextCase& c) {
+    SCOPED_TRACE(c.name);
+    std::vector<mxArray*> inputs{makeCell(c.keys), makeCell(c.queries, c.queryRows)};
+    standin::CallResult result = standin::call(plugin, 1, {inputs[0], inputs[1]});
+    ASSERT_TRUE(result.ok) << result.errorId << ": " << result.errorMessage;
+    ASSERT_EQ(result.outputs.size(), 1u);
+    const mxArray* answers = result.outputs[0];
+    EXPECT_EQ(mxGetClassID(answers), mxDOUBLE_CLASS);
+    EXPECT_EQ(mxGetM(answers), c.answers.size());
+    EXPECT_EQ(mxGetN(answers), 1u);
+    const std::vector<double> got = doublesOf(answers);
+    for (size_t r = 0; r < c.answers.size() && r < got.size(); ++r)
+        EXPECT_TRUE(sameAnswer(got[r], c.answers[r])) << "row " << r << ": " << got[r];
+    EXPECT_EQ(result.console, c.console);
+    destroyAll(result, inputs);
+    expectNothingLeft(0);
+}

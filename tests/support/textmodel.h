@@ -1,0 +1,59 @@
+// What the core tests of the text lookups share: element texts as a core
+// reads them, the outcome of one lookup, and a plain model of the lookup to
+// check a core against.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "textcases.h"
+
+// Element texts as a core reads them: null where there is none. The texts
+// stay put for as long as the object lives.
+struct Texts {
+    std::vector<std::optional<std::string>> items;
+    const char* operator()(size_t i) const { return items[i] ? items[i]->c_str() : nullptr; }
+};
+
+inline Texts textsOf(const std::vector<Element>& elements) {
+    Texts texts;
+    for (const Element& e : elements)
+        texts.items.push_back(e.kind == Element::Text ? std::optional<std::string>(e.text)
+                                                      : std::nullopt);
+    return texts;
+}
+
+// The answers of one lookup and every console line it printed.
+struct Outcome {
+    std::vector<double> answers;
+    std::string console;
+};
+
+// The lookup told plainly: the first occurrence of a text numbers it, every
+// later one is a duplicate line, and a query text that is not a key is a
+// not-found line; an element without text is skipped among the keys and a
+// silent miss among the queries.
+inline Outcome modelLookUp(const Texts& keys, const Texts& queries) {
+    std::unordered_map<std::string, uint32_t> model;
+    Outcome out;
+    for (const auto& key : keys.items) {
+        if (!key) continue;
+        if (model.count(*key))
+            out.console += "Warn: duplicate key " + *key + "\n";
+        else
+            model.emplace(*key, static_cast<uint32_t>(model.size() + 1));
+    }
+    for (const auto& query : queries.items) {
+        auto found = query ? model.find(*query) : model.end();
+        if (found != model.end()) {
+            out.answers.push_back(found->second);
+        } else {
+            if (query) out.console += "Warn: key " + *query + " not found\n";
+            out.answers.push_back(kMiss);
+        }
+    }
+    return out;
+}
