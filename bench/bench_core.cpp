@@ -53,11 +53,12 @@ TextData makeTextData(size_t n) {
 
 struct Texts {
     const std::vector<std::string>* items;
-    const char* operator()(size_t i) const { return (*items)[i].c_str(); }
+    TextView operator()(size_t i) const { return TextView{(*items)[i].data(), (*items)[i].size()}; }
 };
 
 struct CountLines {
     size_t lines = 0;
+    void operator()(const char*, TextView) { ++lines; }
     void operator()(const char*, const char*) { ++lines; }
 };
 

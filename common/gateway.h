@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hostapi.h"
+#include "keytable.h"
 
 // Ends the call with a host error. The message is a fixed text, passed as an
 // argument so that nothing in it is read as a format. Raise only where nothing
@@ -15,9 +16,11 @@
     std::abort();  // unreachable: no host returns from an error
 }
 
-// The console sink of the cores: one line through the host's console.
+// The console sink of the cores: one line through the host's console. The
+// texts of this host are NUL-terminated (they come from mxArrayToString).
 struct HostConsole {
     void operator()(const char* format, const char* text) const { mexPrintf(format, text); }
+    void operator()(const char* format, TextView text) const { mexPrintf(format, text.data); }
 };
 
 // The texts of a cell array's elements, in linear order: element i's text
@@ -25,9 +28,9 @@ struct HostConsole {
 // gives no text for it. The texts are the host's until the call ends.
 struct HostCellTexts {
     const mxArray* cell;
-    const char* operator()(size_t i) const {
+    TextView operator()(size_t i) const {
         const mxArray* element = hostGetCell(cell, i);
-        return element ? mxArrayToString(element) : nullptr;
+        return textView(element ? mxArrayToString(element) : nullptr);
     }
 };
 

@@ -32,6 +32,19 @@ void keyTableFree(void* block, size_t bytes);
 constexpr const char kDuplicateKeyLine[] = "Warn: duplicate key %s\n";
 constexpr const char kKeyNotFoundLine[] = "Warn: key %s not found\n";
 
+// A text as the lookups see it: its bytes up to (not including) its first
+// zero byte. data is null for an element without text. Texts need not be
+// NUL-terminated where they lie.
+struct TextView {
+    const char* data;
+    size_t length;
+};
+
+// The view of a NUL-terminated text, or of none for null.
+inline TextView textView(const char* text) {
+    return TextView{text, text ? strlen(text) : 0};
+}
+
 // A key held by reference: the text lives in host memory for the whole call.
 struct TextRefEntry {
     const char* key;
@@ -81,19 +94,22 @@ auto keyTableOrdinal(const Entry* entry) -> decltype(entry->index) {
     return static_cast<decltype(entry->index)>(entry->index + 1);
 }
 
-// Finding: the entry holding a key equal to the given one, or null.
-inline TextRefEntry* keyTableFind(const KeyTable<TextRefEntry>& table, const char* text) {
-    TextRefEntry* found = nullptr;
-    if (table.head) HASH_FIND_STR(table.head, text, found);
+// Finding: the entry holding a key equal to the given one, or null. A text
+// is hashed and compared over its whole length, so it finds a key only when
+// both have the same length and bytes (for fixed-width keys too).
+template <class Entry>
+Entry* keyTableFindText(const KeyTable<Entry>& table, TextView text) {
+    Entry* found = nullptr;
+    if (table.head) HASH_FIND(hh, table.head, text.data, text.length, found);
     return found;
 }
 
-// A text among fixed-width keys: hashed and compared over its whole length,
-// so it finds a key only when every byte of both is equal.
-inline TextEntry* keyTableFind(const KeyTable<TextEntry>& table, const char* text) {
-    TextEntry* found = nullptr;
-    if (table.head) HASH_FIND_STR(table.head, text, found);
-    return found;
+inline TextRefEntry* keyTableFind(const KeyTable<TextRefEntry>& table, TextView text) {
+    return keyTableFindText(table, text);
+}
+
+inline TextEntry* keyTableFind(const KeyTable<TextEntry>& table, TextView text) {
+    return keyTableFindText(table, text);
 }
 
 inline NumEntry* keyTableFind(const KeyTable<NumEntry>& table, uint64_t word) {
@@ -103,33 +119,26 @@ inline NumEntry* keyTableFind(const KeyTable<NumEntry>& table, uint64_t word) {
 }
 
 // Writing a slot's key and entering the slot in the table.
-inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* slot, const char* text) {
-    slot->key = text;
-    HASH_ADD_KEYPTR(hh, table.head, slot->key, strlen(slot->key), slot);
+inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* slot, TextView text) {
+    slot->key = text.data;
+    HASH_ADD_KEYPTR(hh, table.head, slot->key, text.length, slot);
 }
 
-// The field takes the bounded copy of the text. A text of at most 15 bytes is
-// then held whole, ended by a zero byte, and is indexed by the field. A longer
-// one fills the field without an ending zero, so the field cannot tell its
-// length; it is indexed instead by the caller's text itself, whole, which
-// must therefore stay valid for as long as the table is used (the host's text
-// does, until the call ends).
-inline void keyTableAdd(KeyTable<TextEntry>& table, TextEntry* slot, const char* text) {
-    // A field without an ending zero is meant here, for texts of 16 bytes or
-    // more: the field is never read as a string then.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-truncation"
-#endif
-    strncpy(slot->key, text, sizeof slot->key);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    const size_t length = strlen(text);
-    if (length < sizeof slot->key) {
+// The field takes the bounded copy of the text: its bytes up to 16, then zero
+// bytes to the end of the field, as strncpy with limit 16 makes it. A text of
+// at most 15 bytes is then held whole, ended by a zero byte, and is indexed by
+// the field. A longer one fills the field without an ending zero, so the field
+// cannot tell its length; it is indexed instead by the caller's text itself,
+// whole, which must therefore stay valid for as long as the table is used (the
+// host's text does, until the call ends).
+inline void keyTableAdd(KeyTable<TextEntry>& table, TextEntry* slot, TextView text) {
+    const size_t held = text.length < sizeof slot->key ? text.length : sizeof slot->key;
+    memcpy(slot->key, text.data, held);
+    memset(slot->key + held, 0, sizeof slot->key - held);
+    if (text.length < sizeof slot->key) {
         HASH_ADD_STR(table.head, key, slot);
     } else {
-        HASH_ADD_KEYPTR(hh, table.head, text, length, slot);
+        HASH_ADD_KEYPTR(hh, table.head, text.data, text.length, slot);
     }
 }
 

@@ -1,7 +1,8 @@
 // The two passes of a text lookup, over plain sequences of optional texts.
 //
-// textAt(i) gives the i-th element's NUL-terminated text, or null when the
-// element has none. console(format, text) prints one console line. Both passes
+// textAt(i) gives the i-th element's text as a TextView, its data null when
+// the element has none. console(format, text) prints one console line with the
+// text in place of the format's %s. Both passes
 // work for any entry kind whose key table can find and accept texts.
 #pragma once
 
@@ -15,8 +16,8 @@
 template <class Entry, class TextAt, class Console>
 void textIndexKeys(KeyTable<Entry>& table, size_t keyCount, TextAt&& textAt, Console&& console) {
     for (size_t i = 0; i < keyCount; ++i) {
-        const char* text = textAt(i);
-        if (!text) continue;
+        const TextView text = textAt(i);
+        if (!text.data) continue;
         if (keyTableAccept(table, text)) console(kDuplicateKeyLine, text);
     }
 }
@@ -29,8 +30,8 @@ template <class Entry, class TextAt, class Console>
 void textAnswerQueries(const KeyTable<Entry>& table, size_t queryCount, TextAt&& textAt,
                        double missing, double* answers, Console&& console) {
     for (size_t r = 0; r < queryCount; ++r) {
-        const char* text = textAt(r);
-        if (!text) {
+        const TextView text = textAt(r);
+        if (!text.data) {
             answers[r] = missing;
             continue;
         }

@@ -24,9 +24,10 @@ Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<TextEntry>* 
     KeyTable<TextEntry> table = keyTableOn(slots->data());
     Outcome out;
     ConsoleLines console;
-    fixedTextIndexKeys(table, keys.items.size(), keys, console);
+    const PackedTexts packedKeys(keys);  // the table refers to it until released
+    fixedTextIndexKeys(table, keys.items.size(), packedKeys, console);
     out.answers.assign(queries.items.size(), -1.0);
-    fixedTextAnswerQueries(table, queries.items.size(), queries, kMiss, out.answers.data(),
+    fixedTextAnswerQueries(table, queries.items.size(), PackedTexts(queries), kMiss, out.answers.data(),
                            console);
     keyTableRelease(table);
     out.console = console.text;

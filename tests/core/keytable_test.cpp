@@ -51,7 +51,7 @@ TEST_F(KeyTableTest, NumKeysCompareAllEightBytes) {
 
 TEST_F(KeyTableTest, EmptyTableFindsNothingAndTakesNoStorage) {
     KeyTable<TextRefEntry> table = keyTableOn<TextRefEntry>(nullptr);
-    EXPECT_EQ(keyTableFind(table, "x"), nullptr);
+    EXPECT_EQ(keyTableFind(table, textView("x")), nullptr);
     keyTableRelease(table);
     EXPECT_EQ(table.head, nullptr);
     EXPECT_EQ(tablememory::countedAllocations(), 0u);

@@ -18,9 +18,10 @@ Outcome lookUp(const Texts& keys, const Texts& queries) {
     KeyTable<TextRefEntry> table = keyTableOn(slots.data());
     Outcome out;
     ConsoleLines console;
-    textRefIndexKeys(table, keys.items.size(), keys, console);
+    const PackedTexts packedKeys(keys);  // the table refers to it until released
+    textRefIndexKeys(table, keys.items.size(), packedKeys, console);
     out.answers.assign(queries.items.size(), -1.0);
-    textRefAnswerQueries(table, queries.items.size(), queries, kMiss, out.answers.data(), console);
+    textRefAnswerQueries(table, queries.items.size(), PackedTexts(queries), kMiss, out.answers.data(), console);
     keyTableRelease(table);
     out.console = console.text;
     return out;

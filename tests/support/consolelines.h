@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "keytable.h"
+
 struct ConsoleLines {
     std::string text;
+    void operator()(const char* format, TextView arg) {
+        (*this)(format, std::string(arg.data, arg.length).c_str());
+    }
     void operator()(const char* format, const char* arg) {
         const int length = std::snprintf(nullptr, 0, format, arg);
         std::string line(static_cast<size_t>(length), '\0');

@@ -9,13 +9,39 @@
 #include <unordered_map>
 #include <vector>
 
+#include "keytable.h"
 #include "textcases.h"
 
-// Element texts as a core reads them: null where there is none. The texts
-// stay put for as long as the object lives.
+// Element texts, none where an element has no text.
 struct Texts {
     std::vector<std::optional<std::string>> items;
-    const char* operator()(size_t i) const { return items[i] ? items[i]->c_str() : nullptr; }
+};
+
+// The texts as a core reads them, packed end to end in one buffer with no
+// zero byte between them, as a host may hold texts in place: a core that read
+// past a text's length would read its neighbour. The texts stay put for as
+// long as the object lives.
+class PackedTexts {
+public:
+    explicit PackedTexts(const Texts& texts) {
+        for (const auto& item : texts.items) {
+            spans_.push_back(item ? Span{pool_.size(), item->size()} : Span{kNone, 0});
+            if (item) pool_ += *item;
+        }
+    }
+    TextView operator()(size_t i) const {
+        if (spans_[i].start == kNone) return TextView{nullptr, 0};
+        return TextView{pool_.data() + spans_[i].start, spans_[i].length};
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t{0};
+    struct Span {
+        size_t start;
+        size_t length;
+    };
+    std::string pool_;
+    std::vector<Span> spans_;
 };
 
 inline Texts textsOf(const std::vector<Element>& elements) {
