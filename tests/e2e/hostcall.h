@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,4 +68,37 @@ inline mxArray* makeWords(mxClassID classId, const std::vector<uint64_t>& words,
 inline std::vector<uint64_t> wordsOf(const mxArray* array) {
     const uint64_t* data = static_cast<const uint64_t*>(mxGetData(array));
     return std::vector<uint64_t>(data, data + mxGetNumberOfElements(array));
+}
+
+// A real double scalar.
+inline mxArray* makeDouble(double value) {
+    mxArray* array = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+    *static_cast<double*>(mxGetData(array)) = value;
+    return array;
+}
+
+// A call outside a plug-in's form: how many outputs it asks for, a maker of
+// its inputs (the call's caller owns them), and the identifier it must raise.
+struct BadCall {
+    std::string name;
+    int nlhs;
+    std::function<std::vector<mxArray*>()> inputs;
+    std::string id;
+};
+
+// Makes every bad call: each must end in its host error with a message, print
+// nothing and leave no block or array of its own behind.
+inline void expectBadCallsFail(const standin::Plugin& plugin, const std::vector<BadCall>& calls) {
+    for (const BadCall& bad : calls) {
+        SCOPED_TRACE(bad.name);
+        std::vector<mxArray*> inputs = bad.inputs();
+        standin::CallResult result =
+            standin::call(plugin, bad.nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.errorId, bad.id);
+        EXPECT_FALSE(result.errorMessage.empty());
+        EXPECT_EQ(result.console, "");
+        destroyAll(result, inputs);
+        expectNothingLeft(0);
+    }
 }
