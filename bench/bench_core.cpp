@@ -9,9 +9,11 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fixedtextlookup.h"
+#include "grouping.h"
 #include "numlookup.h"
 #include "tablememory.h"
 #include "textreflookup.h"
@@ -173,6 +175,78 @@ BENCHMARK(NumLookup)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
+
+// N int64 words with about N/10 distinct values, in random order, and the
+// checksums their grouping must give: the group numbers and the grouped
+// positions, each weighted by its row.
+struct GroupData {
+    std::vector<uint64_t> values;
+    size_t groups = 0;
+    uint64_t numbersSum = 0;
+    uint64_t groupedSum = 0;
+};
+
+GroupData makeGroupData(size_t n) {
+    std::mt19937_64 random(n);
+    GroupData data;
+    std::vector<uint64_t> pool(std::max<size_t>(n / 10, 1));
+    for (uint64_t& v : pool) v = random();
+    for (size_t i = 0; i < n; ++i) data.values.push_back(pool[random() % pool.size()]);
+    std::unordered_map<uint64_t, uint64_t> group;
+    std::vector<uint64_t> numbers;
+    for (uint64_t v : data.values) numbers.push_back(group.emplace(v, group.size() + 1).first->second);
+    data.groups = group.size();
+    std::vector<uint64_t> positions(n);
+    std::iota(positions.begin(), positions.end(), 1);
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](uint64_t a, uint64_t b) { return numbers[a - 1] < numbers[b - 1]; });
+    for (size_t r = 0; r < n; ++r) {
+        data.numbersSum += numbers[r] * (r + 1);
+        data.groupedSum += positions[r] * (r + 1);
+    }
+    return data;
+}
+
+// qgroupNum's grouping over zero-filled blocks, as the host hands them out,
+// with the capacity a caller would pass: N/10, the most groups there can be.
+void Grouping(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const GroupData data = makeGroupData(n);
+    const size_t capacity = std::max<size_t>(n / 10, 1);
+    std::vector<NumEntry> slots(capacity);
+    std::vector<uint64_t> counts(capacity), offsets(capacity + 1), distinct(capacity),
+        first(capacity), numbers(n), sizes(capacity), grouped(n);
+    for (auto _ : state) {
+        std::fill(reinterpret_cast<char*>(slots.data()),
+                  reinterpret_cast<char*>(slots.data() + capacity), 0);
+        for (auto* block : {&counts, &offsets, &distinct, &first, &numbers, &sizes, &grouped})
+            std::fill(block->begin(), block->end(), 0);
+        const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
+                                  grouped.data()};
+        KeyTable<NumEntry> table = keyTableOn(slots.data());
+        if (groupingCountGroups(table, data.values.data(), n, capacity, counts.data(), out) !=
+                GroupingPass::Done ||
+            table.accepted != data.groups)
+            state.SkipWithError("wrong groups");
+        groupingOffsets(counts.data(), table.accepted, offsets.data());
+        groupingPlace(table, data.values.data(), n, offsets.data(), out);
+        keyTableRelease(table);
+        benchmark::DoNotOptimize(grouped.data());
+    }
+    uint64_t numbersSum = 0, groupedSum = 0;
+    for (size_t r = 0; r < n; ++r) {
+        numbersSum += numbers[r] * (r + 1);
+        groupedSum += grouped[r] * (r + 1);
+    }
+    if (numbersSum != data.numbersSum || groupedSum != data.groupedSum)
+        state.SkipWithError("wrong answers");
+    // Seconds per element, shown with its SI prefix (n for ns).
+    state.counters["per_element"] = benchmark::Counter(
+        static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(Grouping)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

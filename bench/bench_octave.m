@@ -58,3 +58,36 @@ for n = [1e4 1e5 1e6 1e7]
   printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexNum vs ismember", n, ...
           t_builtin, t_qindex, t_builtin / t_qindex);
 endfor
+
+% N int64 values drawn from about N/10 distinct ones, in random order.
+function x = group_data (n)
+  rand ("seed", n);
+  pool = int64 (floor ((rand (1, n / 10) - 0.5) * 2^52));
+  x = pool(randi (numel (pool), 1, n));
+endfunction
+
+% The same five columns the way an Octave user gets them: unique with first
+% occurrences, reordered to first appearance, accumarray for the sizes and
+% a stable sort of the group numbers for the grouped positions.
+function [d, f, g, c, p] = group_builtin (x)
+  [u, i, j] = unique (x(:), "first");
+  [f, order] = sort (i);
+  rank(order) = 1:numel (order);
+  g = rank(j)(:);
+  d = u(order);
+  c = accumarray (g, 1);
+  [~, p] = sort (g);
+endfunction
+
+for n = [1e4 1e5 1e6 1e7]
+  x = group_data (n);
+  tic; [d0, f0, g0, c0, p0] = group_builtin (x); t_builtin = toc;
+  tic; [d, f, g, c, p] = qgroupNum (x, n / 10); t_qindex = toc;
+  k = nnz (c);
+  if (k != numel (d0) || ! isequal (typecast (d(1:k), "int64"), d0) || ! isequal (f(1:k), uint64 (f0)) ...
+      || ! isequal (g, uint64 (g0)) || ! isequal (c(1:k), uint64 (c0)) || ! isequal (p, uint64 (p0)))
+    error ("bench:wrongAnswers", "qgroupNum and the unique route differ at N = %d", n);
+  endif
+  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qgroupNum vs unique route", n, ...
+          t_builtin, t_qindex, t_builtin / t_qindex);
+endfor

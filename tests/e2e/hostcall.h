@@ -70,6 +70,13 @@ inline std::vector<uint64_t> wordsOf(const mxArray* array) {
     return std::vector<uint64_t>(data, data + mxGetNumberOfElements(array));
 }
 
+// A real double scalar.
+inline mxArray* makeDouble(double value) {
+    mxArray* array = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+    *static_cast<double*>(mxGetData(array)) = value;
+    return array;
+}
+
 // A call outside a plug-in's form: how many outputs it asks for, a maker of
 // its inputs (the call's caller owns them), and the identifier it must raise.
 struct BadCall {

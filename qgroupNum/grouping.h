@@ -1,0 +1,119 @@
+// The grouping of qgroupNum without the host: N 8-byte words are divided into
+// groups of equal words, numbered in order of first appearance, by two linear
+// passes over the words and a prefix sum of the group sizes between them.
+// Nothing is sorted and nothing is allocated per word: every entry comes from
+// the caller's entry array, and only the key table's own storage grows.
+//
+// The caller owns the words, the entry array (capacity zeroed NumEntry slots),
+// the work arrays and the five zero-filled output blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "keytable.h"
+
+// The five output blocks, each zero-filled by its owner before pass 1.
+// Positions are 1-based; rows past the number of groups stay 0.
+struct GroupingOutputs {
+    uint64_t* distinctValues;    // capacity rows: group k's word in row k - 1
+    uint64_t* firstPositions;    // capacity rows: where group k first appears
+    uint64_t* groupNumbers;      // N rows: the group of every word
+    uint64_t* groupCounts;       // capacity rows: the size of group k; pass 2's cursor
+    uint64_t* groupedPositions;  // N rows: every position, group after group
+};
+
+// A capacity read from the caller's double: the count, or false when the
+// double does not stand for one (see groupingCapacityFrom).
+struct GroupingCapacity {
+    bool valid;
+    uint64_t count;
+};
+
+// Converts the caller's capacity x to a count. Every x with -1 < x < 2^64
+// becomes its integer part, truncated toward zero: 3.9 gives 3 and 0.5 gives 0.
+// From 2^63 on, x is reduced by 2^63 before the conversion and 2^63 added
+// back, so the whole unsigned range is reached without an out-of-range cast.
+// NaN, x <= -1 and x >= 2^64 (infinities included) stand for no count.
+inline GroupingCapacity groupingCapacityFrom(double x) {
+    const double twoTo63 = 9223372036854775808.0;
+    const double twoTo64 = 18446744073709551616.0;
+    if (!(x > -1.0 && x < twoTo64)) return GroupingCapacity{false, 0};
+    if (x >= twoTo63)
+        return GroupingCapacity{true, static_cast<uint64_t>(x - twoTo63) + (uint64_t{1} << 63)};
+    // For -1 < x < 0 the integer part is 0, which the cast gives.
+    return GroupingCapacity{true, static_cast<uint64_t>(x)};
+}
+
+// True when every block a grouping of this capacity takes can be sized in
+// size_t: capacity entries, capacity words, and capacity + 1 offsets. A host
+// may not check the product of count and size itself, so the caller checks
+// here before the first allocation.
+inline bool groupingCapacityFits(uint64_t capacity) {
+    const uint64_t most = std::numeric_limits<size_t>::max();
+    return capacity <= most / sizeof(NumEntry) && capacity <= most / sizeof(uint64_t) &&
+           capacity < most;
+}
+
+// How pass 1 ended: every word grouped, or a word that would need group
+// capacity + 1, found before anything was written for it.
+enum class GroupingPass { Done, CapacityTooSmall };
+
+// The i-th word of a run. The run may be the host's block of any 8-byte
+// class, so the word is copied out rather than read through a uint64_t pointer.
+inline uint64_t groupingWordAt(const void* words, size_t i) {
+    uint64_t word;
+    std::memcpy(&word, static_cast<const unsigned char*>(words) + i * sizeof word, sizeof word);
+    return word;
+}
+
+// Pass 1: the group sizes and first appearances. A word met for the first time
+// opens the next group: its entry takes the next slot of the table's entry
+// array, and its word and position go into distinctValues and firstPositions.
+// A repeat only counts into counts[group - 1]. table.accepted is the number of
+// groups so far. With capacity groups open, a new word stops the pass with
+// CapacityTooSmall before any slot, counter or row at index capacity is
+// touched. counts has capacity zeroed counters.
+inline GroupingPass groupingCountGroups(KeyTable<NumEntry>& table, const void* words, size_t n,
+                                        uint64_t capacity, uint64_t* counts,
+                                        const GroupingOutputs& out) {
+    for (size_t p = 0; p < n; ++p) {
+        const uint64_t word = groupingWordAt(words, p);
+        // A full table may only find; accepting would write slot capacity.
+        const bool full = table.accepted == capacity;
+        if (const NumEntry* held = full ? keyTableFind(table, word) : keyTableAccept(table, word)) {
+            ++counts[held->index];
+            continue;
+        }
+        if (full) return GroupingPass::CapacityTooSmall;
+        const size_t group = table.accepted - 1;
+        out.distinctValues[group] = word;
+        out.firstPositions[group] = p + 1;
+        counts[group] = 1;
+    }
+    return GroupingPass::Done;
+}
+
+// The prefix sum between the passes: offsets[0] = 0 and offsets[k] the number
+// of words in groups 1 .. k, for k up to groups; offsets has groups + 1 words.
+inline void groupingOffsets(const uint64_t* counts, size_t groups, uint64_t* offsets) {
+    offsets[0] = 0;
+    for (size_t k = 1; k <= groups; ++k) offsets[k] = offsets[k - 1] + counts[k - 1];
+}
+
+// Pass 2: the group number of every word and its place among the grouped
+// positions. groupCounts starts at zero and serves as each group's fill
+// cursor, so it ends holding the group sizes; visiting positions in rising
+// order lays each group's positions out ascending. Every word was entered by
+// pass 1, so every find succeeds.
+inline void groupingPlace(const KeyTable<NumEntry>& table, const void* words, size_t n,
+                          const uint64_t* offsets, const GroupingOutputs& out) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t group = keyTableFind(table, groupingWordAt(words, i))->index;
+        out.groupNumbers[i] = group + 1;
+        out.groupedPositions[offsets[group] + out.groupCounts[group]] = i + 1;
+        ++out.groupCounts[group];
+    }
+}

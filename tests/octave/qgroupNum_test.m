@@ -1,0 +1,127 @@
+## qgroupNum.mex in GNU Octave: the five columns, output counts, capacities
+## and errors.
+
+%!test
+%! ## The worked example; nothing is printed.
+%! [out, d, f, g, c, p] = evalc ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)");
+%! assert (out, "");
+%! assert (d, uint64 ([5; 7; 9; 0; 0; 0]));
+%! assert (f, uint64 ([1; 2; 4; 0; 0; 0]));
+%! assert (g, uint64 ([1; 2; 1; 3; 2; 1]));
+%! assert (c, uint64 ([3; 2; 1; 0; 0; 0]));
+%! assert (p, uint64 ([1; 3; 6; 2; 5; 4]));
+%! ## The number of groups is the count of nonzero rows of groupCounts.
+%! assert (nnz (c), 3);
+
+%!test
+%! ## One output, no output and two outputs.
+%! d = qgroupNum (int64 ([5 7 5 9 7 5]), 4);
+%! assert (d, uint64 ([5; 7; 9; 0]));
+%! qgroupNum (int64 ([2 2 8]), 2);
+%! assert (ans, uint64 ([2; 8]));
+%! [d, f] = qgroupNum (uint64 ([9 9 4]), 3);
+%! assert (d, uint64 ([9; 4; 0]));
+%! assert (f, uint64 ([1; 3; 0]));
+
+%!test
+%! ## Zero is a value; int64 -1 comes back as 2^64 - 1; all 64 bits count.
+%! [d, f, g, c, p] = qgroupNum (int64 ([0 0 3]), 3);
+%! assert ({d, f, g, c, p}, {uint64([0;3;0]), uint64([1;3;0]), uint64([1;1;2]), ...
+%!                          uint64([2;1;0]), uint64([1;2;3])});
+%! [d, ~, ~, c] = qgroupNum (int64 ([-1 -1]), 2);
+%! assert (d, [intmax("uint64"); 0]);
+%! assert (c, uint64 ([2; 0]));
+%! [~, ~, g] = qgroupNum (int64 ([1, 2^32 + 1, 1]), 2);
+%! assert (g, uint64 ([1; 2; 1]));
+
+%!test
+%! ## Empty values: capacity rows of zeros, and 0-by-1 per-element columns.
+%! [d, f, g, c, p] = qgroupNum (zeros (0, 3, "int64"), 3);
+%! assert (d, zeros (3, 1, "uint64"));
+%! assert (c, zeros (3, 1, "uint64"));
+%! assert (size (g), [0, 1]);
+%! assert (size (p), [0, 1]);
+%! assert (class (p), "uint64");
+
+%!test
+%! ## Capacities: truncated toward zero, of any numeric class, equal to the
+%! ## number of groups leaving no zero rows.
+%! [d, ~, ~, c] = qgroupNum (int64 ([5 6 5]), 3.9);
+%! assert (d, uint64 ([5; 6; 0]));
+%! assert (c, uint64 ([2; 1; 0]));
+%! assert (size (qgroupNum (int64 ([]), 0.5)), [0, 1]);
+%! assert (size (qgroupNum (int64 ([]), -0.5)), [0, 1]);
+%! assert (qgroupNum (int64 ([4 4 1]), int8 (2)), uint64 ([4; 1]));
+%! assert (qgroupNum (int64 ([4 4 1]), single (2.5)), uint64 ([4; 1]));
+
+%!test
+%! ## A matrix is grouped in column-major order; all outputs are columns.
+%! [d, f, g, c, p] = qgroupNum (int64 ([1 1 2; 2 3 3]), 3);
+%! assert (d, uint64 ([1; 2; 3]));
+%! assert (f, uint64 ([1; 2; 4]));
+%! assert (g, uint64 ([1; 2; 1; 3; 2; 3]));
+%! assert (c, uint64 ([2; 2; 2]));
+%! assert (p, uint64 ([1; 3; 2; 5; 4; 6]));
+
+%!test
+%! ## Double values are grouped by their 8-byte words.
+%! [d, ~, g] = qgroupNum ([1.5 -0 0 1.5], 3);
+%! assert (d, typecast ([1.5; -0; 0], "uint64"));
+%! assert (g, uint64 ([1; 2; 3; 1]));
+
+%!test
+%! ## Random values against the route through unique, accumarray and sort.
+%! rand ("seed", 7);
+%! x = int64 (randi ([-50 50], 1, 5000));
+%! [d, f, g, c, p] = qgroupNum (x, 200);
+%! [u, i, j] = unique (x, "first");
+%! [firsts, order] = sort (i(:));
+%! rank(order) = 1:numel (order);
+%! groups = rank(j(:))(:);
+%! k = numel (u);
+%! assert (nnz (c), k);
+%! assert (d(1:k), typecast (u(order)(:), "uint64"));
+%! assert (f(1:k), uint64 (firsts));
+%! assert (g, uint64 (groups));
+%! assert (c(1:k), uint64 (accumarray (groups, 1)));
+%! [~, grouped] = sort (groups);
+%! assert (p, uint64 (grouped(:)));
+%! assert (any ([d(k+1:end); f(k+1:end); c(k+1:end)]), false);
+
+%!error id=qgroupNum:notEnoughInputs qgroupNum ()
+%!error id=qgroupNum:notEnoughInputs qgroupNum (int64 (1))
+%!error id=qgroupNum:tooManyInputs qgroupNum (int64 (1), 1, 1)
+%!error id=qgroupNum:tooManyOutputs [a, b, c, d, e, f] = qgroupNum (int64 (1), 1)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum (int32 ([1 2]), 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum (single ([1 2]), 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum ("ab", 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum ([true false], 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum ({1, 2}, 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum (struct ("a", 1), 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum (sparse ([1 2]), 2)
+%!error id=qgroupNum:valuesNotInt64 qgroupNum ([1+2i 3], 2)
+%!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), [1 2])
+%!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), [])
+%!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), "5")
+%!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), true)
+%!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), 1+1i)
+%!error id=qgroupNum:badCapacity qgroupNum (int64 (1), NaN)
+%!error id=qgroupNum:badCapacity qgroupNum (int64 (1), -1)
+%!error id=qgroupNum:badCapacity qgroupNum (int64 (1), Inf)
+%!error id=qgroupNum:badCapacity qgroupNum (int64 (1), -Inf)
+%!error id=qgroupNum:badCapacity qgroupNum (int64 (1), 2^64)
+%!error id=qgroupNum:capacityTooLarge qgroupNum (int64 (1), 2^63)
+%!error id=qgroupNum:capacityTooLarge qgroupNum (int64 (1), 2^60)
+%!error id=qgroupNum:capacityTooSmall qgroupNum (int64 ([1 2 3]), 2)
+%!error id=qgroupNum:capacityTooSmall qgroupNum (int64 ([7 7 8 7 9]), 2.5)
+%!error id=qgroupNum:capacityTooSmall qgroupNum (int64 (0), 0)
+
+%!test
+%! ## The session goes on after an error, with the right answers.
+%! try
+%!   qgroupNum (int64 ([1 2 3]), 1);
+%! catch err
+%!   assert (err.identifier, "qgroupNum:capacityTooSmall");
+%! end_try_catch
+%! [~, ~, g] = qgroupNum (int64 ([3 1 3]), 2);
+%! assert (g, uint64 ([1; 2; 1]));
