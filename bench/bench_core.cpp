@@ -86,7 +86,7 @@ void TextRefLookup(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<TextRefEntry> table = keyTableOn(slots.data());
+        KeyTable<TextRefEntry> table = keyTableOn(slots.data(), slots.size());
         CountLines console;
         textRefIndexKeys(table, n, Texts{&data.keys}, console);
         textRefAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
@@ -107,7 +107,7 @@ void FixedTextLookup(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<TextEntry> table = keyTableOn(slots.data());
+        KeyTable<TextEntry> table = keyTableOn(slots.data(), slots.size());
         CountLines console;
         fixedTextIndexKeys(table, n, Texts{&data.keys}, console);
         fixedTextAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
@@ -158,7 +158,7 @@ void NumLookup(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<NumEntry> table = keyTableOn(slots.data());
+        KeyTable<NumEntry> table = keyTableOn(slots.data(), slots.size());
         CountLines console;
         numIndexKeys(table, data.keys.data(), n, WordFormat::Signed, console);
         numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
@@ -223,7 +223,7 @@ void Grouping(benchmark::State& state) {
             std::fill(block->begin(), block->end(), 0);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
-        KeyTable<NumEntry> table = keyTableOn(slots.data());
+        KeyTable<NumEntry> table = keyTableOn(slots.data(), slots.size());
         if (groupingCountGroups(table, data.values.data(), n, capacity, counts.data(), out) !=
                 GroupingPass::Done ||
             table.accepted != data.groups)

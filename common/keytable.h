@@ -1,4 +1,4 @@
-// The key table every plug-in answers from: a uthash index over one call's
+// The key table every plug-in answers from: a hash index over one call's
 // entry array, mapping keys to ordinals.
 //
 // The entry array is one zero-filled block of records taken from the host
@@ -6,11 +6,24 @@
 // with index k; its ordinal is index + 1. A repeated key keeps the slot and
 // ordinal of its first occurrence, and a skipped element takes none.
 //
-// This is the only file that includes uthash.h. The table's own storage (its
-// buckets and bookkeeping, never the entries) comes from keyTableAlloc, which
-// whoever links the table provides: the plug-ins take call-scoped host memory,
-// so that a call ended by the host leaves nothing behind, and a failed
-// allocation raises a host error instead of ending the host's process.
+// Two engines stand behind the one interface (keyTableOn, keyTableFind,
+// keyTableAccept, keyTableOrdinal, keyTableMaxKeys, keyTableRelease), each in
+// its own namespace with its own entry records:
+//   openengine    the default: a power-of-two array of 32-bit slot numbers
+//                 (0 empty, else the ordinal), sized from the key count up
+//                 front and probed linearly, over the entry array itself;
+//   uthashengine  uthash with its default hash, its buckets grown by doubling.
+// A build takes the uthash engine when QINDEX_ENGINE_UTHASH is defined (this
+// is the only file that reads it); the plain names TextRefEntry, TextEntry,
+// NumEntry, KeyTable and the operations are then that engine's. Both engines
+// are always compiled, so that the tests can check one against the other.
+//
+// This is the only file that includes uthash.h. The table's own storage (the
+// open engine's slot array, uthash's buckets and bookkeeping, never the
+// entries) comes from keyTableAlloc, which whoever links the table provides:
+// the plug-ins take call-scoped host memory, so that a call ended by the host
+// leaves nothing behind, and a failed allocation raises a host error instead
+// of ending the host's process.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +58,15 @@ inline TextView textView(const char* text) {
     return TextView{text, text ? strlen(text) : 0};
 }
 
+// ---- the uthash engine ---------------------------------------------------------
+
+namespace uthashengine {
+
+// The name a build reports for this engine.
+constexpr const char kName[] = "uthash";
+// True: its storage grows by several allocations as keys are entered.
+constexpr bool kStorageGrows = true;
+
 // A key held by reference: the text lives in host memory for the whole call.
 struct TextRefEntry {
     const char* key;
@@ -68,17 +90,28 @@ struct NumEntry {
 
 // One call's table: the entry array it fills from the front, the uthash head
 // (null while empty) and the count of accepted keys, which is the next slot.
-template <class Entry>
+template <class E>
 struct KeyTable {
+    using Entry = E;
     Entry* slots;
     Entry* head;
     size_t accepted;
 };
 
-// An empty table over an entry array of at least as many slots as keys.
-template <class Entry>
-KeyTable<Entry> keyTableOn(Entry* slots) {
-    return KeyTable<Entry>{slots, nullptr, 0};
+// An empty table over an entry array of at least mostKeys slots. uthash sizes
+// its buckets as it goes, so the count is not needed here. One overload per
+// entry kind (as for keyTableOrdinal), so that a call never matches the other
+// engine's records.
+inline KeyTable<TextRefEntry> keyTableOn(TextRefEntry* slots, size_t /*mostKeys*/) {
+    return KeyTable<TextRefEntry>{slots, nullptr, 0};
+}
+
+inline KeyTable<TextEntry> keyTableOn(TextEntry* slots, size_t /*mostKeys*/) {
+    return KeyTable<TextEntry>{slots, nullptr, 0};
+}
+
+inline KeyTable<NumEntry> keyTableOn(NumEntry* slots, size_t /*mostKeys*/) {
+    return KeyTable<NumEntry>{slots, nullptr, 0};
 }
 
 // The most keys one table can number: the ordinal index + 1 is computed in the
@@ -89,9 +122,16 @@ constexpr uint64_t keyTableMaxKeys() {
 }
 
 // The ordinal of a found entry, in the index field's own type.
-template <class Entry>
-auto keyTableOrdinal(const Entry* entry) -> decltype(entry->index) {
-    return static_cast<decltype(entry->index)>(entry->index + 1);
+inline uint32_t keyTableOrdinal(const TextRefEntry* entry) {
+    return static_cast<uint32_t>(entry->index + 1);
+}
+
+inline int32_t keyTableOrdinal(const TextEntry* entry) {
+    return static_cast<int32_t>(entry->index + 1);
+}
+
+inline uint64_t keyTableOrdinal(const NumEntry* entry) {
+    return entry->index + 1;
 }
 
 // Finding: the entry holding a key equal to the given one, or null. A text
@@ -165,3 +205,275 @@ template <class Entry>
 void keyTableRelease(KeyTable<Entry>& table) {
     HASH_CLEAR(hh, table.head);
 }
+
+}  // namespace uthashengine
+
+// ---- the open-addressing engine ------------------------------------------------
+
+namespace openengine {
+
+// The name a build reports for this engine.
+constexpr const char kName[] = "open";
+// False: its storage is one block, taken when the table is set up.
+constexpr bool kStorageGrows = false;
+
+// A key held by reference, with its length and hash kept beside it so that a
+// probe compares the text's bytes only when both agree.
+struct TextRefEntry {
+    const char* key;
+    uint32_t index;
+    uint32_t hash;
+    size_t length;
+};
+
+// A key copied into the entry's own 16-byte field (the bounded copy, as for
+// the uthash engine). text and length name the bytes the table compares: the
+// field itself for a text of at most 15 bytes, the caller's whole text for a
+// longer one.
+struct TextEntry {
+    char key[16];
+    int32_t index;
+    uint32_t hash;
+    const char* text;
+    size_t length;
+};
+
+// A 64-bit key, compared as its 8-byte pattern.
+struct NumEntry {
+    uint64_t key;
+    uint64_t index;
+};
+
+// One call's table: the entry array it fills from the front, the slot array
+// (a power of two of 32-bit slot numbers, 0 for empty, else the ordinal of the
+// entry there), its size less one, and the count of accepted keys, which is
+// the next entry slot.
+template <class E>
+struct KeyTable {
+    using Entry = E;
+    Entry* slots;
+    uint32_t* index;
+    size_t mask;
+    size_t accepted;
+};
+
+// The slot array of a table that can accept no key: one empty slot, never
+// written, so that a find needs no test for an empty table.
+inline uint32_t* emptySlotArray() {
+    static uint32_t empty[1] = {0};
+    return empty;
+}
+
+// The most keys one table can number: the ordinal must fit both the index
+// field's own type and a 32-bit slot number.
+template <class Entry>
+constexpr uint64_t keyTableMaxKeys() {
+    constexpr uint64_t field = std::numeric_limits<decltype(Entry::index)>::max();
+    constexpr uint64_t slot = std::numeric_limits<uint32_t>::max();
+    return field < slot ? field : slot;
+}
+
+// An empty table over an entry array of at least mostKeys slots, which is the
+// most keys it will be asked to accept (at most keyTableMaxKeys). The slot
+// array is taken here, once: the least power of two of at least 2 * mostKeys
+// slots, so that the table is never more than half full. None is taken when
+// mostKeys is 0.
+template <class Entry>
+KeyTable<Entry> setUp(Entry* slots, size_t mostKeys) {
+    if (mostKeys == 0) return KeyTable<Entry>{slots, emptySlotArray(), 0, 0};
+    if (mostKeys > std::numeric_limits<size_t>::max() / 4 / sizeof(uint32_t))
+        keyTableOutOfMemory();
+    size_t count = 2;
+    while (count < 2 * mostKeys) count *= 2;
+    auto* index = static_cast<uint32_t*>(keyTableAlloc(count * sizeof(uint32_t)));
+    if (!index) keyTableOutOfMemory();
+    memset(index, 0, count * sizeof(uint32_t));
+    return KeyTable<Entry>{slots, index, count - 1, 0};
+}
+
+inline KeyTable<TextRefEntry> keyTableOn(TextRefEntry* slots, size_t mostKeys) {
+    return setUp(slots, mostKeys);
+}
+
+inline KeyTable<TextEntry> keyTableOn(TextEntry* slots, size_t mostKeys) {
+    return setUp(slots, mostKeys);
+}
+
+inline KeyTable<NumEntry> keyTableOn(NumEntry* slots, size_t mostKeys) {
+    return setUp(slots, mostKeys);
+}
+
+// The ordinal of a found entry, in the index field's own type.
+inline uint32_t keyTableOrdinal(const TextRefEntry* entry) {
+    return static_cast<uint32_t>(entry->index + 1);
+}
+
+inline int32_t keyTableOrdinal(const TextEntry* entry) {
+    return static_cast<int32_t>(entry->index + 1);
+}
+
+inline uint64_t keyTableOrdinal(const NumEntry* entry) {
+    return entry->index + 1;
+}
+
+// The hash of a word: a multiply-xorshift finalizer, whose every output bit
+// depends on every input bit, so that the low bits index the slots well.
+inline uint64_t hashWord(uint64_t word) {
+    word ^= word >> 30;
+    word *= 0xBF58476D1CE4E5B9u;
+    word ^= word >> 27;
+    word *= 0x94D049BB133111EBu;
+    word ^= word >> 31;
+    return word;
+}
+
+// The hash of a text's bytes: 8 bytes at a time, each multiplied in and
+// rotated, the tail read as a short word, the length mixed in, then the word
+// finalizer over the whole.
+inline uint64_t hashText(const char* data, size_t length) {
+    uint64_t h = 0x9E3779B97F4A7C15u ^ (length * 0xC2B2AE3D27D4EB4Fu);
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word;
+        memcpy(&word, data + at, sizeof word);
+        h ^= word * 0x87C37B91114253D5u;
+        h = ((h << 31) | (h >> 33)) * 0x4CF5AD432745937Fu;
+    }
+    if (at < length) {
+        uint64_t word = 0;
+        memcpy(&word, data + at, length - at);
+        h ^= word * 0x87C37B91114253D5u;
+        h = ((h << 31) | (h >> 33)) * 0x4CF5AD432745937Fu;
+    }
+    return hashWord(h);
+}
+
+// What a probe needs of a key: its hash, and whether an entry holds it.
+struct TextProbe {
+    TextView text;
+    uint64_t hash;
+};
+
+inline TextProbe probeFor(const KeyTable<TextRefEntry>&, TextView text) {
+    return TextProbe{text, hashText(text.data, text.length)};
+}
+
+inline TextProbe probeFor(const KeyTable<TextEntry>&, TextView text) {
+    return TextProbe{text, hashText(text.data, text.length)};
+}
+
+inline uint64_t probeFor(const KeyTable<NumEntry>&, uint64_t word) {
+    return word;
+}
+
+inline uint64_t hashOf(const TextProbe& probe) { return probe.hash; }
+inline uint64_t hashOf(uint64_t word) { return hashWord(word); }
+
+inline bool holds(const TextRefEntry& entry, const TextProbe& probe) {
+    return entry.hash == static_cast<uint32_t>(probe.hash) && entry.length == probe.text.length &&
+           memcmp(entry.key, probe.text.data, probe.text.length) == 0;
+}
+
+inline bool holds(const TextEntry& entry, const TextProbe& probe) {
+    return entry.hash == static_cast<uint32_t>(probe.hash) && entry.length == probe.text.length &&
+           memcmp(entry.text, probe.text.data, probe.text.length) == 0;
+}
+
+inline bool holds(const NumEntry& entry, uint64_t word) {
+    return entry.key == word;
+}
+
+// Writing a slot's key (index aside).
+inline void keyTableAdd(TextRefEntry* slot, const TextProbe& probe) {
+    slot->key = probe.text.data;
+    slot->hash = static_cast<uint32_t>(probe.hash);
+    slot->length = probe.text.length;
+}
+
+// The field takes the bounded copy of the text: its bytes up to 16, then zero
+// bytes to the end of the field, as strncpy with limit 16 makes it. A text of
+// at most 15 bytes is held whole there and compared from there; a longer one
+// is compared whole from the caller's text, which must therefore stay valid
+// for as long as the table is used (the host's text does, until the call ends).
+inline void keyTableAdd(TextEntry* slot, const TextProbe& probe) {
+    const size_t length = probe.text.length;
+    const size_t held = length < sizeof slot->key ? length : sizeof slot->key;
+    memcpy(slot->key, probe.text.data, held);
+    memset(slot->key + held, 0, sizeof slot->key - held);
+    slot->hash = static_cast<uint32_t>(probe.hash);
+    slot->text = length < sizeof slot->key ? slot->key : probe.text.data;
+    slot->length = length;
+}
+
+inline void keyTableAdd(NumEntry* slot, uint64_t word) {
+    slot->key = word;
+}
+
+// The slot where a probe for the key ends: the one whose entry holds the key,
+// or the empty one where it would go. The table is at most half full, so an
+// empty slot is always reached.
+template <class Entry, class Probe>
+size_t keyTableSlot(const KeyTable<Entry>& table, const Probe& probe) {
+    size_t at = static_cast<size_t>(hashOf(probe)) & table.mask;
+    for (;;) {
+        const uint32_t ordinal = table.index[at];
+        if (ordinal == 0 || holds(table.slots[ordinal - 1], probe)) return at;
+        at = (at + 1) & table.mask;
+    }
+}
+
+// Finding: the entry holding a key equal to the given one, or null. A text is
+// compared over its whole length, so it finds a key only when both have the
+// same length and bytes (for fixed-width keys too).
+template <class Entry, class Key>
+Entry* keyTableFind(const KeyTable<Entry>& table, Key key) {
+    const uint32_t ordinal = table.index[keyTableSlot(table, probeFor(table, key))];
+    return ordinal ? &table.slots[ordinal - 1] : nullptr;
+}
+
+// Accepts a key: returns the entry that already holds an equal key (the key is
+// a repeat and nothing changes), or null after entering the key in the next
+// slot with the next ordinal. The table must have accepted fewer keys than the
+// mostKeys it was set up for.
+template <class Entry, class Key>
+Entry* keyTableAccept(KeyTable<Entry>& table, Key key) {
+    const auto probe = probeFor(table, key);
+    const size_t at = keyTableSlot(table, probe);
+    if (const uint32_t ordinal = table.index[at]) return &table.slots[ordinal - 1];
+    Entry* slot = &table.slots[table.accepted];
+    slot->index = static_cast<decltype(slot->index)>(table.accepted);
+    keyTableAdd(slot, probe);
+    ++table.accepted;
+    table.index[at] = static_cast<uint32_t>(table.accepted);
+    return nullptr;
+}
+
+// Releases the table's own storage; the entries stay in the entry array. The
+// table is left empty, finding nothing.
+template <class Entry>
+void keyTableRelease(KeyTable<Entry>& table) {
+    if (table.index != emptySlotArray()) keyTableFree(table.index, (table.mask + 1) * sizeof(uint32_t));
+    table.index = emptySlotArray();
+    table.mask = 0;
+}
+
+}  // namespace openengine
+
+// ---- the engine of this build ----------------------------------------------------
+
+#if defined(QINDEX_ENGINE_UTHASH)
+namespace keytableengine = uthashengine;
+#else
+namespace keytableengine = openengine;
+#endif
+
+using keytableengine::KeyTable;
+using keytableengine::NumEntry;
+using keytableengine::TextEntry;
+using keytableengine::TextRefEntry;
+using keytableengine::keyTableAccept;
+using keytableengine::keyTableFind;
+using keytableengine::keyTableMaxKeys;
+using keytableengine::keyTableOn;
+using keytableengine::keyTableOrdinal;
+using keytableengine::keyTableRelease;

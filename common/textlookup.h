@@ -3,7 +3,7 @@
 // textAt(i) gives the i-th element's text as a TextView, its data null when
 // the element has none. console(format, text) prints one console line with the
 // text in place of the format's %s. Both passes
-// work for any entry kind whose key table can find and accept texts.
+// work for any key table, of either engine, whose entries hold texts.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@
 // The key pass: enters every key element's text in input order. An element
 // without text is passed over silently; a repeat prints the duplicate line
 // naming it, and the first occurrence keeps its ordinal.
-template <class Entry, class TextAt, class Console>
-void textIndexKeys(KeyTable<Entry>& table, size_t keyCount, TextAt&& textAt, Console&& console) {
+template <class Table, class TextAt, class Console>
+void textIndexKeys(Table& table, size_t keyCount, TextAt&& textAt, Console&& console) {
     for (size_t i = 0; i < keyCount; ++i) {
         const TextView text = textAt(i);
         if (!text.data) continue;
@@ -26,8 +26,8 @@ void textIndexKeys(KeyTable<Entry>& table, size_t keyCount, TextAt&& textAt, Con
 // the equal key or `missing`. A text that is not a key prints the not-found
 // line naming it. An element without text has nothing to name, so it is
 // answered with `missing` and prints nothing.
-template <class Entry, class TextAt, class Console>
-void textAnswerQueries(const KeyTable<Entry>& table, size_t queryCount, TextAt&& textAt,
+template <class Table, class TextAt, class Console>
+void textAnswerQueries(const Table& table, size_t queryCount, TextAt&& textAt,
                        double missing, double* answers, Console&& console) {
     for (size_t r = 0; r < queryCount; ++r) {
         const TextView text = textAt(r);
@@ -35,7 +35,7 @@ void textAnswerQueries(const KeyTable<Entry>& table, size_t queryCount, TextAt&&
             answers[r] = missing;
             continue;
         }
-        if (const Entry* found = keyTableFind(table, text)) {
+        if (const auto* found = keyTableFind(table, text)) {
             answers[r] = static_cast<double>(keyTableOrdinal(found));
         } else {
             console(kKeyNotFoundLine, text);

@@ -2,7 +2,7 @@
 // groups of equal words, numbered in order of first appearance, by two linear
 // passes over the words and a prefix sum of the group sizes between them.
 // Nothing is sorted and nothing is allocated per word: every entry comes from
-// the caller's entry array, and only the key table's own storage grows.
+// the caller's entry array, and the key table takes only its own storage.
 //
 // The caller owns the words, the entry array (capacity zeroed NumEntry slots),
 // the work arrays and the five zero-filled output blocks.
@@ -57,6 +57,13 @@ inline bool groupingCapacityFits(uint64_t capacity) {
            capacity < most;
 }
 
+// The most keys the grouping of n words within capacity groups can enter in
+// its key table: no more groups than words, nor than capacity. The table is
+// set up for this many, and the gateway checks it against keyTableMaxKeys.
+inline uint64_t groupingMostKeys(size_t n, uint64_t capacity) {
+    return n < capacity ? static_cast<uint64_t>(n) : capacity;
+}
+
 // How pass 1 ended: every word grouped, or a word that would need group
 // capacity + 1, found before anything was written for it.
 enum class GroupingPass { Done, CapacityTooSmall };
@@ -75,15 +82,17 @@ inline uint64_t groupingWordAt(const void* words, size_t i) {
 // A repeat only counts into counts[group - 1]. table.accepted is the number of
 // groups so far. With capacity groups open, a new word stops the pass with
 // CapacityTooSmall before any slot, counter or row at index capacity is
-// touched. counts has capacity zeroed counters.
-inline GroupingPass groupingCountGroups(KeyTable<NumEntry>& table, const void* words, size_t n,
+// touched. counts has capacity zeroed counters. The table is a
+// KeyTable<NumEntry> of either engine, set up for min(n, capacity) keys.
+template <class Table>
+GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
                                         uint64_t capacity, uint64_t* counts,
                                         const GroupingOutputs& out) {
     for (size_t p = 0; p < n; ++p) {
         const uint64_t word = groupingWordAt(words, p);
         // A full table may only find; accepting would write slot capacity.
         const bool full = table.accepted == capacity;
-        if (const NumEntry* held = full ? keyTableFind(table, word) : keyTableAccept(table, word)) {
+        if (const auto* held = full ? keyTableFind(table, word) : keyTableAccept(table, word)) {
             ++counts[held->index];
             continue;
         }
@@ -108,7 +117,8 @@ inline void groupingOffsets(const uint64_t* counts, size_t groups, uint64_t* off
 // cursor, so it ends holding the group sizes; visiting positions in rising
 // order lays each group's positions out ascending. Every word was entered by
 // pass 1, so every find succeeds.
-inline void groupingPlace(const KeyTable<NumEntry>& table, const void* words, size_t n,
+template <class Table>
+void groupingPlace(const Table& table, const void* words, size_t n,
                           const uint64_t* offsets, const GroupingOutputs& out) {
     for (size_t i = 0; i < n; ++i) {
         const uint64_t group = keyTableFind(table, groupingWordAt(words, i))->index;

@@ -55,6 +55,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!groupingCapacityFits(capacity.count))
         hostFail("qgroupNum:capacityTooLarge", "Capacity is too large to allocate.");
     const size_t groups = static_cast<size_t>(capacity.count);
+    const uint64_t mostKeys = groupingMostKeys(n, capacity.count);
+    if (mostKeys > keyTableMaxKeys<NumEntry>())
+        hostFail("qgroupNum:tooManyGroups",
+                 "Values and capacity must not both reach 2^32.");
 
     auto* slots = static_cast<NumEntry*>(mxCalloc(groups, sizeof(NumEntry)));
     auto* counts = static_cast<uint64_t*>(mxCalloc(groups, sizeof(uint64_t)));
@@ -70,7 +74,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     for (int k = 0; k < kOutputs; ++k) blocks[k] = static_cast<uint64_t*>(mxGetData(outputs[k]));
     const GroupingOutputs out{blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]};
 
-    KeyTable<NumEntry> table = keyTableOn(slots);
+    KeyTable<NumEntry> table = keyTableOn(slots, static_cast<size_t>(mostKeys));
     if (groupingCountGroups(table, words, n, capacity.count, counts, out) ==
         GroupingPass::CapacityTooSmall) {
         keyTableRelease(table);

@@ -44,9 +44,10 @@ inline uint64_t numWordAt(const void* words, size_t i) {
 // The key pass: enters every nonzero key word in storage order. A zero is
 // passed over silently; a repeat prints the duplicate line with its value in
 // the given format, and the first occurrence keeps its ordinal.
-// console(format, text) prints one console line.
-template <class Console>
-void numIndexKeys(KeyTable<NumEntry>& table, const void* words, size_t keyCount,
+// console(format, text) prints one console line. The table is a
+// KeyTable<NumEntry> of either engine.
+template <class Table, class Console>
+void numIndexKeys(Table& table, const void* words, size_t keyCount,
                   WordFormat format, Console&& console) {
     for (size_t i = 0; i < keyCount; ++i) {
         const uint64_t word = numWordAt(words, i);
@@ -60,10 +61,11 @@ void numIndexKeys(KeyTable<NumEntry>& table, const void* words, size_t keyCount,
 
 // The query pass: writes answers[r] for every query word r, the ordinal of
 // the equal key or `missing`. Prints nothing; a word 0 is never a key.
-inline void numAnswerQueries(const KeyTable<NumEntry>& table, const void* words,
+template <class Table>
+void numAnswerQueries(const Table& table, const void* words,
                              size_t queryCount, double missing, double* answers) {
     for (size_t r = 0; r < queryCount; ++r) {
-        const NumEntry* found = keyTableFind(table, numWordAt(words, r));
+        const auto* found = keyTableFind(table, numWordAt(words, r));
         answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
     }
 }

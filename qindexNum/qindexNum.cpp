@@ -25,9 +25,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const void* queryWords = mxGetData(queries);
     const size_t keyCount = mxGetNumberOfElements(keys);
     const size_t queryCount = mxGetNumberOfElements(queries);
+    if (keyCount > keyTableMaxKeys<NumEntry>())
+        hostFail("qindexNum:tooManyKeys", "Keys must number fewer than 2^32.");
 
     auto* slots = static_cast<NumEntry*>(mxCalloc(keyCount, sizeof(NumEntry)));
-    KeyTable<NumEntry> table = keyTableOn(slots);
+    KeyTable<NumEntry> table = keyTableOn(slots, keyCount);
     numIndexKeys(table, keyWords, keyCount, format, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);

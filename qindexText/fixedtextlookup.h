@@ -12,16 +12,17 @@
 #include "keytable.h"
 #include "textlookup.h"
 
-// Builds the table over keyCount key elements (see textIndexKeys).
-template <class TextAt, class Console>
-void fixedTextIndexKeys(KeyTable<TextEntry>& table, size_t keyCount, TextAt&& keyText,
+// Builds the table over keyCount key elements (see textIndexKeys). The table
+// is a KeyTable<TextEntry> of either engine.
+template <class Table, class TextAt, class Console>
+void fixedTextIndexKeys(Table& table, size_t keyCount, TextAt&& keyText,
                         Console&& console) {
     textIndexKeys(table, keyCount, keyText, console);
 }
 
 // Answers queryCount query elements into answers (see textAnswerQueries).
-template <class TextAt, class Console>
-void fixedTextAnswerQueries(const KeyTable<TextEntry>& table, size_t queryCount,
+template <class Table, class TextAt, class Console>
+void fixedTextAnswerQueries(const Table& table, size_t queryCount,
                             TextAt&& queryText, double missing, double* answers,
                             Console&& console) {
     textAnswerQueries(table, queryCount, queryText, missing, answers, console);

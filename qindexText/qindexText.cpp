@@ -23,7 +23,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         hostFail("qindexText:tooManyKeys", "Keys must number fewer than 2^31.");
 
     auto* slots = static_cast<TextEntry*>(mxCalloc(keyCount, sizeof(TextEntry)));
-    KeyTable<TextEntry> table = keyTableOn(slots);
+    KeyTable<TextEntry> table = keyTableOn(slots, keyCount);
     fixedTextIndexKeys(table, keyCount, HostCellTexts{keys}, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);

@@ -21,7 +21,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         hostFail("qindexTextRef:tooManyKeys", "Keys must number fewer than 2^32.");
 
     auto* slots = static_cast<TextRefEntry*>(mxCalloc(keyCount, sizeof(TextRefEntry)));
-    KeyTable<TextRefEntry> table = keyTableOn(slots);
+    KeyTable<TextRefEntry> table = keyTableOn(slots, keyCount);
     textRefIndexKeys(table, keyCount, HostCellTexts{keys}, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);

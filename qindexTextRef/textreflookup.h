@@ -10,16 +10,17 @@
 #include "keytable.h"
 #include "textlookup.h"
 
-// Builds the table over keyCount key elements (see textIndexKeys).
-template <class TextAt, class Console>
-void textRefIndexKeys(KeyTable<TextRefEntry>& table, size_t keyCount, TextAt&& keyText,
+// Builds the table over keyCount key elements (see textIndexKeys). The table
+// is a KeyTable<TextRefEntry> of either engine.
+template <class Table, class TextAt, class Console>
+void textRefIndexKeys(Table& table, size_t keyCount, TextAt&& keyText,
                       Console&& console) {
     textIndexKeys(table, keyCount, keyText, console);
 }
 
 // Answers queryCount query elements into answers (see textAnswerQueries).
-template <class TextAt, class Console>
-void textRefAnswerQueries(const KeyTable<TextRefEntry>& table, size_t queryCount,
+template <class Table, class TextAt, class Console>
+void textRefAnswerQueries(const Table& table, size_t queryCount,
                           TextAt&& queryText, double missing, double* answers,
                           Console&& console) {
     textAnswerQueries(table, queryCount, queryText, missing, answers, console);

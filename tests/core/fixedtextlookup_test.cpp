@@ -21,7 +21,7 @@ Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<TextEntry>* 
     // Zero every byte, padding included, as the host's zero-filled block is.
     if (!slots->empty())
         std::memset(static_cast<void*>(slots->data()), 0, slots->size() * sizeof(TextEntry));
-    KeyTable<TextEntry> table = keyTableOn(slots->data());
+    KeyTable<TextEntry> table = keyTableOn(slots->data(), slots->size());
     Outcome out;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);  // the table refers to it until released

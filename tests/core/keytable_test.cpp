@@ -1,14 +1,18 @@
-// The key table's rules, independent of any plug-in.
+// The key table's rules, independent of any plug-in, for both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engines.h"
 #include "keytable.h"
 #include "tablememory.h"
 
 namespace {
 
+template <class Engine>
 class KeyTableTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -17,10 +21,14 @@ protected:
     }
 };
 
-TEST_F(KeyTableTest, AcceptedKeysFillSlotsFromTheFront) {
+using Engines = ::testing::Types<OpenEngine, UthashEngine>;
+TYPED_TEST_SUITE(KeyTableTest, Engines, EngineNames);
+
+TYPED_TEST(KeyTableTest, AcceptedKeysFillSlotsFromTheFront) {
+    using NumEntry = typename TypeParam::NumEntry;
     std::vector<NumEntry> slots(5);
-    std::memset(slots.data(), 0, slots.size() * sizeof(NumEntry));
-    KeyTable<NumEntry> table = keyTableOn(slots.data());
+    std::memset(static_cast<void*>(slots.data()), 0, slots.size() * sizeof(NumEntry));
+    auto table = keyTableOn(slots.data(), slots.size());
     EXPECT_EQ(keyTableAccept(table, uint64_t{9}), nullptr);
     EXPECT_EQ(keyTableAccept(table, uint64_t{4}), nullptr);
     NumEntry* held = keyTableAccept(table, uint64_t{9});
@@ -33,12 +41,12 @@ TEST_F(KeyTableTest, AcceptedKeysFillSlotsFromTheFront) {
     for (size_t k = 2; k < slots.size(); ++k)
         EXPECT_EQ(std::memcmp(&slots[k], zero.data(), sizeof(NumEntry)), 0) << "slot " << k;
     keyTableRelease(table);
-    EXPECT_EQ(table.head, nullptr);
+    EXPECT_FALSE(TypeParam::holdsStorage(table));
 }
 
-TEST_F(KeyTableTest, NumKeysCompareAllEightBytes) {
-    std::vector<NumEntry> slots(3);
-    KeyTable<NumEntry> table = keyTableOn(slots.data());
+TYPED_TEST(KeyTableTest, NumKeysCompareAllEightBytes) {
+    std::vector<typename TypeParam::NumEntry> slots(3);
+    auto table = keyTableOn(slots.data(), slots.size());
     keyTableAccept(table, uint64_t{1});
     keyTableAccept(table, (uint64_t{1} << 32) + 1);
     keyTableAccept(table, ~uint64_t{0});
@@ -49,41 +57,104 @@ TEST_F(KeyTableTest, NumKeysCompareAllEightBytes) {
     keyTableRelease(table);
 }
 
-TEST_F(KeyTableTest, EmptyTableFindsNothingAndTakesNoStorage) {
-    KeyTable<TextRefEntry> table = keyTableOn<TextRefEntry>(nullptr);
+TYPED_TEST(KeyTableTest, EmptyTableFindsNothingAndTakesNoStorage) {
+    auto table = keyTableOn(static_cast<typename TypeParam::TextRefEntry*>(nullptr), 0);
     EXPECT_EQ(keyTableFind(table, textView("x")), nullptr);
     keyTableRelease(table);
-    EXPECT_EQ(table.head, nullptr);
+    EXPECT_FALSE(TypeParam::holdsStorage(table));
     EXPECT_EQ(tablememory::countedAllocations(), 0u);
 }
 
-TEST_F(KeyTableTest, ReleaseFreesAllTableStorage) {
-    std::vector<NumEntry> slots(5000);
-    KeyTable<NumEntry> table = keyTableOn(slots.data());
+TYPED_TEST(KeyTableTest, ReleaseFreesAllTableStorage) {
+    std::vector<typename TypeParam::NumEntry> slots(5000);
+    auto table = keyTableOn(slots.data(), slots.size());
     for (uint64_t k = 1; k <= slots.size(); ++k) keyTableAccept(table, k * 7919);
     EXPECT_GT(tablememory::liveBlocks(), 0u);
     keyTableRelease(table);
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
-TEST_F(KeyTableTest, FailedAllocationRaisesOutOfMemoryAtEveryPoint) {
-    // Count the allocations of a table that grows several times, then fail
-    // each one in turn: each must surface as the out-of-memory error.
-    std::vector<NumEntry> slots(2000);
+TYPED_TEST(KeyTableTest, FailedAllocationRaisesOutOfMemoryAtEveryPoint) {
+    // Count the allocations of a table of many keys, then fail each one in
+    // turn: each must surface as the out-of-memory error. uthash grows its
+    // storage several times; the open engine takes exactly one block.
+    std::vector<typename TypeParam::NumEntry> slots(2000);
     auto build = [&] {
-        KeyTable<NumEntry> table = keyTableOn(slots.data());
+        auto table = keyTableOn(slots.data(), slots.size());
         for (uint64_t k = 1; k <= slots.size(); ++k) keyTableAccept(table, k);
         keyTableRelease(table);
     };
     tablememory::failAllocation(0);
     build();
     const uint64_t allocations = tablememory::countedAllocations();
-    ASSERT_GT(allocations, 2u);
+    if (TypeParam::kStorageGrows) {
+        ASSERT_GT(allocations, 2u);
+    } else {
+        ASSERT_EQ(allocations, 1u);
+    }
     for (uint64_t n = 1; n <= allocations; ++n) {
         tablememory::failAllocation(n);
         EXPECT_THROW(build(), TableOutOfMemory) << "allocation " << n;
         tablememory::releaseAll();
     }
+}
+
+// A table filled to the most keys it was set up for, with keys that share
+// their low bits, so that probes run long: every key is found with its
+// ordinal, a repeat finds its first entry, and a miss is found to be one.
+TYPED_TEST(KeyTableTest, FullTableFindsEveryKeyAndEveryMiss) {
+    for (size_t most : {1u, 2u, 3u, 64u, 1000u}) {
+        SCOPED_TRACE("most keys " + std::to_string(most));
+        std::vector<typename TypeParam::NumEntry> slots(most);
+        auto table = keyTableOn(slots.data(), most);
+        for (uint64_t k = 1; k <= most; ++k) ASSERT_EQ(keyTableAccept(table, k << 40), nullptr);
+        EXPECT_EQ(table.accepted, most);
+        for (uint64_t k = 1; k <= most; ++k) {
+            ASSERT_EQ(keyTableAccept(table, k << 40), &slots[k - 1]);
+            EXPECT_EQ(keyTableOrdinal(keyTableFind(table, k << 40)), k);
+            EXPECT_EQ(keyTableFind(table, (k << 40) + 1), nullptr);
+        }
+        EXPECT_EQ(keyTableFind(table, uint64_t{0}), nullptr);
+        keyTableRelease(table);
+    }
+}
+
+// Texts are equal only with equal lengths and bytes: prefixes, differences
+// past 8 and 16 bytes, and the empty text are all told apart, in
+// both text entry kinds; a long key of qindexText's is held by its first 16
+// bytes and compared whole.
+TYPED_TEST(KeyTableTest, TextKeysCompareLengthAndEveryByte) {
+    const std::vector<std::string> keys = {
+        "",         "a",        "ab",       "abcdefgh",         "abcdefghi",
+        "abcdefgx", "0123456789abcde", "0123456789abcdef", "0123456789abcdefX",
+        "0123456789abcdefY"};
+    const std::vector<std::string> misses = {"b", "abcdefg", "abcdefghij", "0123456789abcdeg",
+                                             "0123456789abcdefZ", "A"};
+    auto view = [](const std::string& s) { return TextView{s.data(), s.size()}; };
+    std::vector<typename TypeParam::TextRefEntry> refSlots(keys.size());
+    std::vector<typename TypeParam::TextEntry> fixedSlots(keys.size());
+    auto refs = keyTableOn(refSlots.data(), keys.size());
+    auto fixed = keyTableOn(fixedSlots.data(), keys.size());
+    for (const std::string& key : keys) {
+        EXPECT_EQ(keyTableAccept(refs, view(key)), nullptr);
+        EXPECT_EQ(keyTableAccept(fixed, view(key)), nullptr);
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+        SCOPED_TRACE("key " + std::to_string(k));
+        EXPECT_EQ(keyTableOrdinal(keyTableFind(refs, view(keys[k]))), k + 1);
+        EXPECT_EQ(keyTableOrdinal(keyTableFind(fixed, view(keys[k]))), static_cast<int>(k + 1));
+        EXPECT_EQ(refSlots[k].key, keys[k].data());
+        char field[16] = {};
+        std::memcpy(field, keys[k].data(), std::min<size_t>(keys[k].size(), sizeof field));
+        EXPECT_EQ(std::memcmp(fixedSlots[k].key, field, sizeof field), 0);
+    }
+    for (const std::string& miss : misses) {
+        SCOPED_TRACE("miss " + miss);
+        EXPECT_EQ(keyTableFind(refs, view(miss)), nullptr);
+        EXPECT_EQ(keyTableFind(fixed, view(miss)), nullptr);
+    }
+    keyTableRelease(refs);
+    keyTableRelease(fixed);
 }
 
 TEST(KeyTableLimits, OrdinalsFitTheIndexField) {
@@ -92,6 +163,15 @@ TEST(KeyTableLimits, OrdinalsFitTheIndexField) {
     TextRefEntry last{};
     last.index = static_cast<uint32_t>(keyTableMaxKeys<TextRefEntry>() - 1);
     EXPECT_EQ(keyTableOrdinal(&last), 0xFFFFFFFFu);
+}
+
+// The open engine's slot numbers are 32 bits wide, so its NumEntry tables
+// number at most 2^32 - 1 keys; uthash's are bounded by the index field alone.
+TEST(KeyTableLimits, EachEngineBoundsNumKeys) {
+    EXPECT_EQ(openengine::keyTableMaxKeys<openengine::NumEntry>(), 0xFFFFFFFFu);
+    EXPECT_EQ(openengine::keyTableMaxKeys<openengine::TextEntry>(), 0x7FFFFFFFu);
+    EXPECT_EQ(uthashengine::keyTableMaxKeys<uthashengine::NumEntry>(), ~uint64_t{0});
+    EXPECT_EQ(uthashengine::keyTableMaxKeys<uthashengine::TextEntry>(), 0x7FFFFFFFu);
 }
 
 }  // namespace

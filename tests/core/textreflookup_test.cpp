@@ -15,7 +15,7 @@ namespace {
 
 Outcome lookUp(const Texts& keys, const Texts& queries) {
     std::vector<TextRefEntry> slots(keys.items.size());
-    KeyTable<TextRefEntry> table = keyTableOn(slots.data());
+    KeyTable<TextRefEntry> table = keyTableOn(slots.data(), slots.size());
     Outcome out;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);  // the table refers to it until released

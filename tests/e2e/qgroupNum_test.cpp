@@ -7,6 +7,7 @@
 #include "groupcases.h"
 #include "groupmodel.h"
 #include "hostcall.h"
+#include "keytable.h"
 
 namespace {
 
@@ -132,6 +133,15 @@ TEST_F(QgroupNumHost, RandomValuesMatchTheModel) {
     }
 }
 
+// The least power of two whose entry array of this build's NumEntry records
+// overflows size_t, while its arrays of words still fit: 2^58 for uthash's
+// 72-byte records, 2^60 for the open engine's 16-byte ones.
+double entriesOverflowCapacity() {
+    int bits = 0;
+    while ((size_t{2} << bits) <= sizeof(NumEntry)) ++bits;
+    return std::ldexp(1.0, 64 - bits);
+}
+
 // Every call that fails on its arguments, before anything is allocated.
 std::vector<BadCall> argumentErrors() {
     auto words = [] { return makeWords(mxINT64_CLASS, {1, 2, 1}); };
@@ -185,7 +195,7 @@ std::vector<BadCall> argumentErrors() {
          "qgroupNum:capacityTooLarge"},
         {"CapacityJustBelowTwoTo64", 5, with(words, capacityOf(std::nextafter(std::ldexp(1.0, 64), 0.0))),
          "qgroupNum:capacityTooLarge"},
-        {"CapacityEntriesOverflow", 5, with(words, capacityOf(std::ldexp(1.0, 58))),
+        {"CapacityEntriesOverflow", 5, with(words, capacityOf(entriesOverflowCapacity())),
          "qgroupNum:capacityTooLarge"},
     };
 }
@@ -230,8 +240,13 @@ TEST_F(QgroupNumHost, EveryFailedAllocationEndsTheCallCleanly) {
     ASSERT_TRUE(good.ok);
     const GroupColumns expected = columnsOf(good);
     const uint64_t allocations = standin::countedAllocations();
-    // Three blocks, five outputs and the table's own storage.
-    ASSERT_GT(allocations, 8u + 3u);
+    // Three blocks, five outputs and the table's own storage: uthash's grows
+    // several times, the open engine's is one slot array.
+    if (keytableengine::kStorageGrows) {
+        ASSERT_GT(allocations, 8u + 3u);
+    } else {
+        ASSERT_EQ(allocations, 8u + 1u);
+    }
     for (mxArray* output : good.outputs) mxDestroyArray(output);
 
     for (uint64_t n = 1; n <= allocations; ++n) {
