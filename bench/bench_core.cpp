@@ -1,6 +1,8 @@
 // The lookup cores alone: build the key table over N keys and answer N
-// queries, in ns per key. A checksum of the answers guards against a fast
-// wrong answer.
+// queries, in ns per key. qindexNum's core is timed with each engine, beside
+// absl's flat_hash_map doing the same work and the floor of only reading the
+// inputs and writing the outputs. A checksum of the answers guards against a
+// fast wrong answer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+
+#include "engines.h"
 #include "fixedtextlookup.h"
 #include "grouping.h"
 #include "numlookup.h"
@@ -19,6 +24,9 @@
 #include "textreflookup.h"
 
 namespace {
+
+// The engine of this build, as the plug-ins take it.
+using DefaultEngine = BuildEngine;
 
 // N unique 10-character keys and N queries, about half of them keys.
 struct TextData {
@@ -150,15 +158,19 @@ NumData makeNumData(size_t n) {
     return data;
 }
 
+// qindexNum's core over the N keys and N queries with the given engine's
+// table: the entry array zeroed as the host hands it out, the table built,
+// every query answered, the table released.
+template <class Engine>
 void NumLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const NumData data = makeNumData(n);
     std::vector<double> answers(n);
-    std::vector<NumEntry> slots(n);
+    std::vector<typename Engine::NumEntry> slots(n);
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<NumEntry> table = keyTableOn(slots.data(), slots.size());
+        auto table = keyTableOn(slots.data(), slots.size());
         CountLines console;
         numIndexKeys(table, data.keys.data(), n, WordFormat::Signed, console);
         numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
@@ -169,11 +181,80 @@ void NumLookup(benchmark::State& state) {
     reportAnswers(state, data, answers);
 }
 
-BENCHMARK(NumLookup)
+// The default engine over every size; each engine, absl and the floor
+// beside it at the sizes compared.
+BENCHMARK_TEMPLATE(NumLookup, DefaultEngine)
+    ->Name("NumLookup")
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
     ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(NumLookup, OpenEngine)->Name("NumLookup/open")->Arg(1000000)->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(NumLookup, UthashEngine)->Name("NumLookup/uthash")->Arg(1000000)
+    ->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The same work with absl's flat_hash_map, reserved for N keys up front: a
+// key not yet present takes the next ordinal, a repeat keeps its first, and
+// a query is answered with the ordinal or NaN.
+void NumLookupAbsl(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const NumData data = makeNumData(n);
+    std::vector<double> answers(n);
+    for (auto _ : state) {
+        absl::flat_hash_map<uint64_t, uint64_t> table;
+        table.reserve(n);
+        size_t lines = 0;
+        for (uint64_t key : data.keys) {
+            if (key == 0) continue;
+            if (!table.try_emplace(key, table.size() + 1).second) ++lines;
+        }
+        for (size_t r = 0; r < n; ++r) {
+            const auto found = table.find(data.queries[r]);
+            answers[r] = found != table.end() ? static_cast<double>(found->second) : NAN;
+        }
+        benchmark::DoNotOptimize(answers.data());
+        if (lines != 0) state.SkipWithError("unique keys reported as duplicates");
+    }
+    reportAnswers(state, data, answers);
+}
+
+BENCHMARK(NumLookupAbsl)->Name("NumLookup/absl")->Arg(1000000)->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
+
+// The floor under any lookup: read every key and every query once and write
+// every answer, with no table. Each answer is the query's high bit (0 or
+// 1), and the keys' words are summed, so that nothing can be left unread;
+// both are checked against sums made beforehand.
+void NumLookupFloor(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const NumData data = makeNumData(n);
+    uint64_t keySum = 0;
+    double highBits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        keySum += data.keys[i];
+        highBits += static_cast<double>(data.queries[i] >> 63);
+    }
+    std::vector<double> answers(n);
+    uint64_t readSum = 0;
+    for (auto _ : state) {
+        readSum = 0;
+        for (size_t i = 0; i < n; ++i) readSum += numWordAt(data.keys.data(), i);
+        for (size_t r = 0; r < n; ++r)
+            answers[r] = static_cast<double>(numWordAt(data.queries.data(), r) >> 63);
+        benchmark::DoNotOptimize(answers.data());
+        benchmark::DoNotOptimize(readSum);
+    }
+    double written = 0;
+    for (double a : answers) written += a;
+    if (readSum != keySum || written != highBits) state.SkipWithError("wrong sums");
+    state.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(n),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(NumLookupFloor)->Name("NumLookup/floor")->Arg(1000000)->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
 
 // N int64 words with about N/10 distinct values, in random order, and the

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake uthash-dev googletest libgtest-dev libbenchmark-dev
+packages=(build-essential cmake uthash-dev googletest libgtest-dev libbenchmark-dev libabsl-dev
           octave liboctave-dev)
 missing=()
 for package in "${packages[@]}"; do

@@ -34,6 +34,10 @@ struct UthashEngine {
     }
 };
 
+// The engine this build's plain names (NumEntry, KeyTable, ...) stand for.
+using BuildEngine = std::conditional_t<std::is_same<NumEntry, openengine::NumEntry>::value,
+                                       OpenEngine, UthashEngine>;
+
 // Names the engines in test names.
 struct EngineNames {
     template <class Engine>
