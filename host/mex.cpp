@@ -32,8 +32,19 @@ std::string& console() {
 }  // namespace detail
 }  // namespace standin
 
+// Formats straight into the console: a short line through a buffer on the
+// stack, a longer one through formatted.
 int mexPrintf(const char* format, ...) {
+    char line[256];
     va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (length < 0) return 0;
+    if (static_cast<size_t>(length) < sizeof line) {
+        standin::detail::console().append(line, static_cast<size_t>(length));
+        return length;
+    }
     va_start(args, format);
     const std::string text = formatted(format, args);
     va_end(args);

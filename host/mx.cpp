@@ -4,9 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define STANDIN_POISON(at, bytes) ASAN_POISON_MEMORY_REGION((at), (bytes))
+#define STANDIN_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION((at), (bytes))
+#else
+#define STANDIN_POISON(at, bytes) ((void)(at), (void)(bytes))
+#define STANDIN_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
+#endif
 
 #include "callstate.h"
 #include "standin.h"
@@ -18,15 +28,36 @@ struct mxArray_tag {
     bool complex;
     bool sparse;
     void* data;  // numel elements (twice for complex), zero-filled; a cell's are mxArray*
+    size_t count;          // the product of dims, when countFits
+    bool countFits;        // false when the product does not fit in size_t
 };
 
 namespace {
 
+// What lies just before every call-scoped block and text the host hands out:
+// what it is, and for a block its place in HostState::blocks (for a text, 1
+// while live and 0 once freed). Its size keeps the block 16-byte aligned.
+struct BlockHeader {
+    uint64_t tag;
+    uint64_t position;
+};
+
+constexpr uint64_t kBlockTag = 0x6B636F6C426E6953u;  // "SinBlock"
+constexpr uint64_t kTextTag = 0x74786554646E6953u;   // "SindText"
+// The bytes an array's record takes before its data.
+constexpr size_t kArrayRecordBytes = (sizeof(mxArray) + 15) & ~size_t{15};
+// Texts are cut from chunks of this many bytes (or one of their own, if larger).
+constexpr size_t kTextChunkBytes = size_t{1} << 20;
+
 struct HostState {
     std::unordered_set<mxArray*> arrays;      // every live array
     std::unordered_set<mxArray*> callArrays;  // made by the current call
-    std::unordered_map<void*, size_t> blocks;  // call-scoped blocks and texts
-    std::jmp_buf* onError = nullptr;           // set while a call runs
+    std::vector<BlockHeader*> blocks;         // live call-scoped blocks, each knowing its place
+    std::vector<std::pair<char*, size_t>> textChunks;  // the call's texts live in these
+    char* textCursor = nullptr;               // the free rest of the last chunk
+    size_t textRoom = 0;
+    size_t liveTexts = 0;                     // texts handed out and not freed
+    std::jmp_buf* onError = nullptr;          // set while a call runs
     uint64_t counted = 0;
     uint64_t failAt = 0;
     std::string errorId;
@@ -54,12 +85,62 @@ void countAllocation() {
     }
 }
 
+// A zero-filled call-scoped block, tracked by its header's place in blocks
+// so that taking and freeing it cost no lookup.
 void* takeBlock(size_t bytes) {
     countAllocation();
-    void* block = std::calloc(1, bytes ? bytes : 1);
-    if (!block) standin::detail::raise("standin:outOfMemory", "Out of memory.");
-    state().blocks.emplace(block, bytes);
-    return block;
+    if (bytes > std::numeric_limits<size_t>::max() - sizeof(BlockHeader))
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
+    if (!header) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    HostState& s = state();
+    header->tag = kBlockTag;
+    header->position = s.blocks.size();
+    s.blocks.push_back(header);
+    return header + 1;
+}
+
+// Room for a call-scoped text of `bytes` bytes (not zero-filled: the caller
+// writes it whole), cut from the call's text chunks. Counted and failed on
+// request like every other allocation, and released with the call.
+char* takeText(size_t bytes) {
+    countAllocation();
+    HostState& s = state();
+    if (bytes > std::numeric_limits<size_t>::max() - sizeof(BlockHeader) - 15)
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    const size_t need = (sizeof(BlockHeader) + bytes + 15) & ~size_t{15};
+    if (need > s.textRoom) {
+        const size_t chunkBytes = need > kTextChunkBytes ? need : kTextChunkBytes;
+        auto* chunk = static_cast<char*>(std::malloc(chunkBytes));
+        if (!chunk) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+        STANDIN_POISON(chunk, chunkBytes);
+        s.textChunks.emplace_back(chunk, chunkBytes);
+        s.textCursor = chunk;
+        s.textRoom = chunkBytes;
+    }
+    auto* header = reinterpret_cast<BlockHeader*>(s.textCursor);
+    STANDIN_UNPOISON(header, sizeof(BlockHeader) + bytes);
+    s.textCursor += need;
+    s.textRoom -= need;
+    header->tag = kTextTag;
+    header->position = 1;
+    ++s.liveTexts;
+    return reinterpret_cast<char*>(header + 1);
+}
+
+// Releases every call-scoped block and text.
+void releaseBlocks() {
+    HostState& s = state();
+    for (BlockHeader* header : s.blocks) std::free(header);
+    s.blocks.clear();
+    for (const auto& chunk : s.textChunks) {
+        STANDIN_UNPOISON(chunk.first, chunk.second);
+        std::free(chunk.first);
+    }
+    s.textChunks.clear();
+    s.textCursor = nullptr;
+    s.textRoom = 0;
+    s.liveTexts = 0;
 }
 
 size_t classElementSize(mxClassID classId) {
@@ -112,10 +193,27 @@ mxArray* makeArray(mxClassID classId, mwSize ndim, const mwSize* dims, mxComplex
     const size_t parts = complexity == mxCOMPLEX ? 2 : 1;
     if (width != 0 && stored > (std::numeric_limits<size_t>::max() - 1) / width / parts)
         standin::detail::raise("standin:outOfMemory", "Out of memory.");
-    void* data = std::calloc(stored * parts + 1, width ? width : 1);
-    if (!data) standin::detail::raise("standin:outOfMemory", "Out of memory.");
-    auto* array = new mxArray{classId, std::vector<mwSize>(dims, dims + ndim), width,
-                              complexity == mxCOMPLEX, false, data};
+    // The record and its data in one zero-filled block, the data 16-byte
+    // aligned behind the record, so that reading an element takes one fetch
+    // fewer.
+    const size_t dataBytes = (stored * parts + 1) * (width ? width : 1);
+    if (dataBytes > std::numeric_limits<size_t>::max() - kArrayRecordBytes)
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    void* block = std::calloc(1, kArrayRecordBytes + dataBytes);
+    if (!block) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    void* data = static_cast<char*>(block) + kArrayRecordBytes;
+    // The element count, kept so that reading it costs nothing; a product
+    // that does not fit raises when it is read, as before.
+    size_t count = 1;
+    bool countFits = true;
+    for (mwSize k = 0; k < ndim && countFits; ++k) {
+        if (dims[k] != 0 && count > std::numeric_limits<size_t>::max() / dims[k])
+            countFits = false;
+        else
+            count *= dims[k];
+    }
+    auto* array = new (block) mxArray{classId, std::vector<mwSize>(dims, dims + ndim), width,
+                              complexity == mxCOMPLEX, false, data, count, countFits};
     state().arrays.insert(array);
     if (inCall()) state().callArrays.insert(array);
     return array;
@@ -218,8 +316,7 @@ void endCall(mxArray* const* keep, size_t keepCount) {
     std::vector<mxArray*> temporaries(s.callArrays.begin(), s.callArrays.end());
     s.callArrays.clear();
     for (mxArray* a : temporaries) mxDestroyArray(a);
-    for (auto& block : s.blocks) std::free(block.first);
-    s.blocks.clear();
+    releaseBlocks();
 }
 
 void raise(const char* id, const char* message) {
@@ -248,7 +345,7 @@ const std::string& errorMessage() { return state().errorMessage; }
 }  // namespace detail
 
 size_t liveArrays() { return state().arrays.size(); }
-size_t liveBlocks() { return state().blocks.size(); }
+size_t liveBlocks() { return state().blocks.size() + state().liveTexts; }
 
 void failAllocation(uint64_t nth) {
     state().failAt = nth;
@@ -261,7 +358,9 @@ uint64_t countedAllocations() { return state().counted; }
 
 // ---- reading arrays ----------------------------------------------------------
 
-size_t mxGetNumberOfElements(const mxArray* a) { return elementCount(a->dims); }
+size_t mxGetNumberOfElements(const mxArray* a) {
+    return a->countFits ? a->count : elementCount(a->dims);
+}
 size_t mxGetElementSize(const mxArray* a) { return a->elementSize; }
 mxClassID mxGetClassID(const mxArray* a) { return a->classId; }
 bool mxIsCell(const mxArray* a) { return a->classId == mxCELL_CLASS; }
@@ -288,10 +387,16 @@ char* mxArrayToString(const mxArray* a) {
     const auto* units = static_cast<const char16_t*>(a->data);
     const size_t count = mxGetNumberOfElements(a);
     // A UTF-16 unit takes at most 3 bytes of UTF-8, a surrogate pair 4.
-    char* out = static_cast<char*>(takeBlock(3 * count + 1));
+    if (count > (std::numeric_limits<size_t>::max() - 1) / 3)
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    char* out = takeText(3 * count + 1);
     char* end = out;
     for (size_t i = 0; i < count && units[i] != 0; ++i) {
         uint32_t c = units[i];
+        if (c < 0x80) {
+            *end++ = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 &&
             units[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
@@ -329,13 +434,27 @@ void* mxCalloc(size_t count, size_t size) {
 
 void* mxMalloc(size_t size) { return takeBlock(size); }
 
+// Frees a block or text the host gave. A block's header names its place in
+// blocks, which the last block takes over; a text's room stays in its chunk
+// until the call ends. Anything else, or a second free, is a host error.
 void mxFree(void* block) {
     if (!block) return;
-    auto found = state().blocks.find(block);
-    if (found == state().blocks.end())
+    HostState& s = state();
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->tag == kTextTag && header->position == 1) {
+        header->position = 0;
+        --s.liveTexts;
+        return;
+    }
+    if (header->tag != kBlockTag || header->position >= s.blocks.size() ||
+        s.blocks[header->position] != header)
         standin::detail::raise("standin:badFree", "mxFree of a block the host did not give.");
-    std::free(block);
-    state().blocks.erase(found);
+    BlockHeader* last = s.blocks.back();
+    last->position = header->position;
+    s.blocks[header->position] = last;
+    s.blocks.pop_back();
+    header->tag = 0;
+    std::free(header);
 }
 
 // ---- creating arrays ---------------------------------------------------------
@@ -410,6 +529,6 @@ void mxDestroyArray(mxArray* a) {
     }
     state().arrays.erase(a);
     state().callArrays.erase(a);
-    std::free(a->data);
-    delete a;
+    a->~mxArray();
+    std::free(a);
 }
