@@ -346,13 +346,18 @@ QINDEX_HOST_BENCH(HostNum, "Host/qindexNum");
 QINDEX_HOST_BENCH(CoreGroup, "Core/qgroupNum");
 QINDEX_HOST_BENCH(HostGroup, "Host/qgroupNum");
 
-// The console report, then host / core for every plug-in and size.
+// The console report, then host / core for every plug-in and size (of the
+// medians, when repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions, only the medians are compared.
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();

@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build
 cmake --build build -j"$(nproc)"
 build/bench/bench_core
+build/bench/bench_host
 octave-cli --no-history -q bench/bench_octave.m build/toolbox
