@@ -25,6 +25,9 @@ void keyTableFree(void* block, size_t bytes);
 #define uthash_malloc(sz) keyTableAlloc(sz)
 #define uthash_free(ptr, sz) keyTableFree((ptr), (sz))
 #define uthash_fatal(msg) keyTableOutOfMemory()
+#if defined(__APPLE__)
+#define uthash_bzero(a, n) bzero((a), (n))
+#endif
 #include <uthash.h>
 
 // The console lines of the lookups, always printed with the key's text as the
