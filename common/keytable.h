@@ -25,6 +25,13 @@ void keyTableFree(void* block, size_t bytes);
 #define uthash_malloc(sz) keyTableAlloc(sz)
 #define uthash_free(ptr, sz) keyTableFree((ptr), (sz))
 #define uthash_fatal(msg) keyTableOutOfMemory()
+// Clears memory the way the platform's C library does: macOS has bzero.
+#if defined(__APPLE__)
+#define QINDEX_ZERO(block, bytes) bzero((block), (bytes))
+#else
+#define QINDEX_ZERO(block, bytes) memset((block), 0, (bytes))
+#endif
+#define uthash_bzero(a, n) QINDEX_ZERO((a), (n))
 #include <uthash.h>
 
 // The console lines of the lookups, always printed with the key's text as the
@@ -134,7 +141,7 @@ inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* slot, TextV
 inline void keyTableAdd(KeyTable<TextEntry>& table, TextEntry* slot, TextView text) {
     const size_t held = text.length < sizeof slot->key ? text.length : sizeof slot->key;
     memcpy(slot->key, text.data, held);
-    memset(slot->key + held, 0, sizeof slot->key - held);
+    QINDEX_ZERO(slot->key + held, sizeof slot->key - held);
     if (text.length < sizeof slot->key) {
         HASH_ADD_STR(table.head, key, slot);
     } else {
