@@ -21,7 +21,8 @@ function qindex_build(uthashDir)
 %   See also QINDEXTEXTREF, QINDEXTEXT, QINDEXNUM, QGROUPNUM, MEX.
 
 here = fileparts(mfilename('fullpath'));
-[root, outdir] = fileparts(here);
+[root, folder, dot] = fileparts(here);
+outdir = [folder dot];
 includes = {'common'};
 if nargin > 0
     includes{end + 1} = uthashDir;
