@@ -1,10 +1,15 @@
-# qindex_add_plugin(NAME SOURCES src...)
+# qindex_add_plugin(NAME SOURCES src... OCT_SOURCES src...)
 #
 # Builds one plug-in from its gateway and core sources, once for every host:
 #   NAME.mexa64  the Linux host ABI, linked against the stand-in libmx.so and
 #                libmex.so (and so loadable by the real host);
-#   NAME.mex     GNU Octave, against Octave's own headers and libraries.
-# Both land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64 and NAME_mex.
+#   NAME.mex     GNU Octave through its MEX interface, against Octave's own
+#                headers and libraries, from SOURCES;
+#   NAME.oct     GNU Octave through its native C++ interface, from OCT_SOURCES
+#                (the Octave gateway, over the same core). Octave prefers it
+#                to NAME.mex in the same folder.
+# All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex and
+# NAME_oct.
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
 
@@ -22,7 +27,7 @@ function(qindex_plugin_common target name)
 endfunction()
 
 function(qindex_add_plugin name)
-    cmake_parse_arguments(PLUGIN "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(PLUGIN "" "" "SOURCES;OCT_SOURCES" ${ARGN})
 
     set(mexa64 ${name}_mexa64)
     add_library(${mexa64} MODULE ${PLUGIN_SOURCES}
@@ -55,5 +60,20 @@ function(qindex_add_plugin name)
             -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/octave.map)
         set_target_properties(${mex} PROPERTIES SUFFIX ".mex"
             LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/octave.map)
+
+        # Octave finds an .oct function by its installer G<NAME>, which
+        # DEFUN_DLD defines; that is all the file exports.
+        set(oct ${name}_oct)
+        set(octmap ${CMAKE_CURRENT_BINARY_DIR}/${name}.oct.map)
+        file(WRITE ${octmap}
+             "/* Generated: an .oct plug-in exports its installer and nothing else. */\n"
+             "{\n    global:\n        G${name};\n    local:\n        *;\n};\n")
+        add_library(${oct} MODULE ${PLUGIN_OCT_SOURCES} ${PROJECT_SOURCE_DIR}/common/octmemory.cpp)
+        qindex_plugin_common(${oct} ${name})
+        target_include_directories(${oct} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
+        target_link_directories(${oct} PRIVATE ${OCTAVE_LIB_DIR})
+        target_link_libraries(${oct} PRIVATE octinterp octave)
+        target_link_options(${oct} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${octmap})
+        set_target_properties(${oct} PROPERTIES SUFFIX ".oct" LINK_DEPENDS ${octmap})
     endif()
 endfunction()
