@@ -1,14 +1,19 @@
-# qindex_add_plugin(NAME SOURCES src... [MACOS] [MACOS_NO_RELEASE_QUERY])
+# qindex_add_plugin(NAME SOURCES src... OCT_SOURCES src...
+#                   [MACOS] [MACOS_NO_RELEASE_QUERY])
 #
 # Builds one plug-in from its gateway and core sources, once for every host:
 #   NAME.mexa64     the Linux host ABI, linked against the stand-in libmx.so
 #                   and libmex.so (and so loadable by the real host);
-#   NAME.mex        GNU Octave, against Octave's own headers and libraries;
+#   NAME.mex        GNU Octave through its MEX interface, against Octave's own
+#                   headers and libraries, from SOURCES;
+#   NAME.oct        GNU Octave through its native C++ interface, from
+#                   OCT_SOURCES (the Octave gateway, over the same core).
+#                   Octave prefers it to NAME.mex in the same folder;
 #   NAME.mexmaci64  with MACOS, a macOS x86-64 bundle, cross-built with clang
 #                   and ld64.lld against our own stubs of the host libraries;
 #                   MACOS_NO_RELEASE_QUERY leaves mexfilerequiredapiversion out.
-# All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex and
-# NAME_mexmaci64.
+# All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
+# NAME_oct and NAME_mexmaci64.
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
 
@@ -90,7 +95,7 @@ function(qindex_plugin_common target name)
 endfunction()
 
 function(qindex_add_plugin name)
-    cmake_parse_arguments(PLUGIN "MACOS;MACOS_NO_RELEASE_QUERY" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(PLUGIN "MACOS;MACOS_NO_RELEASE_QUERY" "" "SOURCES;OCT_SOURCES" ${ARGN})
     # The tests find every plug-in, and every one with a macOS bundle, here.
     set_property(GLOBAL APPEND PROPERTY QINDEX_PLUGINS ${name})
     if(PLUGIN_MACOS)
@@ -128,6 +133,32 @@ function(qindex_add_plugin name)
             -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/octave.map)
         set_target_properties(${mex} PROPERTIES SUFFIX ".mex"
             LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/octave.map)
+
+        # Octave finds an .oct function by its installer G<NAME>, which
+        # DEFUN_DLD defines; that is all the file exports.
+        set(oct ${name}_oct)
+        set(octmap ${CMAKE_CURRENT_BINARY_DIR}/${name}.oct.map)
+        file(WRITE ${octmap}
+             "/* Generated: an .oct plug-in exports its installer and nothing else. */\n"
+             "{\n    global:\n        G${name};\n    local:\n        *;\n};\n")
+        # Its help text is the one of the function's help file, so that help
+        # prints the same whichever build Octave takes.
+        set(helpdir ${CMAKE_CURRENT_BINARY_DIR}/help/${name})
+        set(helpfile ${PROJECT_SOURCE_DIR}/toolbox/${name}.m)
+        add_custom_command(OUTPUT ${helpdir}/${name}_help.h
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${helpdir}
+            COMMAND sh ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh ${helpfile} > ${helpdir}/${name}_help.h
+            DEPENDS ${helpfile} ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh
+            COMMENT "Help text of ${name}.oct")
+        add_library(${oct} MODULE ${PLUGIN_OCT_SOURCES} ${PROJECT_SOURCE_DIR}/common/octmemory.cpp
+                    ${helpdir}/${name}_help.h)
+        qindex_plugin_common(${oct} ${name})
+        target_include_directories(${oct} PRIVATE ${helpdir})
+        target_include_directories(${oct} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
+        target_link_directories(${oct} PRIVATE ${OCTAVE_LIB_DIR})
+        target_link_libraries(${oct} PRIVATE octinterp octave)
+        target_link_options(${oct} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${octmap})
+        set_target_properties(${oct} PROPERTIES SUFFIX ".oct" LINK_DEPENDS ${octmap})
     endif()
 
     if(PLUGIN_MACOS AND QINDEX_MACOS)

@@ -1,11 +1,15 @@
-## check_toolbox (DIR, NAMES): each function in NAMES answers from DIR/NAME.mex,
-## and help NAME prints the comment block of DIR/NAME.m. Errors on the first
+## check_toolbox (DIR, NAMES): each function in NAMES answers from DIR/NAME.oct
+## where that is built, else from DIR/NAME.mex, and help NAME prints the
+## comment block of DIR/NAME.m. Errors on the first
 ## difference. The four functions are called on the examples of their help.
 function check_toolbox (dir, names)
   dir = canonicalize_file_name (dir);
   for k = 1:numel (names)
     name = names{k};
-    binary = fullfile (dir, [name ".mex"]);
+    binary = fullfile (dir, [name ".oct"]);
+    if (! exist (binary, "file"))
+      binary = fullfile (dir, [name ".mex"]);
+    endif
     found = canonicalize_file_name (which (name));
     if (! strcmp (found, binary))
       error ("check_toolbox:wrongBinary", "%s comes from %s, not %s", name, found, binary);
