@@ -10,6 +10,9 @@
 # libmex, and, for a bundle that exports the release query, "writes WORD" for
 # the two words it stores (as the disassembly shows them). The bundle must
 # clear memory with bzero, never memset.
+#
+# Every awk here reads its input to the end: with pipefail, one that stopped
+# early would fail the pipeline through the writer's broken pipe.
 set -euo pipefail
 bundle=$1
 expected=$2
@@ -22,18 +25,19 @@ done
 
 actual=$(
     llvm-objdump --macho --private-headers "$bundle" |
-        awk '$1 ~ /^MH_MAGIC/ { print "cputype " $2; print "filetype " $5; exit }'
+        awk '$1 ~ /^MH_MAGIC/ && !seen { print "cputype " $2; print "filetype " $5; seen = 1 }'
     llvm-objdump --macho --dylibs-used "$bundle" | sed -n 's/^\t\(.*\) (compatibility.*/dylib \1/p'
     llvm-nm -m "$bundle" | awk '
         /\(undefined\) external/ && /\(from libm(x|ex)\)/ { print "import " $3 " " $4 " " $5 }
         / external / && !/\(undefined\)/ && !/non-external/ { print "export " $NF }'
     llvm-objdump -d --no-show-raw-insn "$bundle" |
         awk '/<_mexfilerequiredapiversion>:/ { inside = 1; next }
-             inside && /^$/ { exit }
+             inside && /^$/ { inside = 0 }
              inside && /movl.*imm = / { sub(/.*imm = /, ""); print "writes " $0 }'
 )
 
-if llvm-nm -m "$bundle" | grep -q '(undefined) external _memset '; then
+symbols=$(llvm-nm -m "$bundle")
+if grep -q '(undefined) external _memset ' <<<"$symbols"; then
     echo "FAIL: $bundle calls memset; the macOS build clears memory with bzero"
     exit 1
 fi
