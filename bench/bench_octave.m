@@ -1,9 +1,35 @@
 % qindex against the Octave built-ins, side by side in one session.
-%   octave-cli --no-history -q bench/bench_octave.m TOOLBOXDIR
-% Prints seconds and the ratio (built-in time / qindex time) for every N, and
-% stops with an error when the answers differ.
+%   octave-cli --no-history -q bench/bench_octave.m TOOLBOXDIR [TABLEFILE]
+% Times every function at N = 1e4, 1e5, 1e6 and 1e7 beside the built-in route
+% an Octave user would otherwise take: the .oct build (what Octave takes from
+% TOOLBOXDIR) and the .mex build beside it. Every route runs the same way,
+% under evalc, so console lines are captured alike for every row. Stops with
+% an error when any answer differs from the built-in's, or the two builds'
+% answers or console lines differ. Prints one table of seconds and ratios
+% (built-in time / qindex time) and writes it to TABLEFILE (by default
+% build/bench/octave-results.md).
 args = argv ();
-addpath (args{1});
+toolbox = make_absolute_filename (args{1});
+if (numel (args) > 1)
+  table_file = args{2};
+else
+  table_file = fullfile ("build", "bench", "octave-results.md");
+endif
+addpath (toolbox);
+
+% The .mex builds, linked as NAME_mex.mex into a folder of their own, so that
+% both builds can be called by name in one session.
+names = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"};
+mexdir = tempname ();
+mkdir (mexdir);
+for k = 1:numel (names)
+  [~, ~, ext] = fileparts (which (names{k}));
+  if (! strcmp (ext, ".oct"))
+    error ("bench:noOct", "%s is not taken from an .oct in %s", names{k}, toolbox);
+  endif
+  symlink (fullfile (toolbox, [names{k} ".mex"]), fullfile (mexdir, [names{k} "_mex.mex"]));
+endfor
+addpath (mexdir);
 
 % N unique 10-character texts, then N queries of which about half are keys.
 function [keys, queries] = text_data (n)
@@ -30,35 +56,6 @@ function [keys, queries] = num_data (n)
   queries(! hit) = words(n + randi (n, 1, nnz (! hit)));
 endfunction
 
-printf ("%-28s %9s %12s %12s %8s\n", "function vs built-in", "N", "built-in s", "qindex s", "ratio");
-for n = [1e4 1e5 1e6]
-  [keys, queries] = text_data (n);
-  tic; [tf, loc] = ismember (queries, keys); t_builtin = toc;
-  tic; console = evalc ("r = qindexTextRef (keys, queries);"); t_qindex = toc;
-  if (! isequal (r(tf), loc(tf)(:)) || ! all (isnan (r(! tf))))
-    error ("bench:wrongAnswers", "qindexTextRef and ismember differ at N = %d", n);
-  endif
-  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexTextRef vs ismember", n, ...
-          t_builtin, t_qindex, t_builtin / t_qindex);
-  tic; console = evalc ("r = qindexText (keys, queries);"); t_qindex = toc;
-  if (! isequal (r(tf), loc(tf)(:)) || ! all (isnan (r(! tf))))
-    error ("bench:wrongAnswers", "qindexText and ismember differ at N = %d", n);
-  endif
-  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexText vs ismember", n, ...
-          t_builtin, t_qindex, t_builtin / t_qindex);
-endfor
-
-for n = [1e4 1e5 1e6 1e7]
-  [keys, queries] = num_data (n);
-  tic; [tf, loc] = ismember (queries, keys); t_builtin = toc;
-  tic; console = evalc ("r = qindexNum (keys, queries);"); t_qindex = toc;
-  if (! isempty (console) || ! isequal (r(tf), loc(tf)(:)) || ! all (isnan (r(! tf))))
-    error ("bench:wrongAnswers", "qindexNum and ismember differ at N = %d", n);
-  endif
-  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qindexNum vs ismember", n, ...
-          t_builtin, t_qindex, t_builtin / t_qindex);
-endfor
-
 % N int64 values drawn from about N/10 distinct ones, in random order.
 function x = group_data (n)
   rand ("seed", n);
@@ -79,15 +76,148 @@ function [d, f, g, c, p] = group_builtin (x)
   [~, p] = sort (g);
 endfunction
 
-for n = [1e4 1e5 1e6 1e7]
-  x = group_data (n);
-  tic; [d0, f0, g0, c0, p0] = group_builtin (x); t_builtin = toc;
-  tic; [d, f, g, c, p] = qgroupNum (x, n / 10); t_qindex = toc;
+% The best of reps runs of fn (varargin{:}) with nout outputs, each run timed
+% under evalc; the console lines and outputs are the last run's.
+function [seconds, lines, out] = timed (fn, nout, reps, varargin)
+  out = cell (1, nout);
+  seconds = Inf;
+  for k = 1:reps
+    tic;
+    lines = evalc ("[out{:}] = fn (varargin{:});");
+    seconds = min (seconds, toc);
+  endfor
+endfunction
+
+% True when a lookup's answers r are ismember's [tf, loc].
+function ok = same_lookup (r, tf, loc)
+  ok = isequal (size (r), [numel(tf), 1]) && isequal (r(tf), loc(tf)(:)) && all (isnan (r(! tf)));
+endfunction
+
+% True when qgroupNum's five columns q are the built-in route's five b.
+function ok = same_groups (q, b)
+  [d, f, g, c, p] = q{:};
   k = nnz (c);
-  if (k != numel (d0) || ! isequal (typecast (d(1:k), "int64"), d0) || ! isequal (f(1:k), uint64 (f0)) ...
-      || ! isequal (g, uint64 (g0)) || ! isequal (c(1:k), uint64 (c0)) || ! isequal (p, uint64 (p0)))
+  ok = k == numel (b{1}) && isequal (typecast (d(1:k), "int64"), b{1}) ...
+       && isequal (f(1:k), uint64 (b{2})) && isequal (g, uint64 (b{3})) ...
+       && isequal (c(1:k), uint64 (b{4})) && isequal (p, uint64 (b{5})) ...
+       && ! any ([d(k+1:end); f(k+1:end); c(k+1:end)]);
+endfunction
+
+% Memory, in kB: this process's resident and peak sizes, and what the system
+% has available.
+function kb = status_kb (field)
+  s = fileread (sprintf ("/proc/%d/status", getpid ()));
+  kb = sscanf (s(strfind (s, [field ":"]) + numel (field) + 1:end), "%d", 1);
+endfunction
+function kb = available_kb ()
+  s = fileread ("/proc/meminfo");
+  kb = sscanf (s(strfind (s, "MemAvailable:") + 13:end), "%d", 1);
+endfunction
+
+sizes = [1e4 1e5 1e6 1e7];
+rows = struct ("work", {}, "n", {}, "builtin", {}, "oct", {}, "mex", {});
+notes = {};
+function rows = add_row (rows, work, n, t_builtin, t_oct, t_mex)
+  rows(end + 1) = struct ("work", work, "n", n, "builtin", t_builtin, "oct", t_oct, "mex", t_mex);
+  printf ("  %-48s N = %8d: built-in %9.4f s, .oct %9.4f s (%6.2fx), .mex %9.4f s (%6.2fx)\n", ...
+          work, n, t_builtin, t_oct, t_builtin / t_oct, t_mex, t_builtin / t_mex);
+  fflush (stdout);
+endfunction
+
+% Text: qindexTextRef and qindexText against ismember on cellstr. The peak
+% memory of the 1e6 row, scaled by ten, tells whether 1e7 fits.
+text_kb_per_element = Inf;
+for n = sizes
+  if (n == 1e7)
+    need_kb = text_kb_per_element * n * 1.25;
+    if (need_kb > available_kb ())
+      notes{end + 1} = sprintf ("Text lookups at N = 1e7 skipped: they would need about %.1f GB, %.1f GB are available.", ...
+                                need_kb / 2^20, available_kb () / 2^20);
+      printf ("  %s\n", notes{end});
+      continue;
+    endif
+  endif
+  start_kb = status_kb ("VmRSS");
+  [keys, queries] = text_data (n);
+  reps = max (1, 1e5 / n);
+  [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
+  [tf, loc] = b{:};
+  for name = {"qindexTextRef", "qindexText"}
+    [t_oct, lines_oct, r_oct] = timed (str2func (name{1}), 1, reps, keys, queries);
+    [t_mex, lines_mex, r_mex] = timed (str2func ([name{1} "_mex"]), 1, reps, keys, queries);
+    if (! same_lookup (r_oct{1}, tf, loc) || ! isequaln (r_oct, r_mex) || ! strcmp (lines_oct, lines_mex))
+      error ("bench:wrongAnswers", "%s and ismember differ at N = %d", name{1}, n);
+    endif
+    rows = add_row (rows, sprintf ("`%s` vs `ismember` (cellstr)", name{1}), n, t_builtin, t_oct, t_mex);
+  endfor
+  if (n == 1e6)
+    text_kb_per_element = (status_kb ("VmHWM") - start_kb) / n;
+  endif
+  clear keys queries b tf loc r_oct r_mex lines_oct lines_mex;
+endfor
+
+% qindexNum against ismember on int64.
+for n = sizes
+  [keys, queries] = num_data (n);
+  reps = max (1, 1e5 / n);
+  [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
+  [tf, loc] = b{:};
+  [t_oct, lines_oct, r_oct] = timed (@qindexNum, 1, reps, keys, queries);
+  [t_mex, lines_mex, r_mex] = timed (@qindexNum_mex, 1, reps, keys, queries);
+  if (! isempty (lines_oct) || ! same_lookup (r_oct{1}, tf, loc) || ! isequaln (r_oct, r_mex) ...
+      || ! strcmp (lines_oct, lines_mex))
+    error ("bench:wrongAnswers", "qindexNum and ismember differ at N = %d", n);
+  endif
+  rows = add_row (rows, "`qindexNum` vs `ismember` (int64)", n, t_builtin, t_oct, t_mex);
+  clear keys queries b tf loc r_oct r_mex;
+endfor
+
+% qgroupNum against the route through unique, accumarray and sort.
+for n = sizes
+  x = group_data (n);
+  reps = max (1, 1e5 / n);
+  [t_builtin, ~, b] = timed (@group_builtin, 5, reps, x);
+  [t_oct, lines_oct, q_oct] = timed (@qgroupNum, 5, reps, x, n / 10);
+  [t_mex, lines_mex, q_mex] = timed (@qgroupNum_mex, 5, reps, x, n / 10);
+  if (! isempty (lines_oct) || ! same_groups (q_oct, b) || ! isequal (q_oct, q_mex) ...
+      || ! strcmp (lines_oct, lines_mex))
     error ("bench:wrongAnswers", "qgroupNum and the unique route differ at N = %d", n);
   endif
-  printf ("%-28s %9d %12.4f %12.4f %7.2fx\n", "qgroupNum vs unique route", n, ...
-          t_builtin, t_qindex, t_builtin / t_qindex);
+  rows = add_row (rows, "`qgroupNum` vs `unique` + `accumarray` + `sort`", n, t_builtin, t_oct, t_mex);
+  clear x b q_oct q_mex;
 endfor
+
+for k = 1:numel (names)
+  delete (fullfile (mexdir, [names{k} "_mex.mex"]));
+endfor
+rmpath (mexdir);
+rmdir (mexdir);
+
+% The table, in Markdown, to the console and to the file.
+cpuinfo = fileread ("/proc/cpuinfo");
+cpu = regexp (cpuinfo, "model name\\s*:\\s*([^\\n]*)", "tokens", "once"){1};
+machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s. Seconds of one call " ...
+                    "(the best of 10 at N = 1e4), every route timed under evalc."], nproc (), cpu, version ());
+lines = {machine, "", ...
+         "| work | N | built-in s | `.oct` s | `.mex` s | built-in / `.oct` | built-in / `.mex` |", ...
+         "|---|---:|---:|---:|---:|---:|---:|"};
+for row = rows
+  lines{end + 1} = sprintf ("| %s | 1e%d | %.4f | %.4f | %.4f | %.2fx | %.2fx |", row.work, round (log10 (row.n)), ...
+                            row.builtin, row.oct, row.mex, row.builtin / row.oct, row.builtin / row.mex);
+endfor
+for k = 1:numel (notes)
+  lines(end + 1:end + 2) = {"", notes{k}};
+endfor
+table = strjoin (lines, "\n");
+printf ("\n%s\n", table);
+[folder] = fileparts (table_file);
+if (! isempty (folder) && ! exist (folder, "dir"))
+  mkdir (folder);
+endif
+fid = fopen (table_file, "w");
+if (fid < 0)
+  error ("bench:noTableFile", "cannot write %s", table_file);
+endif
+fprintf (fid, "%s\n", table);
+fclose (fid);
+printf ("\nTable written to %s\n", table_file);

@@ -1,12 +1,85 @@
-# qindex_add_plugin(NAME SOURCES src...)
+# qindex_add_plugin(NAME SOURCES src... OCT_SOURCES src...
+#                   [MACOS] [MACOS_NO_RELEASE_QUERY])
 #
 # Builds one plug-in from its gateway and core sources, once for every host:
-#   NAME.mexa64  the Linux host ABI, linked against the stand-in libmx.so and
-#                libmex.so (and so loadable by the real host);
-#   NAME.mex     GNU Octave, against Octave's own headers and libraries.
-# Both land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64 and NAME_mex.
+#   NAME.mexa64     the Linux host ABI, linked against the stand-in libmx.so
+#                   and libmex.so (and so loadable by the real host);
+#   NAME.mex        GNU Octave through its MEX interface, against Octave's own
+#                   headers and libraries, from SOURCES;
+#   NAME.oct        GNU Octave through its native C++ interface, from
+#                   OCT_SOURCES (the Octave gateway, over the same core).
+#                   Octave prefers it to NAME.mex in the same folder;
+#   NAME.mexmaci64  with MACOS, a macOS x86-64 bundle, cross-built with clang
+#                   and ld64.lld against our own stubs of the host libraries;
+#                   MACOS_NO_RELEASE_QUERY leaves mexfilerequiredapiversion out.
+# All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
+# NAME_oct and NAME_mexmaci64.
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
+
+# The macOS bundles are built whenever the cross tools are here.
+find_program(QINDEX_CLANGXX NAMES clang++ clang++-14)
+find_program(QINDEX_LD64 NAMES ld64.lld ld64.lld-14 PATHS /usr/lib/llvm-14/bin)
+if(QINDEX_CLANGXX AND QINDEX_LD64 AND NOT QINDEX_SANITIZE)
+    set(QINDEX_MACOS ON)
+    set(QINDEX_MACOS_DIR ${PROJECT_SOURCE_DIR}/platform/macos)
+    # uthash comes from the system, but none of the system's other headers
+    # may reach a macOS build: a forwarding header names it alone.
+    file(WRITE ${PROJECT_BINARY_DIR}/macos/include/uthash.h
+         "#include \"${UTHASH_INCLUDE_DIR}/uthash.h\"\n")
+else()
+    set(QINDEX_MACOS OFF)
+    message(STATUS "macOS bundles: not built (clang++ and ld64.lld are needed)")
+endif()
+
+# NAME.mexmaci64 from the sources; with_release: whether it exports the
+# release query.
+function(qindex_add_macos_bundle name with_release)
+    string(TOUPPER ${name} upper)
+    set(dir ${PROJECT_BINARY_DIR}/macos/${name})
+    set(flags -target x86_64-apple-macos10.13 -std=c++17 -O2 -Wall -Wextra -Wshadow
+              -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
+              -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
+              -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
+              -DQINDEX_HOST_MACI64 -DQINDEX_PLUGIN_${upper} "-DQINDEX_FUNCTION=\"${name}\"")
+    if(QINDEX_WERROR)
+        list(APPEND flags -Werror)
+    endif()
+    set(exports _mexFunction)
+    set(sources ${ARGN} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp)
+    if(with_release)
+        list(APPEND exports _mexfilerequiredapiversion)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp)
+    endif()
+    string(REPLACE ";" "\n" export_lines "${exports}")
+    file(WRITE ${dir}/exports.txt "${export_lines}\n")
+
+    set(objects)
+    foreach(source ${sources})
+        get_filename_component(source ${source} ABSOLUTE ${PROJECT_SOURCE_DIR})
+        get_filename_component(base ${source} NAME_WE)
+        set(object ${dir}/${base}.o)
+        add_custom_command(OUTPUT ${object}
+            COMMAND ${QINDEX_CLANGXX} ${flags} -MD -MF ${object}.d -c ${source} -o ${object}
+            DEPENDS ${source}
+            DEPFILE ${object}.d
+            COMMENT "Compiling ${base} for macOS"
+            VERBATIM)
+        list(APPEND objects ${object})
+    endforeach()
+
+    set(bundle ${QINDEX_TOOLBOX_DIR}/${name}.mexmaci64)
+    set(stubs ${QINDEX_MACOS_DIR}/libmx.tbd ${QINDEX_MACOS_DIR}/libmex.tbd
+              ${QINDEX_MACOS_DIR}/libSystem.tbd)
+    add_custom_command(OUTPUT ${bundle}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QINDEX_TOOLBOX_DIR}
+        COMMAND ${QINDEX_LD64} -arch x86_64 -platform_version macos 10.13 10.13 -bundle
+                -o ${bundle} ${objects} ${stubs} -exported_symbols_list ${dir}/exports.txt
+        DEPENDS ${objects} ${stubs}
+        COMMENT "Linking ${name}.mexmaci64"
+        VERBATIM)
+    add_custom_target(${name}_mexmaci64 ALL DEPENDS ${bundle})
+endfunction()
 
 function(qindex_plugin_common target name)
     string(TOUPPER ${name} upper)
@@ -22,7 +95,12 @@ function(qindex_plugin_common target name)
 endfunction()
 
 function(qindex_add_plugin name)
-    cmake_parse_arguments(PLUGIN "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(PLUGIN "MACOS;MACOS_NO_RELEASE_QUERY" "" "SOURCES;OCT_SOURCES" ${ARGN})
+    # The tests find every plug-in, and every one with a macOS bundle, here.
+    set_property(GLOBAL APPEND PROPERTY QINDEX_PLUGINS ${name})
+    if(PLUGIN_MACOS)
+        set_property(GLOBAL APPEND PROPERTY QINDEX_MACOS_PLUGINS ${name})
+    endif()
 
     set(mexa64 ${name}_mexa64)
     add_library(${mexa64} MODULE ${PLUGIN_SOURCES}
@@ -55,5 +133,39 @@ function(qindex_add_plugin name)
             -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/octave.map)
         set_target_properties(${mex} PROPERTIES SUFFIX ".mex"
             LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/octave.map)
+
+        # Octave finds an .oct function by its installer G<NAME>, which
+        # DEFUN_DLD defines; that is all the file exports.
+        set(oct ${name}_oct)
+        set(octmap ${CMAKE_CURRENT_BINARY_DIR}/${name}.oct.map)
+        file(WRITE ${octmap}
+             "/* Generated: an .oct plug-in exports its installer and nothing else. */\n"
+             "{\n    global:\n        G${name};\n    local:\n        *;\n};\n")
+        # Its help text is the one of the function's help file, so that help
+        # prints the same whichever build Octave takes.
+        set(helpdir ${CMAKE_CURRENT_BINARY_DIR}/help/${name})
+        set(helpfile ${PROJECT_SOURCE_DIR}/toolbox/${name}.m)
+        add_custom_command(OUTPUT ${helpdir}/${name}_help.h
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${helpdir}
+            COMMAND sh ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh ${helpfile} > ${helpdir}/${name}_help.h
+            DEPENDS ${helpfile} ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh
+            COMMENT "Help text of ${name}.oct")
+        add_library(${oct} MODULE ${PLUGIN_OCT_SOURCES} ${PROJECT_SOURCE_DIR}/common/octmemory.cpp
+                    ${helpdir}/${name}_help.h)
+        qindex_plugin_common(${oct} ${name})
+        target_include_directories(${oct} PRIVATE ${helpdir})
+        target_include_directories(${oct} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
+        target_link_directories(${oct} PRIVATE ${OCTAVE_LIB_DIR})
+        target_link_libraries(${oct} PRIVATE octinterp octave)
+        target_link_options(${oct} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${octmap})
+        set_target_properties(${oct} PROPERTIES SUFFIX ".oct" LINK_DEPENDS ${octmap})
+    endif()
+
+    if(PLUGIN_MACOS AND QINDEX_MACOS)
+        if(PLUGIN_MACOS_NO_RELEASE_QUERY)
+            qindex_add_macos_bundle(${name} FALSE ${PLUGIN_SOURCES})
+        else()
+            qindex_add_macos_bundle(${name} TRUE ${PLUGIN_SOURCES})
+        endif()
     endif()
 endfunction()

@@ -24,15 +24,31 @@ struct HostConsole {
 };
 
 // The texts of a cell array's elements, in linear order: element i's text
-// from the host's conversion, or null when the element is unset or the host
-// gives no text for it. The texts are the host's until the call ends.
+// from the host's conversion, or none when the element is unset or the host
+// gives no text for it. Every text handed out is kept in given[i] (one zeroed
+// slot per element, from hostTextSlots), so that the gateway can give the
+// texts back with hostFreeTexts once nothing refers to them: GNU Octave does
+// not release them when the call ends.
 struct HostCellTexts {
     const mxArray* cell;
+    char** given;
     TextView operator()(size_t i) const {
         const mxArray* element = hostGetCell(cell, i);
-        return textView(element ? mxArrayToString(element) : nullptr);
+        given[i] = element ? mxArrayToString(element) : nullptr;
+        return textView(given[i]);
     }
 };
+
+// Zeroed slots for the texts of count elements.
+inline char** hostTextSlots(size_t count) {
+    return static_cast<char**>(mxCalloc(count, sizeof(char*)));
+}
+
+// Gives back every text kept in the slots, and the slots.
+inline void hostFreeTexts(char** given, size_t count) {
+    for (size_t i = 0; i < count; ++i) mxFree(given[i]);
+    mxFree(given);
+}
 
 // True when an array's data block is a run of 8-byte words the integer
 // plug-ins may read as raw patterns: a full, real int64, uint64 or double

@@ -4,7 +4,11 @@
 //   QINDEX_HOST_MEXA64  the Linux host ABI, declared here from what the plug-ins
 //                       call and rely on (also used by the stand-in host, which
 //                       defines these operations);
+//   QINDEX_HOST_MACI64  the macOS x86-64 host ABI: the same declarations, and
+//                       every plug-in binds the _730 names;
 //   QINDEX_HOST_OCTAVE  GNU Octave, through its own installed <mex.h>;
+//   QINDEX_HOST_MATLAB  MATLAB's own build kit (its mex command), through the
+//                       kit's <mex.h>, which binds the names itself;
 // and, for a plug-in, QINDEX_PLUGIN_<NAME> (QINDEX_PLUGIN_QINDEXTEXT, ...), which
 // selects the names under which that plug-in binds the host operations and the
 // host kit release its mexfilerequiredapiversion reports.
@@ -16,11 +20,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(QINDEX_HOST_OCTAVE)
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
 
 #include <mex.h>
 
-#elif defined(QINDEX_HOST_MEXA64)
+#elif defined(QINDEX_HOST_MEXA64) || defined(QINDEX_HOST_MACI64)
 
 extern "C" {
 
@@ -91,25 +95,29 @@ void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVers
 }  // extern "C"
 
 #else
-#error "define QINDEX_HOST_MEXA64 or QINDEX_HOST_OCTAVE"
+#error "define QINDEX_HOST_MEXA64, QINDEX_HOST_MACI64, QINDEX_HOST_OCTAVE or QINDEX_HOST_MATLAB"
 #endif
 
 // Host kit releases and interface version reported by mexfilerequiredapiversion.
+// Two Linux plug-ins were built by older kits; the macOS qindexText exports
+// no release query at all (its bundle's export list leaves it out).
 #define QINDEX_API_VERSION 0x07300000u
-#if defined(QINDEX_PLUGIN_QINDEXTEXT)
+#if defined(QINDEX_HOST_MEXA64) && defined(QINDEX_PLUGIN_QINDEXTEXT)
 #define QINDEX_API_RELEASE 0x0002017Au
-#elif defined(QINDEX_PLUGIN_QGROUPNUM)
+#elif defined(QINDEX_HOST_MEXA64) && defined(QINDEX_PLUGIN_QGROUPNUM)
 #define QINDEX_API_RELEASE 0x0002016Bu
 #else
 #define QINDEX_API_RELEASE 0x0002020Au
 #endif
 
 // Which plug-ins bind which host operation under its plain name at libmx
-// version v7.3 on the Linux ABI; every other binding takes the _730 name.
-#if defined(QINDEX_HOST_OCTAVE)
+// version v7.3 on the Linux ABI; every other binding, and every binding on
+// macOS, takes the _730 name.
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
 #define QINDEX_PLAIN_GET_CELL 1
 #define QINDEX_PLAIN_CREATE_DOUBLE 1
 #define QINDEX_PLAIN_CREATE_NUMERIC 1
+#elif defined(QINDEX_HOST_MACI64)
 #elif defined(QINDEX_PLUGIN_QINDEXTEXT)
 #define QINDEX_PLAIN_GET_CELL 1
 #define QINDEX_PLAIN_CREATE_DOUBLE 1

@@ -38,6 +38,13 @@ void keyTableFree(void* block, size_t bytes);
 #define uthash_malloc(sz) keyTableAlloc(sz)
 #define uthash_free(ptr, sz) keyTableFree((ptr), (sz))
 #define uthash_fatal(msg) keyTableOutOfMemory()
+// Clears memory the way the platform's C library does: macOS has bzero.
+#if defined(__APPLE__)
+#define QINDEX_ZERO(block, bytes) bzero((block), (bytes))
+#else
+#define QINDEX_ZERO(block, bytes) memset((block), 0, (bytes))
+#endif
+#define uthash_bzero(a, n) QINDEX_ZERO((a), (n))
 #include <uthash.h>
 
 // The console lines of the lookups, always printed with the key's text as the
@@ -174,7 +181,7 @@ inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* slot, TextV
 inline void keyTableAdd(KeyTable<TextEntry>& table, TextEntry* slot, TextView text) {
     const size_t held = text.length < sizeof slot->key ? text.length : sizeof slot->key;
     memcpy(slot->key, text.data, held);
-    memset(slot->key + held, 0, sizeof slot->key - held);
+    QINDEX_ZERO(slot->key + held, sizeof slot->key - held);
     if (text.length < sizeof slot->key) {
         HASH_ADD_STR(table.head, key, slot);
     } else {
@@ -287,7 +294,7 @@ KeyTable<Entry> setUp(Entry* slots, size_t mostKeys) {
     while (count < 2 * mostKeys) count *= 2;
     auto* index = static_cast<uint32_t*>(keyTableAlloc(count * sizeof(uint32_t)));
     if (!index) keyTableOutOfMemory();
-    memset(index, 0, count * sizeof(uint32_t));
+    QINDEX_ZERO(index, count * sizeof(uint32_t));
     return KeyTable<Entry>{slots, index, count - 1, 0};
 }
 
@@ -399,7 +406,7 @@ inline void keyTableAdd(TextEntry* slot, const TextProbe& probe) {
     const size_t length = probe.text.length;
     const size_t held = length < sizeof slot->key ? length : sizeof slot->key;
     memcpy(slot->key, probe.text.data, held);
-    memset(slot->key + held, 0, sizeof slot->key - held);
+    QINDEX_ZERO(slot->key + held, sizeof slot->key - held);
     slot->hash = static_cast<uint32_t>(probe.hash);
     slot->text = length < sizeof slot->key ? slot->key : probe.text.data;
     slot->length = length;

@@ -1,11 +1,78 @@
 % A short tour of qindex in GNU Octave:  octave-cli --no-history -q demo/demo.m TOOLBOXDIR
+% Each function on a small example, its console lines beside its answers,
+% then qindex against ismember and unique on a million elements.
 args = argv ();
 if (! isempty (args))
   addpath (args{1});
 endif
 
-printf ("qindexTextRef: where each query stands among the keys\n");
-keys = {'apple', 'pear', 'apple', 'fig'}
-queries = {'fig', 'apple', 'kiwi'}
-printf ("answers = qindexTextRef (keys, queries)\n");
-answers = qindexTextRef (keys, queries)
+% Runs CALL, then prints it, the console lines it printed and its answers.
+function show (call, varargin)
+  outputs = cell (1, numel (varargin));
+  [console, outputs{:}] = evalc (call);
+  printf ("\n>> %s\n", call);
+  if (isempty (console))
+    printf ("   console: (nothing)\n");
+  else
+    printf ("   console: %s\n", strsplit (strtrim (console), "\n"){:});
+  endif
+  for k = 1:numel (varargin)
+    printf ("   %-16s = %s\n", varargin{k}, mat2str (outputs{k}));
+  endfor
+endfunction
+
+printf ("qindexTextRef: where each query text stands among the keys\n");
+show ("qindexTextRef ({'apple', 'pear', 'apple', 'fig'}, {'fig', 'apple', 'kiwi'})", "ordinals");
+
+printf ("\nqindexText: the same, each key copied into a 16-byte field\n");
+show ("qindexText ({'apple', 'pear', 'apple', 'fig'}, {'fig', 'apple', 'kiwi'})", "ordinals");
+
+printf ("\nqindexNum: 64-bit integer keys; a key 0 takes no ordinal, misses are silent\n");
+show ("qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))", "ordinals");
+
+printf ("\nqgroupNum: groups of equal values, numbered by first appearance\n");
+show ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)", "distinctValues", "firstPositions", ...
+      "groupNumbers", "groupCounts", "groupedPositions");
+
+% One million int64 elements: unique nonzero keys with queries of which
+% about half are keys, and values drawn from a hundred thousand distinct ones.
+n = 1e6;
+rand ("seed", 1);
+words = int64 (randperm (2 * n)) * int64 (2654435761) - int64 (2^55);
+keys = words(1:n);
+queries = keys(randi (n, 1, n));
+miss = rand (1, n) < 0.5;
+queries(miss) = words(n + randi (n, 1, nnz (miss)));
+values = words(randi (n / 10, 1, n));
+
+printf ("\nSpeed at N = %d (seconds; ratio = built-in time / qindex time)\n", n);
+printf ("%-44s %10s %10s %8s\n", "", "built-in", "qindex", "ratio");
+
+tic; [tf, loc] = ismember (queries, keys); t_builtin = toc;
+tic; ordinals = qindexNum (keys, queries); t_qindex = toc;
+if (! isequal (ordinals(tf), loc(tf)(:)) || ! all (isnan (ordinals(! tf))))
+  error ("demo:wrongAnswers", "qindexNum and ismember differ");
+endif
+printf ("%-44s %10.4f %10.4f %7.2fx\n", "qindexNum vs ismember (int64)", t_builtin, t_qindex, ...
+        t_builtin / t_qindex);
+
+% The same five columns from unique: groups reordered to first appearance,
+% their sizes by accumarray, the positions by a stable sort.
+tic;
+[u, first, group] = unique (values(:), "first");
+[f0, order] = sort (first);
+rank(order) = 1:numel (order);
+g0 = rank(group)(:);
+d0 = u(order);
+c0 = accumarray (g0, 1);
+[~, p0] = sort (g0);
+t_builtin = toc;
+tic; [d, f, g, c, p] = qgroupNum (values, n / 10); t_qindex = toc;
+k = nnz (c);
+if (k != numel (d0) || ! isequal (typecast (d(1:k), "int64"), d0) || ! isequal (f(1:k), uint64 (f0)) ...
+    || ! isequal (g, uint64 (g0)) || ! isequal (c(1:k), uint64 (c0)) || ! isequal (p, uint64 (p0)))
+  error ("demo:wrongAnswers", "qgroupNum and the unique route differ");
+endif
+printf ("%-44s %10.4f %10.4f %7.2fx\n", "qgroupNum vs unique + accumarray + sort", t_builtin, ...
+        t_qindex, t_builtin / t_qindex);
+printf ("Answers checked: both agree with the built-ins.\n");

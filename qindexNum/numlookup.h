@@ -6,10 +6,8 @@
 // word) and the answer storage.
 #pragma once
 
-#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "keytable.h"
@@ -23,13 +21,20 @@ constexpr size_t kWordTextSize = 21;
 
 // Writes a word as a decimal number into text; returns text.
 inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kWordTextSize]) {
-    if (format == WordFormat::Signed) {
-        int64_t value;
-        std::memcpy(&value, &word, sizeof value);
-        std::snprintf(text, sizeof text, "%" PRId64, value);
-    } else {
-        std::snprintf(text, sizeof text, "%" PRIu64, word);
-    }
+    const bool negative = format == WordFormat::Signed && (word >> 63) != 0;
+    // The magnitude of a negative int64 is its two's complement, which fits
+    // the unsigned word even for the most negative value.
+    uint64_t magnitude = negative ? ~word + 1 : word;
+    char* end = text + kWordTextSize - 1;
+    char* digits = end;
+    *end = '\0';
+    do {
+        *--digits = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) *--digits = '-';
+    // Move the number to the front, so the text is text itself.
+    memmove(text, digits, static_cast<size_t>(end - digits) + 1);
     return text;
 }
 

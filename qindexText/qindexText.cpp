@@ -24,11 +24,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     auto* slots = static_cast<TextEntry*>(mxCalloc(keyCount, sizeof(TextEntry)));
     KeyTable<TextEntry> table = keyTableOn(slots, keyCount);
-    fixedTextIndexKeys(table, keyCount, HostCellTexts{keys}, HostConsole{});
+    char** keyTexts = hostTextSlots(keyCount);
+    fixedTextIndexKeys(table, keyCount, HostCellTexts{keys, keyTexts}, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);
     double* answers = mxGetPr(plhs[0]);
-    fixedTextAnswerQueries(table, queryCount, HostCellTexts{queries}, mxGetNaN(), answers,
+    char** queryTexts = hostTextSlots(queryCount);
+    fixedTextAnswerQueries(table, queryCount, HostCellTexts{queries, queryTexts}, mxGetNaN(), answers,
                            HostConsole{});
     keyTableRelease(table);
+    // The table referred to the key texts; now nothing does.
+    hostFreeTexts(queryTexts, queryCount);
+    hostFreeTexts(keyTexts, keyCount);
 }

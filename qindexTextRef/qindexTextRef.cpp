@@ -22,11 +22,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     auto* slots = static_cast<TextRefEntry*>(mxCalloc(keyCount, sizeof(TextRefEntry)));
     KeyTable<TextRefEntry> table = keyTableOn(slots, keyCount);
-    textRefIndexKeys(table, keyCount, HostCellTexts{keys}, HostConsole{});
+    char** keyTexts = hostTextSlots(keyCount);
+    textRefIndexKeys(table, keyCount, HostCellTexts{keys, keyTexts}, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);
     double* answers = mxGetPr(plhs[0]);
-    textRefAnswerQueries(table, queryCount, HostCellTexts{queries}, mxGetNaN(), answers,
+    char** queryTexts = hostTextSlots(queryCount);
+    textRefAnswerQueries(table, queryCount, HostCellTexts{queries, queryTexts}, mxGetNaN(), answers,
                          HostConsole{});
     keyTableRelease(table);
+    // The table referred to the key texts; now nothing does.
+    hostFreeTexts(queryTexts, queryCount);
+    hostFreeTexts(keyTexts, keyCount);
 }

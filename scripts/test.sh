@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: the cores (over both key table engines), the .mexa64
-# plug-ins through the stand-in host, their exports and bindings, the .mex
-# plug-ins in GNU Octave, then the cores and plug-ins again under
-# AddressSanitizer and UBSan, and once more, sanitized, with the plug-ins built
-# on the uthash engine.
+# plug-ins through the stand-in host, their exports and bindings, the Octave
+# builds in GNU Octave, the toolbox, the soaks, then the cores and plug-ins
+# again under AddressSanitizer and UBSan, once more, sanitized, with the
+# plug-ins built on the uthash engine, and last a bounded fuzz run of every
+# core (QINDEX_FUZZ_SECONDS each, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,3 +22,5 @@ cmake -S . -B build-uthash -DQINDEX_ENGINE=uthash -DQINDEX_SANITIZE=ON -DQINDEX_
       -DQINDEX_BENCH=OFF -DQINDEX_WERROR=ON
 cmake --build build-uthash -j"$jobs"
 ctest --test-dir build-uthash --output-on-failure -j"$jobs"
+
+bash scripts/fuzz.sh "${QINDEX_FUZZ_SECONDS:-60}"

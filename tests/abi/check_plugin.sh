@@ -18,9 +18,9 @@ actual=$(
     # The symbol table: defined symbols are exports, undefined host names imports.
     readelf --dyn-syms -W "$plugin" | awk '
         $1 ~ /^[0-9]+:$/ && $8 != "" {
-            name = $8; sub(/ \([0-9]+\)$/, "", name)
-            if ($7 == "UND") { if (name ~ /^(mx|mex)/) print "import " name }
-            else if ($7 != "ABS") print "export " name
+            # $8 is the name with its version; readelf puts the version index in $9.
+            if ($7 == "UND") { if ($8 ~ /^(mx|mex)/) print "import " $8 }
+            else if ($7 != "ABS") print "export " $8
         }'
 )
 

@@ -1,5 +1,5 @@
-## qgroupNum.mex in GNU Octave: the five columns, output counts, capacities
-## and errors.
+## qgroupNum in GNU Octave, as .oct and as .mex: the five columns, output
+## counts, capacities and errors.
 
 %!test
 %! ## The worked example; nothing is printed.

@@ -1,4 +1,4 @@
-## qindexNum.mex in GNU Octave: answers, console lines and errors.
+## qindexNum in GNU Octave, as .oct and as .mex: answers, console lines and errors.
 
 %!test
 %! [out, r] = evalc ("qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))");

@@ -1,4 +1,4 @@
-## qindexTextRef.mex in GNU Octave: answers, console lines and errors.
+## qindexTextRef in GNU Octave, as .oct and as .mex: answers, console lines and errors.
 
 %!test
 %! [out, r] = evalc ("qindexTextRef ({'apple','pear','apple','fig'}, {'fig','apple','kiwi'})");

@@ -1,5 +1,5 @@
-## qindexText.mex in GNU Octave: answers, console lines and errors, keys on
-## both sides of the 16-byte field.
+## qindexText in GNU Octave, as .oct and as .mex: answers, console lines and
+## errors, keys on both sides of the 16-byte field.
 
 %!test
 %! [out, r] = evalc ("qindexText ({'a','b','a','c'}, {'c','a','x'})");

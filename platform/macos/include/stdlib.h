@@ -1,0 +1,15 @@
+/* The few C library functions the plug-ins (and uthash) refer to. */
+#ifndef QINDEX_MACOS_STDLIB_H
+#define QINDEX_MACOS_STDLIB_H
+#include <stddef.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+void* malloc(size_t bytes);
+void free(void* block);
+void exit(int status) __attribute__((noreturn));
+void abort(void) __attribute__((noreturn));
+#ifdef __cplusplus
+}
+#endif
+#endif

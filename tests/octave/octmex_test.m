@@ -1,0 +1,234 @@
+## The .oct and .mex builds side by side in one session: the same answers,
+## output classes and shapes, console lines and error identifiers, on the
+## texts the .oct reads in place and on random data for all four functions.
+##
+## Run with the toolbox folder on the path, where Octave takes NAME.oct. Each
+## NAME.mex beside it is linked into a folder of its own as NAME_mex.mex, so
+## that both builds can be called by name.
+
+%!shared texts_cases
+%! mexdir = tempname ();
+%! mkdir (mexdir);
+%! for name = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"}
+%!   here = fileparts (which (name{1}));
+%!   symlink (fullfile (here, [name{1} ".mex"]), fullfile (mexdir, [name{1} "_mex.mex"]));
+%! endfor
+%! addpath (mexdir);
+%! ## Cases of texts the .oct reads in place: {keys, queries} pairs.
+%! u = char ([195 169]);   # e with acute accent, UTF-8
+%! texts_cases = {
+%!   ## Non-ASCII texts: bytes count, a prefix byte is another text.
+%!   {{u, "e", "日本", char(255), char([200 201]), u, "日本"}, ...
+%!    {"日本", u, char(195), "e", char([200 201]), char(255), "日"}};
+%!   ## Embedded zeros end a text: ["ab" 0 "cd"] is "ab", [0 "x"] is "".
+%!   {{["ab" char(0) "cd"], "ab", [char(0) "x"], "", char(0), ["ab" char(0)]}, ...
+%!    {"ab", ["ab" char(0) "zz"], "", [char(0) "q"], "abcd", ["a" char(0)], "a"}};
+%!   ## Multi-row and N-d char arrays read in column-major order.
+%!   {{['ab'; 'cd'], ['ac'; 'bd'], reshape('abcdefgh', 2, 2, 2), ['ab'; 'c' char(0)], 'acbd'}, ...
+%!    {'acbd', 'abcd', 'acegbdfh', 'acb', ['a' char(0); 'b' 'x'], ['ab'; 'cd']'}};
+%!   ## Empty char arrays of several shapes are all the empty text.
+%!   {{'', char(zeros(1, 0)), char(zeros(0, 1)), char(zeros(3, 0)), char(zeros(0, 0, 2)), "k"}, ...
+%!    {char(zeros(0, 4)), '', "k", char(zeros(2, 0, 3))}};
+%!   ## Elements that are not char arrays have no text.
+%!   {{[], 7, {'a'}, uint8([97 98]), int8(97), true, struct("a", "b"), "ab", single(1)}, ...
+%!    {uint8([97 98]), "ab", {"ab"}, [], 97, "a", cell(1, 0), false}};
+%!   ## Long texts with zeros and rows past the 16-byte field.
+%!   {{[repmat("x", 1, 20) char(0) "tail"], repmat("x", 1, 20), [repmat("y", 2, 12)], [repmat("y", 1, 24) char(0)]}, ...
+%!    {repmat("x", 1, 20), repmat("y", 1, 24), [repmat("x", 1, 20) char(0)], repmat("y", 2, 12), repmat("x", 1, 16)}}
+%! };
+
+## Calls NAME.oct and NAME.mex with the same inputs and nout outputs; both
+## must print the same console lines and return equal outputs, of the same
+## classes and shapes. Returns the .oct's console lines and outputs.
+## With nout 0, the output is the one the call leaves in ans.
+%!function [lines, out] = both (name, nout, varargin)
+%!  out = cell (1, nout);
+%!  mex_out = cell (1, nout);
+%!  if (nout == 0)
+%!    lines = evalc ("feval (name, varargin{:}); out = {ans};");
+%!    mex_lines = evalc ("feval ([name '_mex'], varargin{:}); mex_out = {ans};");
+%!  else
+%!    lines = evalc ("[out{:}] = feval (name, varargin{:});");
+%!    mex_lines = evalc ("[mex_out{:}] = feval ([name '_mex'], varargin{:});");
+%!  endif
+%!  assert (lines, mex_lines);
+%!  assert (cellfun (@class, out, "UniformOutput", false), cellfun (@class, mex_out, "UniformOutput", false));
+%!  assert (cellfun (@size, out, "UniformOutput", false), cellfun (@size, mex_out, "UniformOutput", false));
+%!  assert (out, mex_out);
+%!endfunction
+
+## The identifier of the error that evaluating a call raises, or "".
+%!function id = error_id (name, varargin)
+%!  id = "";
+%!  try
+%!    feval (name, varargin{:});
+%!  catch err
+%!    id = err.identifier;
+%!  end_try_catch
+%!endfunction
+
+## Random texts as a cell array: byte strings of 0 to 20 characters, zeros
+## and non-ASCII bytes among them, some two rows high, drawn from a pool of
+## `distinct` so that repeats are many, and now and then an element that is
+## not a char array.
+%!function c = random_texts (n, distinct, shape)
+%!  pool = cell (1, distinct);
+%!  for i = 1:distinct
+%!    len = randi ([0 20]);
+%!    bytes = randi ([1 255], 1, len);
+%!    bytes(rand (1, len) < 0.03) = 0;
+%!    pool{i} = char (bytes);
+%!    if (mod (len, 2) == 0 && rand () < 0.2)
+%!      pool{i} = reshape (pool{i}, 2, []);
+%!    endif
+%!  endfor
+%!  c = pool(randi (distinct, shape(1), shape(2)));
+%!  others = {[], 5, {"x"}, uint8([65 66]), true};
+%!  skip = find (rand (shape) < 0.05);
+%!  c(skip) = others(randi (numel (others), 1, numel (skip)));
+%!endfunction
+
+%!test
+%! ## The builds are the ones meant: NAME.oct and NAME_mex.mex.
+%! [~, ~, ext] = fileparts (which ("qindexText"));
+%! assert (ext, ".oct");
+%! [~, ~, ext] = fileparts (which ("qindexText_mex"));
+%! assert (ext, ".mex");
+
+%!test
+%! ## Every in-place text case answers alike in both text lookups and both builds.
+%! for k = 1:numel (texts_cases)
+%!   [keys, queries] = texts_cases{k}{:};
+%!   [lines_ref, r] = both ("qindexTextRef", 1, keys, queries);
+%!   [lines_text, t] = both ("qindexText", 1, keys, queries);
+%!   assert (t{1}, r{1});
+%!   assert (lines_text, lines_ref);
+%! endfor
+
+%!test
+%! ## What the in-place texts are: a zero ends a text, rows read down the
+%! ## columns, every empty char array is the empty text, a non-char has none.
+%! [lines, r] = both ("qindexText", 1, {["ab" char(0) "cd"], ['ab'; 'cd'], char(zeros(3, 0)), uint8([120 121])}, ...
+%!                    {"ab", "acbd", "", ['a'; 'c'; 'b'; 'd'], char(zeros(0, 2)), "xy", "abcd"});
+%! assert (r{1}, [1; 2; 3; 2; 3; NaN; NaN]);
+%! assert (lines, "Warn: key xy not found\nWarn: key abcd not found\n");
+%! [lines, r] = both ("qindexTextRef", 1, {"k", ["k" char(0) "2"], char(zeros(1, 0)), ''}, {["k" char(0)]});
+%! assert (r{1}, 1);
+%! assert (lines, "Warn: duplicate key k\nWarn: duplicate key \n");
+
+%!test
+%! ## Console lines name a text up to its first zero, non-ASCII bytes whole.
+%! u = char ([195 169]);
+%! [lines, r] = both ("qindexTextRef", 1, {u, [u char(0) "x"]}, {[u "!" char(0) "y"], ['z' char(0); 'w' 'v']});
+%! assert (r{1}, [NaN; NaN]);
+%! assert (lines, ["Warn: duplicate key " u "\nWarn: key " u "! not found\nWarn: key zw not found\n"]);
+
+%!test
+%! ## Random texts, many repeats and misses, of several shapes.
+%! rand ("seed", 11);
+%! for shape = {[1 2000], [40 50], [0 3]}
+%!   keys = random_texts (prod (shape{1}), 700, shape{1});
+%!   queries = random_texts (1500, 1000, [1500 1]);
+%!   both ("qindexTextRef", 1, keys, queries);
+%!   both ("qindexText", 1, keys, queries);
+%! endfor
+
+%!test
+%! ## Random words of every accepted class, zeros and repeats among them.
+%! rand ("seed", 12);
+%! k = int64 (randi ([-300 300], 1, 3000));
+%! q = int64 (randi ([-400 400], 30, 100));
+%! [lines, r] = both ("qindexNum", 1, k, q);
+%! assert (! isempty (lines));
+%! both ("qindexNum", 1, typecast (k, "uint64"), q);
+%! both ("qindexNum", 1, k, typecast (q(:), "uint64"));
+%! both ("qindexNum", 1, double (k), double (q));
+%! both ("qindexNum", 1, 1:50, [3 4; 5 60]);
+%! both ("qindexNum", 1, eye (4), 1);
+%! both ("qindexNum", 1, int64 (7), int64 (zeros (0, 3)));
+%! both ("qindexNum", 0, int64 ([1 1]), int64 (1));
+
+%!test
+%! ## Random groupings, every number of outputs.
+%! rand ("seed", 13);
+%! x = int64 (randi ([-200 200], 50, 80));
+%! d = numel (unique (x));
+%! for nout = 0:5
+%!   both ("qgroupNum", nout, x, d + 3);
+%! endfor
+%! [~, out] = both ("qgroupNum", 5, typecast (x(:), "uint64"), d);
+%! assert (nnz (out{4}), d);
+%! both ("qgroupNum", 5, double (x), 4000);
+%! both ("qgroupNum", 5, zeros (0, 3, "int64"), 3.9);
+%! both ("qgroupNum", 5, int64 ([4 4 1]), int8 (2));
+%! both ("qgroupNum", 5, int64 ([4 4 1]), single (2.5));
+%! both ("qgroupNum", 5, int64 ([]), -0.5);
+
+%!test
+%! ## Every bad call raises the same identifier in both builds.
+%! bad = {
+%!   {"qindexTextRef"}, {"qindexTextRef", {"a"}}, {"qindexTextRef", {"a"}, {"a"}, {"a"}}, ...
+%!   {"qindexTextRef", "a", {"a"}}, {"qindexTextRef", {"a"}, 1}, {"qindexTextRef", struct(), {}}, ...
+%!   {"qindexText"}, {"qindexText", {"a"}}, {"qindexText", {"a"}, {"a"}, {"a"}}, ...
+%!   {"qindexText", "a", {"a"}}, {"qindexText", {"a"}, "a"}, ...
+%!   {"qindexNum"}, {"qindexNum", int64(1)}, {"qindexNum", int64(1), int64(1), int64(1)}, ...
+%!   {"qindexNum", int32(1), int64(1)}, {"qindexNum", "ab", int64(1)}, {"qindexNum", true, int64(1)}, ...
+%!   {"qindexNum", single(1), int64(1)}, {"qindexNum", {int64(1)}, int64(1)}, ...
+%!   {"qindexNum", sparse([1 0 2]), int64(1)}, {"qindexNum", [1+2i 3], int64(1)}, ...
+%!   {"qindexNum", @sin, int64(1)}, {"qindexNum", int64(1), uint32(1)}, {"qindexNum", int64(1), complex(1, 0)}, ...
+%!   {"qindexNum", int64(1), struct()}, {"qindexNum", int64(1), sparse(1)}, ...
+%!   {"qgroupNum"}, {"qgroupNum", int64(1)}, {"qgroupNum", int64(1), 1, 1}, ...
+%!   {"qgroupNum", int32([1 2]), 2}, {"qgroupNum", "ab", 2}, {"qgroupNum", sparse([1 2]), 2}, ...
+%!   {"qgroupNum", [1+2i 3], 2}, {"qgroupNum", int64(1), [1 2]}, {"qgroupNum", int64(1), []}, ...
+%!   {"qgroupNum", int64(1), "5"}, {"qgroupNum", int64(1), true}, {"qgroupNum", int64(1), 1+1i}, ...
+%!   {"qgroupNum", int64(1), NaN}, {"qgroupNum", int64(1), -1}, {"qgroupNum", int64(1), Inf}, ...
+%!   {"qgroupNum", int64(1), 2^64}, {"qgroupNum", int64(1), 2^63}, ...
+%!   {"qgroupNum", int64([1 2 3]), 2}, {"qgroupNum", int64(0), 0}};
+%! for k = 1:numel (bad)
+%!   [name, args] = deal (bad{k}{1}, bad{k}(2:end));
+%!   id = error_id (name, args{:});
+%!   assert (strncmp (id, [name ":"], numel (name) + 1), "%s raised '%s'", name, id);
+%!   assert (error_id ([name "_mex"], args{:}), id);
+%! endfor
+%! ## Too many outputs, which error_id cannot ask for.
+%! for name = {"qindexTextRef", "qindexText", "qindexNum"}
+%!   args = {{"a"}, {"a"}};
+%!   if (strcmp (name{1}, "qindexNum")) args = {int64(1), int64(1)}; endif
+%!   for build = {name{1}, [name{1} "_mex"]}
+%!     try
+%!       [a, b] = feval (build{1}, args{:});
+%!       error ("no error from %s", build{1});
+%!     catch err
+%!       assert (err.identifier, [name{1} ":tooManyOutputs"]);
+%!     end_try_catch
+%!   endfor
+%! endfor
+%! for build = {"qgroupNum", "qgroupNum_mex"}
+%!   try
+%!     [a, b, c, d, e, f] = feval (build{1}, int64 (1), 1);
+%!     error ("no error from %s", build{1});
+%!   catch err
+%!     assert (err.identifier, "qgroupNum:tooManyOutputs");
+%!   end_try_catch
+%! endfor
+
+## The resident memory of this Octave process, in kB.
+%!function kb = resident_kb ()
+%!  status = fileread (sprintf ("/proc/%d/status", getpid ()));
+%!  kb = sscanf (status(strfind (status, "VmRSS:") + 6:end), "%d", 1);
+%!endfunction
+
+%!test
+%! ## A call ended by an error leaves nothing allocated: the .oct's entry
+%! ## array and key table for 200000 values, filled and then abandoned by
+%! ## the capacity error, do not pile up over repeated calls.
+%! x = int64 (1:2e5 + 1);
+%! for k = 1:3
+%!   assert (error_id ("qgroupNum", x, 2e5), "qgroupNum:capacityTooSmall");
+%! endfor
+%! before = resident_kb ();
+%! for k = 1:20
+%!   assert (error_id ("qgroupNum", x, 2e5), "qgroupNum:capacityTooSmall");
+%! endfor
+%! ## Every leaked call would keep its 14 MB of entries, and its table.
+%! assert (resident_kb () - before < 100e3, true);

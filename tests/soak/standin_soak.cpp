@@ -1,0 +1,286 @@
+// A long run of the four .mexa64 plug-ins through the stand-in host, made to
+// run under valgrind: mixed inputs checked against the plain models, calls
+// that must fail with their identifiers, and every allocation of a set of
+// calls failing in turn. Any wrong answer, any block or array left behind, or
+// any error other than the expected one ends the run with exit status 1.
+//
+//   standin_soak TOOLBOXDIR [ROUNDS]
+//
+// Prints the number of calls and of fault points it made.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "groupmodel.h"
+#include "standin.h"
+#include "textmodel.h"
+
+namespace {
+
+int failures = 0;
+uint64_t calls = 0;
+uint64_t faultPoints = 0;
+
+void check(bool ok, const std::string& what) {
+    if (ok) return;
+    std::fprintf(stderr, "standin_soak: %s\n", what.c_str());
+    if (++failures > 20) std::exit(1);
+}
+
+standin::CallResult callPlugin(const standin::Plugin& plugin, int nlhs,
+                               const std::vector<mxArray*>& inputs) {
+    ++calls;
+    return standin::call(plugin, nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+}
+
+void destroy(standin::CallResult& result) {
+    for (mxArray* output : result.outputs) mxDestroyArray(output);
+    result.outputs.clear();
+}
+
+void destroy(std::vector<mxArray*>& arrays) {
+    for (mxArray* array : arrays) mxDestroyArray(array);
+    arrays.clear();
+}
+
+// A 1-by-n cell of the texts; an element without text is left unset or
+// holds a number, by turns.
+mxArray* makeCell(const Texts& texts) {
+    mxArray* cell = mxCreateCellMatrix(1, texts.items.size());
+    for (size_t i = 0; i < texts.items.size(); ++i) {
+        if (texts.items[i])
+            mxSetCell(cell, i, mxCreateString(texts.items[i]->c_str()));
+        else if (i % 2)
+            mxSetCell(cell, i, mxCreateDoubleMatrix_730(1, 1, mxREAL));
+    }
+    return cell;
+}
+
+mxArray* makeWords(mxClassID classId, const std::vector<uint64_t>& words) {
+    mxArray* array = mxCreateNumericMatrix_730(1, words.size(), classId, mxREAL);
+    if (!words.empty()) std::memcpy(mxGetData(array), words.data(), words.size() * 8);
+    return array;
+}
+
+mxArray* makeDouble(double value) {
+    mxArray* array = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+    *static_cast<double*>(mxGetData(array)) = value;
+    return array;
+}
+
+std::vector<uint64_t> wordsOf(const mxArray* array) {
+    const auto* data = static_cast<const uint64_t*>(mxGetData(array));
+    return std::vector<uint64_t>(data, data + mxGetNumberOfElements(array));
+}
+
+std::vector<double> doublesOf(const mxArray* array) {
+    const auto* data = static_cast<const double*>(mxGetData(array));
+    return std::vector<double>(data, data + mxGetNumberOfElements(array));
+}
+
+bool sameAnswers(const std::vector<double>& got, const std::vector<double>& want) {
+    if (got.size() != want.size()) return false;
+    for (size_t r = 0; r < got.size(); ++r)
+        if (!((got[r] != got[r] && want[r] != want[r]) || got[r] == want[r])) return false;
+    return true;
+}
+
+// Texts from a small alphabet, so that repeats and misses are common, with
+// '%' signs, non-ASCII letters and lengths around the 16-byte field.
+Texts randomTexts(std::mt19937_64& random, size_t count) {
+    static const char* const pieces[] = {"a", "b", "%s", "é", "%d%n", "0123456789abcde"};
+    Texts texts;
+    for (size_t i = 0; i < count; ++i) {
+        if (random() % 12 == 0) {
+            texts.items.push_back(std::nullopt);
+            continue;
+        }
+        std::string text;
+        for (size_t k = random() % 4; k > 0; --k) text += pieces[random() % 6];
+        texts.items.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<uint64_t> randomWords(std::mt19937_64& random, size_t count) {
+    std::vector<uint64_t> words;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t r = random();
+        words.push_back(r % 5 == 0 ? 0 : r % 5 == 1 ? ~uint64_t{0} - r % 3 : r % 40);
+    }
+    return words;
+}
+
+// The integer lookup told plainly, console lines for int64 keys.
+Outcome modelNum(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries) {
+    std::unordered_map<uint64_t, double> held;
+    Outcome out;
+    for (uint64_t k : keys) {
+        if (k == 0) continue;
+        if (held.count(k))
+            out.console += "Warn: duplicate key " + std::to_string(static_cast<int64_t>(k)) + "\n";
+        else
+            held.emplace(k, static_cast<double>(held.size() + 1));
+    }
+    for (uint64_t q : queries) {
+        const auto found = held.find(q);
+        out.answers.push_back(found == held.end() ? NAN : found->second);
+    }
+    return out;
+}
+
+// One call that must answer: its answers and console lines against the model.
+void textCall(const standin::Plugin& plugin, const Texts& keys, const Texts& queries) {
+    std::vector<mxArray*> inputs{makeCell(keys), makeCell(queries)};
+    standin::CallResult result = callPlugin(plugin, 1, inputs);
+    const Outcome model = modelLookUp(keys, queries);
+    check(result.ok, plugin.path + ": " + result.errorId);
+    if (result.ok) {
+        check(sameAnswers(doublesOf(result.outputs[0]), model.answers), plugin.path + ": answers");
+        check(result.console == model.console, plugin.path + ": console lines");
+    }
+    destroy(result);
+    destroy(inputs);
+}
+
+void numCall(const standin::Plugin& plugin, const std::vector<uint64_t>& keys,
+             const std::vector<uint64_t>& queries) {
+    std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, keys), makeWords(mxINT64_CLASS, queries)};
+    standin::CallResult result = callPlugin(plugin, 1, inputs);
+    const Outcome model = modelNum(keys, queries);
+    check(result.ok, "qindexNum: " + result.errorId);
+    if (result.ok) {
+        check(sameAnswers(doublesOf(result.outputs[0]), model.answers), "qindexNum: answers");
+        check(result.console == model.console, "qindexNum: console lines");
+    }
+    destroy(result);
+    destroy(inputs);
+}
+
+void groupCall(const standin::Plugin& plugin, const std::vector<uint64_t>& values, size_t capacity,
+               int nlhs) {
+    std::vector<mxArray*> inputs{makeWords(mxUINT64_CLASS, values),
+                                 makeDouble(static_cast<double>(capacity))};
+    standin::CallResult result = callPlugin(plugin, nlhs, inputs);
+    const size_t groups = modelGroupCount(values);
+    if (groups > capacity) {
+        check(!result.ok && result.errorId == "qgroupNum:capacityTooSmall", "qgroupNum: too small");
+    } else {
+        check(result.ok, "qgroupNum: " + result.errorId);
+        const GroupColumns model = modelGrouping(values, capacity);
+        for (int k = 0; result.ok && k < (nlhs > 1 ? nlhs : 1); ++k)
+            check(result.outputs[k] && wordsOf(result.outputs[k]) == model.column(k),
+                  std::string("qgroupNum: ") + kGroupColumnNames[k]);
+    }
+    check(result.console.empty(), "qgroupNum prints");
+    destroy(result);
+    destroy(inputs);
+}
+
+// A call that must fail with its identifier.
+void badCall(const standin::Plugin& plugin, int nlhs, std::vector<mxArray*> inputs,
+             const std::string& id) {
+    standin::CallResult result = callPlugin(plugin, nlhs, inputs);
+    check(!result.ok && result.errorId == id, plugin.path + ": " + result.errorId + " for " + id);
+    destroy(result);
+    destroy(inputs);
+}
+
+// Makes the call once, then with each of its allocations failing in turn:
+// every failure must end in the host's out-of-memory error and leave nothing
+// behind. Returns the number of fault points.
+uint64_t sweepFaults(const standin::Plugin& plugin, int nlhs, std::vector<mxArray*> inputs,
+                     const std::string& endsIn) {
+    const size_t held = standin::liveArrays();
+    standin::failAllocation(0);
+    standin::CallResult first = callPlugin(plugin, nlhs, inputs);
+    check(endsIn.empty() ? first.ok : first.errorId == endsIn, plugin.path + ": sweep call");
+    const uint64_t allocations = standin::countedAllocations();
+    destroy(first);
+    for (uint64_t n = 1; n <= allocations; ++n) {
+        standin::failAllocation(n);
+        standin::CallResult failed = callPlugin(plugin, nlhs, inputs);
+        check(!failed.ok && failed.errorId == "standin:outOfMemory",
+              plugin.path + ": allocation " + std::to_string(n) + " ended in " + failed.errorId);
+        check(standin::liveBlocks() == 0 && standin::liveArrays() == held,
+              plugin.path + ": allocation " + std::to_string(n) + " left something behind");
+        destroy(failed);
+    }
+    standin::failAllocation(0);
+    destroy(inputs);
+    faultPoints += allocations;
+    return allocations;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: standin_soak TOOLBOXDIR [ROUNDS]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const long rounds = argc > 2 ? std::atol(argv[2]) : 200;
+    const char* names[] = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"};
+    standin::Plugin plugins[4];
+    for (int p = 0; p < 4; ++p) {
+        std::string why;
+        if (!standin::load(dir + "/" + names[p] + ".mexa64", &plugins[p], &why)) {
+            std::fprintf(stderr, "standin_soak: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    const standin::Plugin& textRef = plugins[0];
+    const standin::Plugin& text = plugins[1];
+    const standin::Plugin& num = plugins[2];
+    const standin::Plugin& group = plugins[3];
+
+    std::mt19937_64 random(20261218);
+    for (long round = 0; round < rounds; ++round) {
+        for (const standin::Plugin* plugin : {&textRef, &text})
+            textCall(*plugin, randomTexts(random, random() % 60), randomTexts(random, random() % 60));
+        numCall(num, randomWords(random, random() % 80), randomWords(random, random() % 80));
+        const std::vector<uint64_t> values = randomWords(random, random() % 80);
+        const size_t groups = modelGroupCount(values);
+        groupCall(group, values, groups + random() % 3 - (round % 7 == 0 ? 1 : 0) * (groups > 0),
+                  static_cast<int>(random() % 6));
+        // Calls outside the form, and a host that goes on after them.
+        if (round % 5 == 0) {
+            badCall(textRef, 1, {mxCreateString("a"), mxCreateCellMatrix(1, 1)},
+                    "qindexTextRef:keysNotCell");
+            badCall(text, 2, {mxCreateCellMatrix(1, 1), mxCreateCellMatrix(1, 1)},
+                    "qindexText:tooManyOutputs");
+            badCall(num, 1, {makeWords(mxINT64_CLASS, {1}), mxCreateLogicalMatrix(1, 1)},
+                    "qindexNum:queriesNotInt64");
+            badCall(group, 1, {makeWords(mxINT64_CLASS, {1}), makeDouble(NAN)},
+                    "qgroupNum:badCapacity");
+            badCall(group, 1, {makeWords(mxINT64_CLASS, {1}), makeDouble(1e16)},
+                    "standin:outOfMemory");
+        }
+        // A call whose allocations fail one after another.
+        if (round % 50 == 0) {
+            sweepFaults(textRef, 1, {makeCell(randomTexts(random, 300)), makeCell(randomTexts(random, 40))}, "");
+            sweepFaults(text, 1, {makeCell(randomTexts(random, 300)), makeCell(randomTexts(random, 40))}, "");
+            sweepFaults(num, 1, {makeWords(mxINT64_CLASS, randomWords(random, 400)),
+                                 makeWords(mxINT64_CLASS, randomWords(random, 40))}, "");
+            const std::vector<uint64_t> many = randomWords(random, 400);
+            const double manyGroups = static_cast<double>(modelGroupCount(many));
+            for (int nlhs = 0; nlhs <= 5; ++nlhs)
+                sweepFaults(group, nlhs, {makeWords(mxINT64_CLASS, many), makeDouble(manyGroups)}, "");
+            sweepFaults(group, 5, {makeWords(mxINT64_CLASS, many), makeDouble(manyGroups - 1)},
+                        "qgroupNum:capacityTooSmall");
+        }
+    }
+    for (standin::Plugin& plugin : plugins) standin::unload(&plugin);
+    check(standin::liveArrays() == 0 && standin::liveBlocks() == 0, "arrays or blocks left at the end");
+    std::printf("standin soak: %llu calls, %llu fault points, %d failures\n",
+                static_cast<unsigned long long>(calls), static_cast<unsigned long long>(faultPoints),
+                failures);
+    return failures == 0 ? 0 : 1;
+}

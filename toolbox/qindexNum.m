@@ -1,0 +1,68 @@
+%QINDEXNUM  Ordinals of 64-bit integer queries among 64-bit integer keys.
+%   ORDINALS = QINDEXNUM(KEYS, QUERIES) returns, for every element of
+%   QUERIES, the ordinal of the equal element of KEYS, or NaN when no key
+%   equals it. A hash table of the keys is built afresh in every call, so a
+%   call costs time in proportion to the number of keys and queries.
+%
+%   Inputs
+%     KEYS     int64 or uint64 array of any shape, possibly empty. A double
+%              array is taken too and read as its raw 8-byte words (so 1 is
+%              the word 4607182418800017408, and -0 is a key while 0 is not).
+%     QUERIES  an array of the same kinds, any shape, possibly empty.
+%   Elements are read in column-major order.
+%
+%   Output
+%     ORDINALS  double column, one row per query: the ordinal of the equal
+%               key, or NaN. An ordinal counts accepted keys, 1-based: a key
+%               of value 0 is skipped and takes none, and a repeated key keeps
+%               the ordinal of its first occurrence. A query 0 is always NaN.
+%
+%   Keys are equal when their 8 bytes are equal; signedness plays no part, so
+%   int64(-1) and intmax('uint64') are the same key.
+%
+%   Console lines
+%     Warn: duplicate key VALUE   for every repeated key, in key order. VALUE
+%                                 is signed for int64 keys, unsigned for
+%                                 uint64 keys and the unsigned word for double
+%                                 keys. A query that is not a key prints
+%                                 nothing.
+%
+%   Errors (identifiers)
+%     qindexNum:notEnoughInputs   fewer than two inputs
+%     qindexNum:tooManyInputs     more than two inputs
+%     qindexNum:tooManyOutputs    more than one output requested
+%     qindexNum:keysNotInt64      keys are not a full real int64, uint64 or
+%                                 double array (int32, char, logical, single,
+%                                 cell, sparse, complex, ...)
+%     qindexNum:queriesNotInt64   queries are not such an array
+%     qindexNum:tooManyKeys       2^32 or more key elements
+%     qindexNum:outOfMemory       the key table cannot get memory
+%
+%   Example
+%     ordinals = qindexNum(int64([5 0 7 5 7 7]), int64([7 0 5 9]))
+%     % Warn: duplicate key 5
+%     % Warn: duplicate key 7
+%     % Warn: duplicate key 7
+%     % ordinals = [2; NaN; 1; NaN]
+%
+%   See also QGROUPNUM, QINDEXTEXT, QINDEXTEXTREF, ISMEMBER.
+
+%!test
+%! [out, r] = evalc ('qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))');
+%! assert (r, [2; NaN; 1; NaN]);
+%! assert (out, sprintf ('Warn: duplicate key 5\nWarn: duplicate key 7\nWarn: duplicate key 7\n'));
+
+%!test
+%! % Signed and unsigned keys are one 8-byte pattern; uint64 keys print unsigned.
+%! [out, r] = evalc ('qindexNum ([intmax(''uint64''), uint64(3), intmax(''uint64'')], int64 ([-1 3 4]))');
+%! assert (r, [1; 2; NaN]);
+%! assert (out, sprintf ('Warn: duplicate key 18446744073709551615\n'));
+
+%!test
+%! % A matrix of queries answers as a column in column-major order.
+%! assert (qindexNum (int64 (10:10:60), int64 ([60 40 20; 50 30 77])), [6; 5; 4; 3; 2; NaN]);
+
+%!error id=qindexNum:notEnoughInputs qindexNum (int64 (1))
+%!error id=qindexNum:tooManyOutputs [a, b] = qindexNum (int64 (1), int64 (1))
+%!error id=qindexNum:keysNotInt64 qindexNum (int32 ([1 2]), int64 (1))
+%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), {1})

@@ -1,0 +1,98 @@
+function qindex_build(uthashDir)
+%QINDEX_BUILD  Build the qindex plug-ins with this host's own mex command.
+%   QINDEX_BUILD builds qindexTextRef, qindexText, qindexNum and qgroupNum
+%   from the sources in the folder above this one, and places each binary
+%   beside its help file, in the folder that holds QINDEX_BUILD. Run it once
+%   inside MATLAB (R2018a or later) or GNU Octave, then add this folder to
+%   the path:
+%
+%     run('qindex/toolbox/qindex_build.m')    % or cd there and qindex_build
+%     addpath('qindex/toolbox')
+%
+%   QINDEX_BUILD(UTHASHDIR) also looks for uthash.h in the folder UTHASHDIR,
+%   for systems where it is not on the compiler's include path (Debian's
+%   uthash-dev puts it in /usr/include; on macOS, brew install uthash).
+%
+%   MATLAB builds NAME.mexa64 (NAME.mexmaci64 on an Intel Mac) with -R2017b,
+%   the 64-bit array interface; GNU Octave builds NAME.mex. Either needs a
+%   C++17 compiler that its mex command is set up to use. A binary built for
+%   one host does not load in the other.
+%
+%   See also QINDEXTEXTREF, QINDEXTEXT, QINDEXNUM, QGROUPNUM, MEX.
+
+here = fileparts(mfilename('fullpath'));
+[root, folder, dot] = fileparts(here);
+outdir = [folder dot];
+includes = {'common'};
+if nargin > 0
+    includes{end + 1} = uthashDir;
+end
+inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+
+% Relative names from the source folder keep spaces in its path away from
+% the compiler's command line.
+back = cd(root);
+restoreFolder = onCleanup(@() cd(back));
+
+plugins = qindex_plugins();
+for k = 1:numel(plugins)
+    name = plugins(k).name;
+    defines = {['QINDEX_PLUGIN_' upper(name)], ['QINDEX_FUNCTION="' name '"']};
+    folders = [includes, {name}];
+    % A loaded plug-in may not be replaced on disk.
+    clear(name);
+    if inOctave
+        build_in_octave(name, plugins(k).sources, defines, folders, outdir);
+    else
+        build_in_matlab(name, plugins(k).sources, defines, folders, outdir);
+    end
+    built = fullfile(root, outdir, [name '.' mexext]);
+    if ~exist(built, 'file')
+        error('qindex_build:notBuilt', 'The build of %s left no %s.', name, built);
+    end
+    fprintf('Built %s\n', built);
+end
+end
+
+function plugins = qindex_plugins()
+% The plug-ins and the sources of each, relative to the source folder.
+common = 'common/hostmemory.cpp';
+plugins = struct( ...
+    'name', {'qindexTextRef', 'qindexText', 'qindexNum', 'qgroupNum'}, ...
+    'sources', {{'qindexTextRef/qindexTextRef.cpp', common}, ...
+                {'qindexText/qindexText.cpp', common}, ...
+                {'qindexNum/qindexNum.cpp', common}, ...
+                {'qgroupNum/qgroupNum.cpp', common}});
+end
+
+function build_in_matlab(name, sources, defines, folders, outdir)
+% MATLAB's mex takes defines, include folders and CXXFLAGS as arguments; its
+% kit supplies the host headers and the release query.
+args = [{'-R2017b', '-DQINDEX_HOST_MATLAB'}, strcat('-D', defines), strcat('-I', folders), ...
+        {'CXXFLAGS=$CXXFLAGS -std=c++17'}, sources, {'-outdir', outdir, '-output', name}];
+mex(args{:});
+end
+
+function build_in_octave(name, sources, defines, folders, outdir)
+% Octave's mex rejects MATLAB's CXXFLAGS= arguments and passes its own
+% arguments to a shell unquoted, so every flag goes through the environment,
+% quoted, after the flags mkoctfile would use by default.
+saved = getenv('CXXFLAGS');
+if isempty(saved)
+    base = strtrim(mkoctfile('-p', 'CXXFLAGS'));
+    restoreFlags = onCleanup(@() unsetenv('CXXFLAGS'));
+else
+    base = saved;
+    restoreFlags = onCleanup(@() setenv('CXXFLAGS', saved));
+end
+words = [{'-std=c++17', '-DQINDEX_HOST_OCTAVE'}, strcat('-D', defines), strcat('-I', folders)];
+quoted = cellfun(@shell_quoted, words, 'UniformOutput', false);
+setenv('CXXFLAGS', strjoin([{base}, quoted], ' '));
+mex(sources{:}, '-o', fullfile(outdir, [name '.mex']));
+clear restoreFlags
+end
+
+function word = shell_quoted(word)
+% WORD as one word of a POSIX shell command line.
+word = ['''' strrep(word, '''', '''\''''') ''''];
+end
