@@ -146,17 +146,3 @@ inline uint64_t fuzzFailurePoint(FuzzInput& in) {
     return b < 224 ? 0 : 1 + (b - 224) % 16 + (b >= 240 ? in.byte() : 0);
 }
 
-// An empty table over the entry array, whether keyTableOn takes the slot
-// count or not.
-template <class Entry>
-auto fuzzTableOn(Entry* slots, size_t count, int) -> decltype(keyTableOn(slots, count)) {
-    return keyTableOn(slots, count);
-}
-template <class Entry>
-auto fuzzTableOn(Entry* slots, size_t, long) -> decltype(keyTableOn(slots)) {
-    return keyTableOn(slots);
-}
-template <class Entry>
-KeyTable<Entry> fuzzTable(Entry* slots, size_t count) {
-    return fuzzTableOn(slots, count, 0);
-}

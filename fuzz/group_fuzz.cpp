@@ -75,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               got.groupedPositions.data()};
 
     tablememory::failAllocation(failAt);
-    KeyTable<NumEntry> table = fuzzTable(slots.data(), slots.size());
+    // The table takes its storage as it is set up, so a failure may come
+    // from there too.
+    KeyTable<NumEntry> table{};
     GroupingPass pass;
     try {
+        table = keyTableOn(slots.data(), slots.size());
         pass = groupingCountGroups(table, values.data(), n, capacity, counts.data(), out);
         if (pass == GroupingPass::Done) {
             groupingOffsets(counts.data(), table.accepted, offsets.data());

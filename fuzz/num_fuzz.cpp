@@ -54,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<double> answers(queries.size(), -1.0);
     ConsoleLines console;
     tablememory::failAllocation(failAt);
-    KeyTable<NumEntry> table = fuzzTable(slots.data(), slots.size());
+    // The table takes its storage as it is set up, so a failure may come
+    // from there too.
+    KeyTable<NumEntry> table{};
     try {
+        table = keyTableOn(slots.data(), slots.size());
         numIndexKeys(table, keys.data(), keys.size(), format, console);
         numAnswerQueries(table, queries.data(), queries.size(), kMiss, answers.data());
     } catch (const TableOutOfMemory&) {

@@ -32,8 +32,11 @@ int fuzzTextLookup(const uint8_t* data, size_t size, IndexKeys&& indexKeys,
     ConsoleLines console;
 
     tablememory::failAllocation(failAt);
-    KeyTable<Entry> table = fuzzTable(slots.data(), slots.size());
+    // The table takes its storage as it is set up, so a failure may come
+    // from there too.
+    KeyTable<Entry> table{};
     try {
+        table = keyTableOn(slots.data(), slots.size());
         indexKeys(table, keys.items.size(), keyTexts, console);
         answerQueries(table, queries.items.size(), queryTexts, kMiss, answers.data(), console);
     } catch (const TableOutOfMemory&) {
