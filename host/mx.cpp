@@ -57,6 +57,7 @@ struct HostState {
     char* textCursor = nullptr;               // the free rest of the last chunk
     size_t textRoom = 0;
     size_t liveTexts = 0;                     // texts handed out and not freed
+    size_t textsLeft = 0;                     // texts the last call did not give back
     std::jmp_buf* onError = nullptr;          // set while a call runs
     uint64_t counted = 0;
     uint64_t failAt = 0;
@@ -316,6 +317,7 @@ void endCall(mxArray* const* keep, size_t keepCount) {
     std::vector<mxArray*> temporaries(s.callArrays.begin(), s.callArrays.end());
     s.callArrays.clear();
     for (mxArray* a : temporaries) mxDestroyArray(a);
+    s.textsLeft = s.liveTexts;
     releaseBlocks();
 }
 
@@ -346,6 +348,7 @@ const std::string& errorMessage() { return state().errorMessage; }
 
 size_t liveArrays() { return state().arrays.size(); }
 size_t liveBlocks() { return state().blocks.size() + state().liveTexts; }
+size_t textsLeftByLastCall() { return state().textsLeft; }
 
 void failAllocation(uint64_t nth) {
     state().failAt = nth;

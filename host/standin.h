@@ -43,6 +43,10 @@ namespace standin {
 size_t liveArrays();
 // The number of call-scoped blocks and texts not yet released.
 size_t liveBlocks();
+// The texts from mxArrayToString that the last call had not given back with
+// mxFree when it ended. This host releases them then, as MATLAB does, but
+// GNU Octave keeps them, so a plug-in that leaves any grows an Octave session.
+size_t textsLeftByLastCall();
 // Makes the nth allocation counted from now (1-based) fail with a host error
 // "standin:outOfMemory"; 0 lets every allocation succeed. Counted allocations
 // are the ones made during a call: blocks, texts and arrays.

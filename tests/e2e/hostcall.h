@@ -154,6 +154,7 @@ inline void expectTextCase(const standin::Plugin& plugin, const TextCase& c) {
     for (size_t r = 0; r < c.answers.size() && r < got.size(); ++r)
         EXPECT_TRUE(sameAnswer(got[r], c.answers[r])) << "row " << r << ": " << got[r];
     EXPECT_EQ(result.console, c.console);
+    EXPECT_EQ(standin::textsLeftByLastCall(), 0u) << "texts not given back";
     destroyAll(result, inputs);
     expectNothingLeft(0);
 }
