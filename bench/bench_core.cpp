@@ -177,9 +177,9 @@ void NumLookupFloor(benchmark::State& state) {
     uint64_t readSum = 0;
     for (auto _ : state) {
         readSum = 0;
-        for (size_t i = 0; i < n; ++i) readSum += numWordAt(data.keys.data(), i);
+        for (size_t i = 0; i < n; ++i) readSum += wordAt(data.keys.data(), i);
         for (size_t r = 0; r < n; ++r)
-            answers[r] = static_cast<double>(numWordAt(data.queries.data(), r) >> 63);
+            answers[r] = static_cast<double>(wordAt(data.queries.data(), r) >> 63);
         benchmark::DoNotOptimize(answers.data());
         benchmark::DoNotOptimize(readSum);
     }

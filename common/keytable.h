@@ -60,6 +60,15 @@ struct TextView {
     size_t length;
 };
 
+// The i-th 8-byte word of a run. The run may be the host's data block of any
+// 8-byte class, so the word is copied out rather than read through a
+// uint64_t pointer.
+inline uint64_t wordAt(const void* words, size_t i) {
+    uint64_t word;
+    memcpy(&word, static_cast<const unsigned char*>(words) + i * sizeof word, sizeof word);
+    return word;
+}
+
 // The view of a NUL-terminated text, or of none for null.
 inline TextView textView(const char* text) {
     return TextView{text, text ? strlen(text) : 0};

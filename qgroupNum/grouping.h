@@ -68,14 +68,6 @@ inline uint64_t groupingMostKeys(size_t n, uint64_t capacity) {
 // capacity + 1, found before anything was written for it.
 enum class GroupingPass { Done, CapacityTooSmall };
 
-// The i-th word of a run. The run may be the host's block of any 8-byte
-// class, so the word is copied out rather than read through a uint64_t pointer.
-inline uint64_t groupingWordAt(const void* words, size_t i) {
-    uint64_t word;
-    std::memcpy(&word, static_cast<const unsigned char*>(words) + i * sizeof word, sizeof word);
-    return word;
-}
-
 // Pass 1: the group sizes and first appearances. A word met for the first time
 // opens the next group: its entry takes the next slot of the table's entry
 // array, and its word and position go into distinctValues and firstPositions.
@@ -89,7 +81,7 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
                                         uint64_t capacity, uint64_t* counts,
                                         const GroupingOutputs& out) {
     for (size_t p = 0; p < n; ++p) {
-        const uint64_t word = groupingWordAt(words, p);
+        const uint64_t word = wordAt(words, p);
         // A full table may only find; accepting would write slot capacity.
         const bool full = table.accepted == capacity;
         if (const auto* held = full ? keyTableFind(table, word) : keyTableAccept(table, word)) {
@@ -121,7 +113,7 @@ template <class Table>
 void groupingPlace(const Table& table, const void* words, size_t n,
                           const uint64_t* offsets, const GroupingOutputs& out) {
     for (size_t i = 0; i < n; ++i) {
-        const uint64_t group = keyTableFind(table, groupingWordAt(words, i))->index;
+        const uint64_t group = keyTableFind(table, wordAt(words, i))->index;
         out.groupNumbers[i] = group + 1;
         out.groupedPositions[offsets[group] + out.groupCounts[group]] = i + 1;
         ++out.groupCounts[group];

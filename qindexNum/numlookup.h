@@ -38,14 +38,6 @@ inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kW
     return text;
 }
 
-// The i-th word of a run. The run is the host's data block of whatever 8-byte
-// class, so it is copied out rather than read through a uint64_t pointer.
-inline uint64_t numWordAt(const void* words, size_t i) {
-    uint64_t word;
-    std::memcpy(&word, static_cast<const unsigned char*>(words) + i * sizeof word, sizeof word);
-    return word;
-}
-
 // The key pass: enters every nonzero key word in storage order. A zero is
 // passed over silently; a repeat prints the duplicate line with its value in
 // the given format, and the first occurrence keeps its ordinal.
@@ -55,7 +47,7 @@ template <class Table, class Console>
 void numIndexKeys(Table& table, const void* words, size_t keyCount,
                   WordFormat format, Console&& console) {
     for (size_t i = 0; i < keyCount; ++i) {
-        const uint64_t word = numWordAt(words, i);
+        const uint64_t word = wordAt(words, i);
         if (word == 0) continue;
         if (keyTableAccept(table, word)) {
             char text[kWordTextSize];
@@ -70,7 +62,7 @@ template <class Table>
 void numAnswerQueries(const Table& table, const void* words,
                              size_t queryCount, double missing, double* answers) {
     for (size_t r = 0; r < queryCount; ++r) {
-        const auto* found = keyTableFind(table, numWordAt(words, r));
+        const auto* found = keyTableFind(table, wordAt(words, r));
         answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
     }
 }
