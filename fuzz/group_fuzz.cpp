@@ -74,30 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               got.groupNumbers.data(), got.groupCounts.data(),
                               got.groupedPositions.data()};
 
-    tablememory::failAllocation(failAt);
-    // The table takes its storage as it is set up, so a failure may come
-    // from there too.
     KeyTable<NumEntry> table{};
-    GroupingPass pass;
-    try {
-        table = keyTableOn(slots.data(), slots.size());
-        pass = groupingCountGroups(table, values.data(), n, capacity, counts.data(), out);
-        if (pass == GroupingPass::Done) {
-            groupingOffsets(counts.data(), table.accepted, offsets.data());
-            groupingPlace(table, values.data(), n, offsets.data(), out);
-        }
-    } catch (const TableOutOfMemory&) {
-        FUZZ_CHECK(failAt != 0 && tablememory::countedAllocations() == failAt,
-                   "out of memory only at the chosen allocation");
-        tablememory::releaseAll();
-        tablememory::failAllocation(0);
+    GroupingPass pass = GroupingPass::Done;
+    if (!fuzzTableWork(table, slots.data(), slots.size(), failAt, [&](KeyTable<NumEntry>& t) {
+            pass = groupingCountGroups(t, values.data(), n, capacity, counts.data(), out);
+            if (pass == GroupingPass::Done) {
+                groupingOffsets(counts.data(), t.accepted, offsets.data());
+                groupingPlace(t, values.data(), n, offsets.data(), out);
+            }
+        }))
         return 0;
-    }
-    keyTableRelease(table);
-    FUZZ_CHECK(failAt == 0 || tablememory::countedAllocations() < failAt,
-               "a failed allocation went unnoticed");
-    FUZZ_CHECK(tablememory::liveBlocks() == 0, "the released table left blocks behind");
-    tablememory::failAllocation(0);
 
     FUZZ_CHECK((pass == GroupingPass::CapacityTooSmall) == (d > capacity),
                "capacity too small exactly when there are more groups");

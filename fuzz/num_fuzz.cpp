@@ -53,26 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<NumEntry> slots(keys.size());
     std::vector<double> answers(queries.size(), -1.0);
     ConsoleLines console;
-    tablememory::failAllocation(failAt);
-    // The table takes its storage as it is set up, so a failure may come
-    // from there too.
     KeyTable<NumEntry> table{};
-    try {
-        table = keyTableOn(slots.data(), slots.size());
-        numIndexKeys(table, keys.data(), keys.size(), format, console);
-        numAnswerQueries(table, queries.data(), queries.size(), kMiss, answers.data());
-    } catch (const TableOutOfMemory&) {
-        FUZZ_CHECK(failAt != 0 && tablememory::countedAllocations() == failAt,
-                   "out of memory only at the chosen allocation");
-        tablememory::releaseAll();
-        tablememory::failAllocation(0);
+    if (!fuzzTableWork(table, slots.data(), slots.size(), failAt, [&](KeyTable<NumEntry>& t) {
+            numIndexKeys(t, keys.data(), keys.size(), format, console);
+            numAnswerQueries(t, queries.data(), queries.size(), kMiss, answers.data());
+        }))
         return 0;
-    }
-    keyTableRelease(table);
-    FUZZ_CHECK(failAt == 0 || tablememory::countedAllocations() < failAt,
-               "a failed allocation went unnoticed");
-    FUZZ_CHECK(tablememory::liveBlocks() == 0, "the released table left blocks behind");
-    tablememory::failAllocation(0);
 
     std::unordered_map<uint64_t, double> model;
     std::string lines;

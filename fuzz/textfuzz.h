@@ -31,28 +31,12 @@ int fuzzTextLookup(const uint8_t* data, size_t size, IndexKeys&& indexKeys,
     std::vector<double> answers(queries.items.size(), -1.0);
     ConsoleLines console;
 
-    tablememory::failAllocation(failAt);
-    // The table takes its storage as it is set up, so a failure may come
-    // from there too.
     KeyTable<Entry> table{};
-    try {
-        table = keyTableOn(slots.data(), slots.size());
-        indexKeys(table, keys.items.size(), keyTexts, console);
-        answerQueries(table, queries.items.size(), queryTexts, kMiss, answers.data(), console);
-    } catch (const TableOutOfMemory&) {
-        // The host ends such a call and frees what it took; the failure must
-        // be the one chosen.
-        FUZZ_CHECK(failAt != 0 && tablememory::countedAllocations() == failAt,
-                   "out of memory only at the chosen allocation");
-        tablememory::releaseAll();
-        tablememory::failAllocation(0);
+    if (!fuzzTableWork(table, slots.data(), slots.size(), failAt, [&](KeyTable<Entry>& t) {
+            indexKeys(t, keys.items.size(), keyTexts, console);
+            answerQueries(t, queries.items.size(), queryTexts, kMiss, answers.data(), console);
+        }))
         return 0;
-    }
-    keyTableRelease(table);
-    FUZZ_CHECK(failAt == 0 || tablememory::countedAllocations() < failAt,
-               "a failed allocation went unnoticed");
-    FUZZ_CHECK(tablememory::liveBlocks() == 0, "the released table left blocks behind");
-    tablememory::failAllocation(0);
 
     const Outcome model = modelLookUp(keys, queries);
     FUZZ_CHECK(answers.size() == model.answers.size(), "one answer per query");
