@@ -222,6 +222,18 @@ void keyTableRelease(KeyTable<Entry>& table) {
     HASH_CLEAR(hh, table.head);
 }
 
+// A sweep over count keys in order (see the open engine's): here a plain
+// loop, each key its own probe, so visit(i, key, probe) finds or accepts
+// with the key itself. Returns false when a visit stopped it.
+template <class Entry, class KeyAt, class Visit>
+bool keyTableSweep(const KeyTable<Entry>&, size_t count, KeyAt&& keyAt, Visit&& visit) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto key = keyAt(i);
+        if (!visit(i, key, key)) return false;
+    }
+    return true;
+}
+
 }  // namespace uthashengine
 
 // ---- the open-addressing engine ------------------------------------------------
@@ -261,15 +273,19 @@ struct NumEntry {
 };
 
 // One call's table: the entry array it fills from the front, the slot array
-// (a power of two of 32-bit slot numbers, 0 for empty, else the ordinal of the
-// entry there), its size less one, and the count of accepted keys, which is
-// the next entry slot.
+// (a power of two of 32-bit slot words, 0 for empty), its size less one, the
+// mask of the low bits of a slot word that hold the ordinal of the entry
+// there, and the count of accepted keys, which is the next entry slot. The
+// ordinal takes only as many bits as the most keys the table was set up for
+// need; the bits above it hold a tag, high bits of the key's hash, so that a
+// probe passes over a slot whose tag differs without reading its entry.
 template <class E>
 struct KeyTable {
     using Entry = E;
     Entry* slots;
     uint32_t* index;
     size_t mask;
+    uint32_t ordinalMask;
     size_t accepted;
 };
 
@@ -296,7 +312,7 @@ constexpr uint64_t keyTableMaxKeys() {
 // mostKeys is 0.
 template <class Entry>
 KeyTable<Entry> setUp(Entry* slots, size_t mostKeys) {
-    if (mostKeys == 0) return KeyTable<Entry>{slots, emptySlotArray(), 0, 0};
+    if (mostKeys == 0) return KeyTable<Entry>{slots, emptySlotArray(), 0, ~uint32_t{0}, 0};
     if (mostKeys > std::numeric_limits<size_t>::max() / 4 / sizeof(uint32_t))
         keyTableOutOfMemory();
     size_t count = 2;
@@ -304,7 +320,9 @@ KeyTable<Entry> setUp(Entry* slots, size_t mostKeys) {
     auto* index = static_cast<uint32_t*>(keyTableAlloc(count * sizeof(uint32_t)));
     if (!index) keyTableOutOfMemory();
     QINDEX_ZERO(index, count * sizeof(uint32_t));
-    return KeyTable<Entry>{slots, index, count - 1, 0};
+    uint32_t ordinalMask = 1;
+    while (ordinalMask < mostKeys && ordinalMask != ~uint32_t{0}) ordinalMask = ordinalMask << 1 | 1;
+    return KeyTable<Entry>{slots, index, count - 1, ordinalMask, 0};
 }
 
 inline KeyTable<TextRefEntry> keyTableOn(TextRefEntry* slots, size_t mostKeys) {
@@ -364,26 +382,35 @@ inline uint64_t hashText(const char* data, size_t length) {
     return hashWord(h);
 }
 
-// What a probe needs of a key: its hash, and whether an entry holds it.
+// What a probe needs of a key: the key and its hash, made once per key.
 struct TextProbe {
     TextView text;
     uint64_t hash;
 };
 
+struct WordProbe {
+    uint64_t word;
+    uint64_t hash;
+};
+
+// A text without data (an element that has none) gets no hash: it is never
+// looked up.
 inline TextProbe probeFor(const KeyTable<TextRefEntry>&, TextView text) {
-    return TextProbe{text, hashText(text.data, text.length)};
+    return TextProbe{text, text.data ? hashText(text.data, text.length) : 0};
 }
 
 inline TextProbe probeFor(const KeyTable<TextEntry>&, TextView text) {
-    return TextProbe{text, hashText(text.data, text.length)};
+    return TextProbe{text, text.data ? hashText(text.data, text.length) : 0};
 }
 
-inline uint64_t probeFor(const KeyTable<NumEntry>&, uint64_t word) {
-    return word;
+inline WordProbe probeFor(const KeyTable<NumEntry>&, uint64_t word) {
+    return WordProbe{word, hashWord(word)};
 }
 
 inline uint64_t hashOf(const TextProbe& probe) { return probe.hash; }
-inline uint64_t hashOf(uint64_t word) { return hashWord(word); }
+inline uint64_t hashOf(const WordProbe& probe) { return probe.hash; }
+inline bool probes(const TextProbe& probe) { return probe.text.data != nullptr; }
+inline bool probes(const WordProbe&) { return true; }
 
 inline bool holds(const TextRefEntry& entry, const TextProbe& probe) {
     return entry.hash == static_cast<uint32_t>(probe.hash) && entry.length == probe.text.length &&
@@ -395,8 +422,8 @@ inline bool holds(const TextEntry& entry, const TextProbe& probe) {
            memcmp(entry.text, probe.text.data, probe.text.length) == 0;
 }
 
-inline bool holds(const NumEntry& entry, uint64_t word) {
-    return entry.key == word;
+inline bool holds(const NumEntry& entry, const WordProbe& probe) {
+    return entry.key == probe.word;
 }
 
 // Writing a slot's key (index aside).
@@ -421,8 +448,22 @@ inline void keyTableAdd(TextEntry* slot, const TextProbe& probe) {
     slot->length = length;
 }
 
-inline void keyTableAdd(NumEntry* slot, uint64_t word) {
-    slot->key = word;
+inline void keyTableAdd(NumEntry* slot, const WordProbe& probe) {
+    slot->key = probe.word;
+}
+
+// The tag of a hash in a slot word: its high bits, in the bits above the
+// ordinal. None where the ordinal takes all 32 bits. The slot is picked by
+// the hash's low bits, so the two never share a bit.
+template <class Entry>
+uint32_t tagOf(const KeyTable<Entry>& table, uint64_t hash) {
+    return static_cast<uint32_t>(hash >> 32) & ~table.ordinalMask;
+}
+
+// The entry a nonempty slot word names.
+template <class Entry>
+Entry* entryAt(const KeyTable<Entry>& table, uint32_t word) {
+    return &table.slots[(word & table.ordinalMask) - 1];
 }
 
 // The slot where a probe for the key ends: the one whose entry holds the key,
@@ -431,37 +472,109 @@ inline void keyTableAdd(NumEntry* slot, uint64_t word) {
 template <class Entry, class Probe>
 size_t keyTableSlot(const KeyTable<Entry>& table, const Probe& probe) {
     size_t at = static_cast<size_t>(hashOf(probe)) & table.mask;
+    const uint32_t tag = tagOf(table, hashOf(probe));
     for (;;) {
-        const uint32_t ordinal = table.index[at];
-        if (ordinal == 0 || holds(table.slots[ordinal - 1], probe)) return at;
+        const uint32_t word = table.index[at];
+        if (word == 0) return at;
+        if ((word & ~table.ordinalMask) == tag && holds(*entryAt(table, word), probe)) return at;
         at = (at + 1) & table.mask;
     }
 }
 
+template <class Entry, class Probe>
+Entry* findProbe(const KeyTable<Entry>& table, const Probe& probe) {
+    const uint32_t word = table.index[keyTableSlot(table, probe)];
+    return word ? entryAt(table, word) : nullptr;
+}
+
+template <class Entry, class Probe>
+Entry* acceptProbe(KeyTable<Entry>& table, const Probe& probe) {
+    const size_t at = keyTableSlot(table, probe);
+    if (const uint32_t word = table.index[at]) return entryAt(table, word);
+    Entry* slot = &table.slots[table.accepted];
+    slot->index = static_cast<decltype(slot->index)>(table.accepted);
+    keyTableAdd(slot, probe);
+    ++table.accepted;
+    table.index[at] = tagOf(table, hashOf(probe)) | static_cast<uint32_t>(table.accepted);
+    return nullptr;
+}
+
 // Finding: the entry holding a key equal to the given one, or null. A text is
 // compared over its whole length, so it finds a key only when both have the
-// same length and bytes (for fixed-width keys too).
+// same length and bytes (for fixed-width keys too). The key may be given as
+// itself or as the probe a sweep made of it.
 template <class Entry, class Key>
 Entry* keyTableFind(const KeyTable<Entry>& table, Key key) {
-    const uint32_t ordinal = table.index[keyTableSlot(table, probeFor(table, key))];
-    return ordinal ? &table.slots[ordinal - 1] : nullptr;
+    return findProbe(table, probeFor(table, key));
+}
+
+template <class Entry>
+Entry* keyTableFind(const KeyTable<Entry>& table, const TextProbe& probe) {
+    return findProbe(table, probe);
+}
+
+template <class Entry>
+Entry* keyTableFind(const KeyTable<Entry>& table, const WordProbe& probe) {
+    return findProbe(table, probe);
 }
 
 // Accepts a key: returns the entry that already holds an equal key (the key is
 // a repeat and nothing changes), or null after entering the key in the next
 // slot with the next ordinal. The table must have accepted fewer keys than the
-// mostKeys it was set up for.
+// mostKeys it was set up for. The key may be given as itself or as its probe.
 template <class Entry, class Key>
 Entry* keyTableAccept(KeyTable<Entry>& table, Key key) {
-    const auto probe = probeFor(table, key);
-    const size_t at = keyTableSlot(table, probe);
-    if (const uint32_t ordinal = table.index[at]) return &table.slots[ordinal - 1];
-    Entry* slot = &table.slots[table.accepted];
-    slot->index = static_cast<decltype(slot->index)>(table.accepted);
-    keyTableAdd(slot, probe);
-    ++table.accepted;
-    table.index[at] = static_cast<uint32_t>(table.accepted);
-    return nullptr;
+    return acceptProbe(table, probeFor(table, key));
+}
+
+template <class Entry>
+Entry* keyTableAccept(KeyTable<Entry>& table, const TextProbe& probe) {
+    return acceptProbe(table, probe);
+}
+
+template <class Entry>
+Entry* keyTableAccept(KeyTable<Entry>& table, const WordProbe& probe) {
+    return acceptProbe(table, probe);
+}
+
+// How many keys a sweep takes at a time: enough for their memory misses to
+// overlap, few enough for its probes to stay in registers and the first cache.
+constexpr size_t kSweepBlock = 32;
+
+// A sweep over count keys in order: visit(i, key, probe) for every i, with
+// key = keyAt(i) and probe its probe, which keyTableFind and keyTableAccept
+// take in place of the key. A visit returns whether the sweep goes on; the
+// sweep returns false when one stopped it, and visits nothing after. A table much larger than the cache would make
+// every probe wait for its slot and then for its entry, one key after the
+// other; a sweep takes the keys a block at a time, makes the block's probes
+// and asks the cache for each one's first slot, then for the entry each such
+// slot names, before it visits any key of the block, so that the block's
+// misses overlap. The visits still run one at a time, in order, so the
+// accepts of one block see each other exactly as in a plain loop; what was
+// fetched ahead is only a hint to the cache.
+template <class Entry, class KeyAt, class Visit>
+bool keyTableSweep(const KeyTable<Entry>& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
+    using Key = decltype(keyAt(size_t{0}));
+    using Probe = decltype(probeFor(table, keyAt(size_t{0})));
+    Key keys[kSweepBlock];
+    Probe block[kSweepBlock];
+    for (size_t base = 0; base < count; base += kSweepBlock) {
+        const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
+        for (size_t j = 0; j < size; ++j) {
+            keys[j] = keyAt(base + j);
+            block[j] = probeFor(table, keys[j]);
+            if (probes(block[j])) __builtin_prefetch(&table.index[hashOf(block[j]) & table.mask]);
+        }
+        for (size_t j = 0; j < size; ++j) {
+            if (!probes(block[j])) continue;
+            const uint32_t word = table.index[hashOf(block[j]) & table.mask];
+            if (word != 0 && (word & ~table.ordinalMask) == tagOf(table, hashOf(block[j])))
+                __builtin_prefetch(entryAt(table, word));
+        }
+        for (size_t j = 0; j < size; ++j)
+            if (!visit(base + j, keys[j], block[j])) return false;
+    }
+    return true;
 }
 
 // Releases the table's own storage; the entries stay in the entry array. The
@@ -493,3 +606,4 @@ using keytableengine::keyTableMaxKeys;
 using keytableengine::keyTableOn;
 using keytableengine::keyTableOrdinal;
 using keytableengine::keyTableRelease;
+using keytableengine::keyTableSweep;

@@ -15,11 +15,10 @@
 // naming it, and the first occurrence keeps its ordinal.
 template <class Table, class TextAt, class Console>
 void textIndexKeys(Table& table, size_t keyCount, TextAt&& textAt, Console&& console) {
-    for (size_t i = 0; i < keyCount; ++i) {
-        const TextView text = textAt(i);
-        if (!text.data) continue;
-        if (keyTableAccept(table, text)) console(kDuplicateKeyLine, text);
-    }
+    keyTableSweep(table, keyCount, textAt, [&](size_t, TextView text, const auto& probe) {
+        if (text.data && keyTableAccept(table, probe)) console(kDuplicateKeyLine, text);
+        return true;
+    });
 }
 
 // The query pass: writes answers[r] for every query element r, the ordinal of
@@ -29,17 +28,15 @@ void textIndexKeys(Table& table, size_t keyCount, TextAt&& textAt, Console&& con
 template <class Table, class TextAt, class Console>
 void textAnswerQueries(const Table& table, size_t queryCount, TextAt&& textAt,
                        double missing, double* answers, Console&& console) {
-    for (size_t r = 0; r < queryCount; ++r) {
-        const TextView text = textAt(r);
+    keyTableSweep(table, queryCount, textAt, [&](size_t r, TextView text, const auto& probe) {
         if (!text.data) {
             answers[r] = missing;
-            continue;
-        }
-        if (const auto* found = keyTableFind(table, text)) {
+        } else if (const auto* found = keyTableFind(table, probe)) {
             answers[r] = static_cast<double>(keyTableOrdinal(found));
         } else {
             console(kKeyNotFoundLine, text);
             answers[r] = missing;
         }
-    }
+        return true;
+    });
 }

@@ -46,14 +46,15 @@ inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kW
 template <class Table, class Console>
 void numIndexKeys(Table& table, const void* words, size_t keyCount,
                   WordFormat format, Console&& console) {
-    for (size_t i = 0; i < keyCount; ++i) {
-        const uint64_t word = wordAt(words, i);
-        if (word == 0) continue;
-        if (keyTableAccept(table, word)) {
-            char text[kWordTextSize];
-            console(kDuplicateKeyLine, numWordText(word, format, text));
-        }
-    }
+    keyTableSweep(
+        table, keyCount, [words](size_t i) { return wordAt(words, i); },
+        [&](size_t, uint64_t word, const auto& probe) {
+            if (word != 0 && keyTableAccept(table, probe)) {
+                char text[kWordTextSize];
+                console(kDuplicateKeyLine, numWordText(word, format, text));
+            }
+            return true;
+        });
 }
 
 // The query pass: writes answers[r] for every query word r, the ordinal of
@@ -61,8 +62,11 @@ void numIndexKeys(Table& table, const void* words, size_t keyCount,
 template <class Table>
 void numAnswerQueries(const Table& table, const void* words,
                              size_t queryCount, double missing, double* answers) {
-    for (size_t r = 0; r < queryCount; ++r) {
-        const auto* found = keyTableFind(table, wordAt(words, r));
-        answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
-    }
+    keyTableSweep(
+        table, queryCount, [words](size_t r) { return wordAt(words, r); },
+        [&](size_t r, uint64_t, const auto& probe) {
+            const auto* found = keyTableFind(table, probe);
+            answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
+            return true;
+        });
 }
