@@ -247,7 +247,7 @@ void Grouping(benchmark::State& state) {
             table.accepted != data.groups)
             state.SkipWithError("wrong groups");
         groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(table, data.values.data(), n, offsets.data(), out);
+        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
         keyTableRelease(table);
         benchmark::DoNotOptimize(grouped.data());
     }

@@ -246,7 +246,7 @@ void CoreGroup(benchmark::State& state) {
             GroupingPass::Done)
             state.SkipWithError("wrong groups");
         groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(table, data.values.data(), n, offsets.data(), out);
+        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
         keyTableRelease(table);
         benchmark::DoNotOptimize(grouped.data());
     }

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pass = groupingCountGroups(t, values.data(), n, capacity, counts.data(), out);
             if (pass == GroupingPass::Done) {
                 groupingOffsets(counts.data(), t.accepted, offsets.data());
-                groupingPlace(t, values.data(), n, offsets.data(), out);
+                groupingPlace(counts.data(), t.accepted, n, offsets.data(), out);
             }
         }))
         return 0;

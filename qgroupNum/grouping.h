@@ -68,33 +68,38 @@ inline uint64_t groupingMostKeys(size_t n, uint64_t capacity) {
 // capacity + 1, found before anything was written for it.
 enum class GroupingPass { Done, CapacityTooSmall };
 
-// Pass 1: the group sizes and first appearances. A word met for the first time
-// opens the next group: its entry takes the next slot of the table's entry
-// array, and its word and position go into distinctValues and firstPositions.
-// A repeat only counts into counts[group - 1]. table.accepted is the number of
+// Pass 1: the group sizes, first appearances and group numbers. A word met
+// for the first time opens the next group: its entry takes the next slot of
+// the table's entry array, and its word and position go into distinctValues
+// and firstPositions. A repeat only counts into counts[group - 1]. Either way
+// the word's group goes into groupNumbers. table.accepted is the number of
 // groups so far. With capacity groups open, a new word stops the pass with
 // CapacityTooSmall before any slot, counter or row at index capacity is
 // touched. counts has capacity zeroed counters. The table is a
 // KeyTable<NumEntry> of either engine, set up for min(n, capacity) keys.
 template <class Table>
 GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
-                                        uint64_t capacity, uint64_t* counts,
-                                        const GroupingOutputs& out) {
-    for (size_t p = 0; p < n; ++p) {
-        const uint64_t word = wordAt(words, p);
-        // A full table may only find; accepting would write slot capacity.
-        const bool full = table.accepted == capacity;
-        if (const auto* held = full ? keyTableFind(table, word) : keyTableAccept(table, word)) {
-            ++counts[held->index];
-            continue;
-        }
-        if (full) return GroupingPass::CapacityTooSmall;
-        const size_t group = table.accepted - 1;
-        out.distinctValues[group] = word;
-        out.firstPositions[group] = p + 1;
-        counts[group] = 1;
-    }
-    return GroupingPass::Done;
+                                 uint64_t capacity, uint64_t* counts,
+                                 const GroupingOutputs& out) {
+    const bool done = keyTableSweep(
+        table, n, [words](size_t p) { return wordAt(words, p); },
+        [&](size_t p, uint64_t word, const auto& probe) {
+            // A full table may only find; accepting would write slot capacity.
+            const bool full = table.accepted == capacity;
+            if (const auto* held = full ? keyTableFind(table, probe) : keyTableAccept(table, probe)) {
+                ++counts[held->index];
+                out.groupNumbers[p] = held->index + 1;
+                return true;
+            }
+            if (full) return false;
+            const size_t group = table.accepted - 1;
+            out.distinctValues[group] = word;
+            out.firstPositions[group] = p + 1;
+            out.groupNumbers[p] = group + 1;
+            counts[group] = 1;
+            return true;
+        });
+    return done ? GroupingPass::Done : GroupingPass::CapacityTooSmall;
 }
 
 // The prefix sum between the passes: offsets[0] = 0 and offsets[k] the number
@@ -104,18 +109,23 @@ inline void groupingOffsets(const uint64_t* counts, size_t groups, uint64_t* off
     for (size_t k = 1; k <= groups; ++k) offsets[k] = offsets[k - 1] + counts[k - 1];
 }
 
-// Pass 2: the group number of every word and its place among the grouped
-// positions. groupCounts starts at zero and serves as each group's fill
-// cursor, so it ends holding the group sizes; visiting positions in rising
-// order lays each group's positions out ascending. Every word was entered by
-// pass 1, so every find succeeds.
-template <class Table>
-void groupingPlace(const Table& table, const void* words, size_t n,
-                          const uint64_t* offsets, const GroupingOutputs& out) {
+// How far ahead pass 2 asks the cache for the rows it will write.
+constexpr size_t kPlaceAhead = 16;
+
+// Pass 2: every position's place among the grouped positions, from the group
+// numbers pass 1 wrote. offsets[k] starts as the number of words before group
+// k + 1 and serves as that group's fill cursor; visiting positions in rising
+// order lays each group's positions out ascending. Then groupCounts takes the
+// group sizes from counts. The cursor and the row each position goes to lie
+// anywhere in memory, so both are asked for ahead of their turn.
+inline void groupingPlace(const uint64_t* counts, size_t groups, size_t n, uint64_t* offsets,
+                          const GroupingOutputs& out) {
+    const uint64_t* numbers = out.groupNumbers;
     for (size_t i = 0; i < n; ++i) {
-        const uint64_t group = keyTableFind(table, wordAt(words, i))->index;
-        out.groupNumbers[i] = group + 1;
-        out.groupedPositions[offsets[group] + out.groupCounts[group]] = i + 1;
-        ++out.groupCounts[group];
+        if (i + 2 * kPlaceAhead < n) __builtin_prefetch(&offsets[numbers[i + 2 * kPlaceAhead] - 1], 1);
+        if (i + kPlaceAhead < n)
+            __builtin_prefetch(&out.groupedPositions[offsets[numbers[i + kPlaceAhead] - 1]], 1);
+        out.groupedPositions[offsets[numbers[i] - 1]++] = i + 1;
     }
+    if (groups != 0) memcpy(out.groupCounts, counts, groups * sizeof(uint64_t));
 }

@@ -82,6 +82,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     auto* offsets = static_cast<uint64_t*>(mxCalloc(groups + 1, sizeof(uint64_t)));
     groupingOffsets(counts, table.accepted, offsets);
-    groupingPlace(table, words, n, offsets, out);
+    groupingPlace(counts, table.accepted, n, offsets, out);
     keyTableRelease(table);
 }

@@ -66,7 +66,7 @@ DEFUN_DLD(qgroupNum, args, nargout, QINDEX_HELP_TEXT) {
     }
     auto* offsets = static_cast<uint64_t*>(memory.zeroed(groups + 1, sizeof(uint64_t)));
     groupingOffsets(counts, table.accepted, offsets);
-    groupingPlace(table, values.data(), n, offsets, out);
+    groupingPlace(counts, table.accepted, n, offsets, out);
     keyTableRelease(table);
 
     octave_value_list results;

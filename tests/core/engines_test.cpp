@@ -161,7 +161,7 @@ Result grouping(const std::vector<uint64_t>& values, uint64_t capacity) {
     result.console = pass == GroupingPass::Done ? "done" : "capacity too small";
     if (pass == GroupingPass::Done) {
         groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(table, values.data(), n, offsets.data(), out);
+        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
     }
     result.accepted = table.accepted;
     keyTableRelease(table);

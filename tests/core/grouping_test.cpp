@@ -63,7 +63,7 @@ GroupingRun runGrouping(const std::vector<uint64_t>& values, uint64_t capacity) 
     run.groups = table.accepted;
     if (run.pass == GroupingPass::Done) {
         groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(table, values.data(), n, offsets.data(), out);
+        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
         EXPECT_EQ(counts.words(), sizes.words()) << "pass 2 sizes differ from pass 1 counts";
     }
     keyTableRelease(table);
