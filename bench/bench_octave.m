@@ -114,7 +114,11 @@ function kb = available_kb ()
   kb = sscanf (s(strfind (s, "MemAvailable:") + 13:end), "%d", 1);
 endfunction
 
+% QINDEX_BENCH_SIZES, when set, names other sizes, such as "1e6 1e7".
 sizes = [1e4 1e5 1e6 1e7];
+if (! isempty (getenv ("QINDEX_BENCH_SIZES")))
+  sizes = str2num (getenv ("QINDEX_BENCH_SIZES"));
+endif
 rows = struct ("work", {}, "n", {}, "builtin", {}, "oct", {}, "mex", {});
 notes = {};
 function rows = add_row (rows, work, n, t_builtin, t_oct, t_mex)

@@ -39,14 +39,44 @@ __attribute__((format(printf, 1, 2))) inline void octPrintf(const char* format, 
 }
 
 // The console sink of the cores: one line with the text in place of the
-// format's %s. A text is converted only here, to end it with a zero byte for
-// the format; its bytes are those the core compared.
-struct OctConsole {
-    void operator()(const char* format, const char* text) const { octPrintf(format, text); }
-    void operator()(const char* format, TextView text) const {
-        const std::string ended(text.data, text.length);
-        octPrintf(format, ended.c_str());
+// format's %s. A call may print a line for every element it reads, and
+// Octave's console costs far more per write than per character, so the lines
+// are gathered and written a batch at a time, in order: whenever the batch
+// grows past kBatch bytes, and when the console goes out of scope at the
+// end of the call, or when an error ends it. Nothing else prints during
+// a pass, so the order of lines on the console is the order of the calls.
+// The formats are the cores' fixed lines, each with one %s.
+class OctConsole {
+public:
+    OctConsole() = default;
+    OctConsole(const OctConsole&) = delete;
+    OctConsole& operator=(const OctConsole&) = delete;
+    ~OctConsole() { flush(); }
+
+    void operator()(const char* format, const char* text) {
+        line(format, text, std::strlen(text));
     }
+    void operator()(const char* format, TextView text) { line(format, text.data, text.length); }
+
+    // Writes the gathered lines to Octave's console.
+    void flush() {
+        if (lines_.empty()) return;
+        octave_stdout.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+        lines_.clear();
+    }
+
+private:
+    static constexpr size_t kBatch = size_t{1} << 16;
+
+    void line(const char* format, const char* text, size_t length) {
+        const char* at = std::strstr(format, "%s");
+        lines_.append(format, static_cast<size_t>(at - format));
+        lines_.append(text, length);
+        lines_.append(at + 2);
+        if (lines_.size() > kBatch) flush();
+    }
+
+    std::string lines_;
 };
 
 // The texts of a cell array's elements, in linear order, read where Octave
@@ -57,12 +87,12 @@ struct OctConsole {
 struct OctCellTexts {
     const Cell& cell;
     TextView operator()(size_t i) const {
-        const octave_value& element = cell.xelem(static_cast<octave_idx_type>(i));
-        if (!element.is_string()) return TextView{nullptr, 0};
-        // Shares the element's characters; they stay the cell's for the call.
-        const charNDArray chars = element.char_array_value();
-        const char* data = chars.data();
-        const size_t count = static_cast<size_t>(chars.numel());
+        const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
+        if (!element->is_string()) return TextView{nullptr, 0};
+        // The element's own characters, where the cell holds them for the
+        // call: neither the array nor its dimensions are copied.
+        const char* data = static_cast<const char*>(element->mex_get_data());
+        const size_t count = static_cast<size_t>(element->numel());
         if (count == 0) return TextView{"", 0};
         const void* zero = std::memchr(data, 0, count);
         const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : count;

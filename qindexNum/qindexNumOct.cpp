@@ -25,8 +25,9 @@ DEFUN_DLD(qindexNum, args, nargout, QINDEX_HELP_TEXT) {
         octFail("qindexNum:tooManyKeys", "Keys must number fewer than 2^32.");
 
     OctCallMemory memory;
+    OctConsole console;
     KeyTable<NumEntry> table = keyTableOn(octEntryArray<NumEntry>(memory, keys.count()), keys.count());
-    numIndexKeys(table, keys.data(), keys.count(), format, OctConsole{});
+    numIndexKeys(table, keys.data(), keys.count(), format, console);
 
     ColumnVector answers(static_cast<octave_idx_type>(queries.count()));
     numAnswerQueries(table, queries.data(), queries.count(), lo_ieee_nan_value(),

@@ -24,12 +24,13 @@ DEFUN_DLD(qindexText, args, nargout, QINDEX_HELP_TEXT) {
         octFail("qindexText:tooManyKeys", "Keys must number fewer than 2^31.");
 
     OctCallMemory memory;
+    OctConsole console;
     KeyTable<TextEntry> table = keyTableOn(octEntryArray<TextEntry>(memory, keyCount), keyCount);
-    fixedTextIndexKeys(table, keyCount, OctCellTexts{keys}, OctConsole{});
+    fixedTextIndexKeys(table, keyCount, OctCellTexts{keys}, console);
 
     ColumnVector answers(static_cast<octave_idx_type>(queryCount));
     fixedTextAnswerQueries(table, queryCount, OctCellTexts{queries}, lo_ieee_nan_value(),
-                           answers.fortran_vec(), OctConsole{});
+                           answers.fortran_vec(), console);
     keyTableRelease(table);
     return octave_value(answers);
 }

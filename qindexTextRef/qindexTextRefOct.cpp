@@ -24,12 +24,13 @@ DEFUN_DLD(qindexTextRef, args, nargout, QINDEX_HELP_TEXT) {
         octFail("qindexTextRef:tooManyKeys", "Keys must number fewer than 2^32.");
 
     OctCallMemory memory;
+    OctConsole console;
     KeyTable<TextRefEntry> table = keyTableOn(octEntryArray<TextRefEntry>(memory, keyCount), keyCount);
-    textRefIndexKeys(table, keyCount, OctCellTexts{keys}, OctConsole{});
+    textRefIndexKeys(table, keyCount, OctCellTexts{keys}, console);
 
     ColumnVector answers(static_cast<octave_idx_type>(queryCount));
     textRefAnswerQueries(table, queryCount, OctCellTexts{queries}, lo_ieee_nan_value(),
-                         answers.fortran_vec(), OctConsole{});
+                         answers.fortran_vec(), console);
     keyTableRelease(table);
     return octave_value(answers);
 }

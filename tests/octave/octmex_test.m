@@ -134,6 +134,21 @@
 %! endfor
 
 %!test
+%! ## Lines far past one batch of the .oct's console come out whole and in
+%! ## order: every duplicate line of the key pass before every not-found line.
+%! keys = [arrayfun(@(k) sprintf ("key-%06d", k), 1:4000, "UniformOutput", false), ...
+%!         arrayfun(@(k) sprintf ("key-%06d", k), 4000:-1:1, "UniformOutput", false)];
+%! queries = arrayfun (@(k) sprintf ("query-%06d", k), 1:6000, "UniformOutput", false);
+%! for name = {"qindexTextRef", "qindexText"}
+%!   lines = both (name{1}, 1, keys, queries);
+%!   expected = [sprintf("Warn: duplicate key key-%06d\n", 4000:-1:1), ...
+%!               sprintf("Warn: key query-%06d not found\n", 1:6000)];
+%!   assert (lines, expected);
+%! endfor
+%! lines = both ("qindexNum", 1, int64 ([1:5000, 5000:-1:1]), int64 (1));
+%! assert (lines, sprintf ("Warn: duplicate key %d\n", 5000:-1:1));
+
+%!test
 %! ## Random words of every accepted class, zeros and repeats among them.
 %! rand ("seed", 12);
 %! k = int64 (randi ([-300 300], 1, 3000));
