@@ -468,9 +468,10 @@ Entry* entryAt(const KeyTable<Entry>& table, uint32_t word) {
 
 // The slot where a probe for the key ends: the one whose entry holds the key,
 // or the empty one where it would go. The table is at most half full, so an
-// empty slot is always reached.
+// empty slot is always reached. Always inlined: as a call it costs as much as
+// the probe itself in the passes' loops.
 template <class Entry, class Probe>
-size_t keyTableSlot(const KeyTable<Entry>& table, const Probe& probe) {
+__attribute__((always_inline)) inline size_t keyTableSlot(const KeyTable<Entry>& table, const Probe& probe) {
     size_t at = static_cast<size_t>(hashOf(probe)) & table.mask;
     const uint32_t tag = tagOf(table, hashOf(probe));
     for (;;) {

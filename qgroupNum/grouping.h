@@ -68,14 +68,16 @@ inline uint64_t groupingMostKeys(size_t n, uint64_t capacity) {
 // capacity + 1, found before anything was written for it.
 enum class GroupingPass { Done, CapacityTooSmall };
 
-// Pass 1: the group sizes, first appearances and group numbers. A word met
+// Pass 1: the group numbers, first appearances and group sizes. A word met
 // for the first time opens the next group: its entry takes the next slot of
 // the table's entry array, and its word and position go into distinctValues
-// and firstPositions. A repeat only counts into counts[group - 1]. Either way
-// the word's group goes into groupNumbers. table.accepted is the number of
-// groups so far. With capacity groups open, a new word stops the pass with
-// CapacityTooSmall before any slot, counter or row at index capacity is
-// touched. counts has capacity zeroed counters. The table is a
+// and firstPositions. Every word's group goes into groupNumbers, and once
+// all are grouped, counts[k - 1] counts the words of group k: counted from
+// groupNumbers afterwards rather than as the table answers, so that the
+// table's misses and the counters' do not wait on each other.
+// table.accepted is the number of groups so far. With capacity groups open,
+// a new word stops the pass with CapacityTooSmall before any slot, counter or
+// row at index capacity is touched. counts has capacity zeroed counters. The table is a
 // KeyTable<NumEntry> of either engine, set up for min(n, capacity) keys.
 template <class Table>
 GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
@@ -87,7 +89,6 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
             // A full table may only find; accepting would write slot capacity.
             const bool full = table.accepted == capacity;
             if (const auto* held = full ? keyTableFind(table, probe) : keyTableAccept(table, probe)) {
-                ++counts[held->index];
                 out.groupNumbers[p] = held->index + 1;
                 return true;
             }
@@ -96,10 +97,11 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
             out.distinctValues[group] = word;
             out.firstPositions[group] = p + 1;
             out.groupNumbers[p] = group + 1;
-            counts[group] = 1;
             return true;
         });
-    return done ? GroupingPass::Done : GroupingPass::CapacityTooSmall;
+    if (!done) return GroupingPass::CapacityTooSmall;
+    for (size_t p = 0; p < n; ++p) ++counts[out.groupNumbers[p] - 1];
+    return GroupingPass::Done;
 }
 
 // The prefix sum between the passes: offsets[0] = 0 and offsets[k] the number
