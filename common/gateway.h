@@ -29,10 +29,22 @@ struct HostConsole {
 // slot per element, from hostTextSlots), so that the gateway can give the
 // texts back with hostFreeTexts once nothing refers to them: GNU Octave does
 // not release them when the call ends.
+//
+// Elements are read in rising order, and each element's record lies
+// somewhere in the host's memory, so the record kAhead elements on is asked
+// of the cache while this one is converted.
 struct HostCellTexts {
+    static constexpr size_t kAhead = 16;
     const mxArray* cell;
+    size_t count;
     char** given;
     TextView operator()(size_t i) const {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(hostGetCell(cell, i + kAhead));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
         const mxArray* element = hostGetCell(cell, i);
         given[i] = element ? mxArrayToString(element) : nullptr;
         return textView(given[i]);

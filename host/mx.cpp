@@ -48,12 +48,24 @@ constexpr uint64_t kTextTag = 0x74786554646E6953u;   // "SindText"
 constexpr size_t kArrayRecordBytes = (sizeof(mxArray) + 15) & ~size_t{15};
 // Texts are cut from chunks of this many bytes (or one of their own, if larger).
 constexpr size_t kTextChunkBytes = size_t{1} << 20;
+// Chunks of that size kept from one call for the next, as a host's own
+// allocator keeps its pages: a call of many texts then writes them into
+// memory it already has, not into new pages. Kept chunks are poisoned, so
+// a text read after its call is still caught.
+constexpr size_t kSpareTextChunks = 64;
 
 struct HostState {
     std::unordered_set<mxArray*> arrays;      // every live array
     std::unordered_set<mxArray*> callArrays;  // made by the current call
     std::vector<BlockHeader*> blocks;         // live call-scoped blocks, each knowing its place
     std::vector<std::pair<char*, size_t>> textChunks;  // the call's texts live in these
+    std::vector<char*> spareTextChunks;       // kTextChunkBytes each, for the next call
+    ~HostState() {
+        for (char* chunk : spareTextChunks) {
+            STANDIN_UNPOISON(chunk, kTextChunkBytes);
+            std::free(chunk);
+        }
+    }
     char* textCursor = nullptr;               // the free rest of the last chunk
     size_t textRoom = 0;
     size_t liveTexts = 0;                     // texts handed out and not freed
@@ -112,9 +124,15 @@ char* takeText(size_t bytes) {
     const size_t need = (sizeof(BlockHeader) + bytes + 15) & ~size_t{15};
     if (need > s.textRoom) {
         const size_t chunkBytes = need > kTextChunkBytes ? need : kTextChunkBytes;
-        auto* chunk = static_cast<char*>(std::malloc(chunkBytes));
-        if (!chunk) standin::detail::raise("standin:outOfMemory", "Out of memory.");
-        STANDIN_POISON(chunk, chunkBytes);
+        char* chunk = nullptr;
+        if (chunkBytes == kTextChunkBytes && !s.spareTextChunks.empty()) {
+            chunk = s.spareTextChunks.back();
+            s.spareTextChunks.pop_back();
+        } else {
+            chunk = static_cast<char*>(std::malloc(chunkBytes));
+            if (!chunk) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+            STANDIN_POISON(chunk, chunkBytes);
+        }
         s.textChunks.emplace_back(chunk, chunkBytes);
         s.textCursor = chunk;
         s.textRoom = chunkBytes;
@@ -135,6 +153,11 @@ void releaseBlocks() {
     for (BlockHeader* header : s.blocks) std::free(header);
     s.blocks.clear();
     for (const auto& chunk : s.textChunks) {
+        if (chunk.second == kTextChunkBytes && s.spareTextChunks.size() < kSpareTextChunks) {
+            STANDIN_POISON(chunk.first, chunk.second);
+            s.spareTextChunks.push_back(chunk.first);
+            continue;
+        }
         STANDIN_UNPOISON(chunk.first, chunk.second);
         std::free(chunk.first);
     }
@@ -395,11 +418,15 @@ char* mxArrayToString(const mxArray* a) {
     char* out = takeText(3 * count + 1);
     char* end = out;
     for (size_t i = 0; i < count && units[i] != 0; ++i) {
-        uint32_t c = units[i];
-        if (c < 0x80) {
-            *end++ = static_cast<char>(c);
-            continue;
+        // A run of ASCII, the common case, one byte a unit.
+        while (units[i] < 0x80) {
+            *end++ = static_cast<char>(units[i]);
+            if (++i == count || units[i] == 0) {
+                *end = '\0';
+                return out;
+            }
         }
+        uint32_t c = units[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 &&
             units[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
