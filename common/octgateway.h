@@ -94,6 +94,9 @@ struct OctCellTexts {
         const char* data = static_cast<const char*>(element->mex_get_data());
         const size_t count = static_cast<size_t>(element->numel());
         if (count == 0) return TextView{"", 0};
+        // A char array held some other way: its characters through a shared
+        // copy of the array, which stay the cell's for the call.
+        if (!data) data = element->char_array_value().data();
         const void* zero = std::memchr(data, 0, count);
         const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : count;
         return TextView{data, length};
