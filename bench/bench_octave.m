@@ -134,7 +134,11 @@ text_kb_per_element = Inf;
 for n = sizes
   if (n == 1e7)
     need_kb = text_kb_per_element * n * 1.25;
-    if (need_kb > available_kb ())
+    if (isinf (need_kb))
+      notes{end + 1} = "Text lookups at N = 1e7 skipped: they are sized from the 1e6 row, which did not run.";
+      printf ("  %s\n", notes{end});
+      continue;
+    elseif (need_kb > available_kb ())
       notes{end + 1} = sprintf ("Text lookups at N = 1e7 skipped: they would need about %.1f GB, %.1f GB are available.", ...
                                 need_kb / 2^20, available_kb () / 2^20);
       printf ("  %s\n", notes{end});
