@@ -175,6 +175,10 @@ private:
     OctCallMemory* outer_;
 };
 
+// Asks the system for huge pages under the whole 2 MB pages of a block the
+// call is about to fill (an output Octave made, say); only advice.
+void octAdviseHugePages(void* data, size_t bytes);
+
 // Zero-filled slots of an entry kind, held by the call's memory.
 template <class Entry>
 Entry* octEntryArray(OctCallMemory& memory, size_t count) {

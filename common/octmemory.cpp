@@ -3,7 +3,10 @@
 // behind a small header, so that the call's end frees every block the table
 // did not release itself (the table stops halfway when an error ends the call).
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include <sys/mman.h>
 
 #include "keytable.h"
 #include "octgateway.h"
@@ -16,6 +19,21 @@ struct alignas(std::max_align_t) OctCallMemory::Block {
 };
 
 namespace {
+
+// A block of at least this many bytes starts on a boundary of it and is
+// marked for the system's huge pages where it has them: a table of millions
+// of keys then takes a few hundred page faults instead of a hundred thousand,
+// and its random probes miss the address cache less often.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// malloc's block for a call of this many bytes, header included; not zeroed.
+void* allocate(size_t bytes) {
+    if (bytes < kHugePageBytes) return std::malloc(bytes);
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePageBytes, bytes) != 0) return nullptr;
+    octAdviseHugePages(block, bytes);
+    return block;
+}
 
 // The call that is running: set by its OctCallMemory for the length of the
 // call and put back after, so nothing stays from one call to the next.
@@ -42,7 +60,7 @@ OctCallMemory::~OctCallMemory() {
 
 void* OctCallMemory::take(size_t bytes) {
     if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block)) return nullptr;
-    return hold(static_cast<Block*>(std::malloc(sizeof(Block) + bytes)));
+    return hold(static_cast<Block*>(allocate(sizeof(Block) + bytes)));
 }
 
 void* OctCallMemory::hold(Block* block) {
@@ -71,10 +89,29 @@ void* OctCallMemory::zeroed(size_t count, size_t size) {
     if (size != 0 && count > std::numeric_limits<size_t>::max() / size) outOfMemory();
     const size_t bytes = count * size;
     if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block)) outOfMemory();
-    // calloc, not malloc and a fill: large blocks come zeroed from the system.
-    void* data = hold(static_cast<Block*>(std::calloc(1, sizeof(Block) + bytes)));
+    if (sizeof(Block) + bytes < kHugePageBytes) {
+        // calloc, not malloc and a fill: its blocks may come zeroed already.
+        void* data = hold(static_cast<Block*>(std::calloc(1, sizeof(Block) + bytes)));
+        if (!data) outOfMemory();
+        return data;
+    }
+    void* data = hold(static_cast<Block*>(allocate(sizeof(Block) + bytes)));
     if (!data) outOfMemory();
+    std::memset(data, 0, bytes);
     return data;
+}
+
+void octAdviseHugePages(void* data, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
+    const uintptr_t end = (start + bytes) & ~uintptr_t{kHugePageBytes - 1};
+    // Advice only: where it is not taken, the memory is the same.
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 void* keyTableAlloc(size_t bytes) {

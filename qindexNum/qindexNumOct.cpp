@@ -30,6 +30,7 @@ DEFUN_DLD(qindexNum, args, nargout, QINDEX_HELP_TEXT) {
     numIndexKeys(table, keys.data(), keys.count(), format, console);
 
     ColumnVector answers(static_cast<octave_idx_type>(queries.count()));
+    octAdviseHugePages(answers.fortran_vec(), queries.count() * sizeof(double));
     numAnswerQueries(table, queries.data(), queries.count(), lo_ieee_nan_value(),
                      answers.fortran_vec());
     keyTableRelease(table);

@@ -29,6 +29,8 @@ DEFUN_DLD(qindexText, args, nargout, QINDEX_HELP_TEXT) {
     fixedTextIndexKeys(table, keyCount, OctCellTexts{keys}, console);
 
     ColumnVector answers(static_cast<octave_idx_type>(queryCount));
+
+    octAdviseHugePages(answers.fortran_vec(), queryCount * sizeof(double));
     fixedTextAnswerQueries(table, queryCount, OctCellTexts{queries}, lo_ieee_nan_value(),
                            answers.fortran_vec(), console);
     keyTableRelease(table);

@@ -164,6 +164,19 @@
 %! both ("qindexNum", 0, int64 ([1 1]), int64 (1));
 
 %!test
+%! ## Tables and work arrays of several MB, which the .oct takes in blocks of
+%! ## their own: keys, repeats and misses, and a capacity far above the
+%! ## groups, whose rows past them must stay 0.
+%! rand ("seed", 14);
+%! k = int64 (randi ([-4e5 4e5], 1, 3e5));
+%! q = int64 (randi ([-5e5 5e5], 1, 2e5));
+%! [lines, r] = both ("qindexNum", 1, k, q);
+%! assert (! isempty (lines));
+%! [~, out] = both ("qgroupNum", 5, int64 (randi ([-300 300], 1, 5e5)), 4e5);
+%! assert (nnz (out{4}), 601);
+%! assert (double (sum (out{4})), 5e5);
+
+%!test
 %! ## Random groupings, every number of outputs.
 %! rand ("seed", 13);
 %! x = int64 (randi ([-200 200], 50, 80));
