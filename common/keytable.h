@@ -482,14 +482,35 @@ __attribute__((always_inline)) inline size_t keyTableSlot(const KeyTable<Entry>&
     }
 }
 
-template <class Entry, class Probe>
-Entry* findProbe(const KeyTable<Entry>& table, const Probe& probe) {
-    const uint32_t word = table.index[keyTableSlot(table, probe)];
+// A probe passed where a key is taken stands for itself, so that a sweep's
+// visits find and accept with the probes it made.
+template <class Entry>
+const TextProbe& probeFor(const KeyTable<Entry>&, const TextProbe& probe) {
+    return probe;
+}
+
+template <class Entry>
+const WordProbe& probeFor(const KeyTable<Entry>&, const WordProbe& probe) {
+    return probe;
+}
+
+// Finding: the entry holding a key equal to the given one, or null. A text is
+// compared over its whole length, so it finds a key only when both have the
+// same length and bytes (for fixed-width keys too). The key may be given as
+// itself or as the probe a sweep made of it.
+template <class Entry, class Key>
+Entry* keyTableFind(const KeyTable<Entry>& table, const Key& key) {
+    const uint32_t word = table.index[keyTableSlot(table, probeFor(table, key))];
     return word ? entryAt(table, word) : nullptr;
 }
 
-template <class Entry, class Probe>
-Entry* acceptProbe(KeyTable<Entry>& table, const Probe& probe) {
+// Accepts a key: returns the entry that already holds an equal key (the key is
+// a repeat and nothing changes), or null after entering the key in the next
+// slot with the next ordinal. The table must have accepted fewer keys than the
+// mostKeys it was set up for. The key may be given as itself or as its probe.
+template <class Entry, class Key>
+Entry* keyTableAccept(KeyTable<Entry>& table, const Key& key) {
+    const auto& probe = probeFor(table, key);
     const size_t at = keyTableSlot(table, probe);
     if (const uint32_t word = table.index[at]) return entryAt(table, word);
     Entry* slot = &table.slots[table.accepted];
@@ -500,44 +521,6 @@ Entry* acceptProbe(KeyTable<Entry>& table, const Probe& probe) {
     return nullptr;
 }
 
-// Finding: the entry holding a key equal to the given one, or null. A text is
-// compared over its whole length, so it finds a key only when both have the
-// same length and bytes (for fixed-width keys too). The key may be given as
-// itself or as the probe a sweep made of it.
-template <class Entry, class Key>
-Entry* keyTableFind(const KeyTable<Entry>& table, Key key) {
-    return findProbe(table, probeFor(table, key));
-}
-
-template <class Entry>
-Entry* keyTableFind(const KeyTable<Entry>& table, const TextProbe& probe) {
-    return findProbe(table, probe);
-}
-
-template <class Entry>
-Entry* keyTableFind(const KeyTable<Entry>& table, const WordProbe& probe) {
-    return findProbe(table, probe);
-}
-
-// Accepts a key: returns the entry that already holds an equal key (the key is
-// a repeat and nothing changes), or null after entering the key in the next
-// slot with the next ordinal. The table must have accepted fewer keys than the
-// mostKeys it was set up for. The key may be given as itself or as its probe.
-template <class Entry, class Key>
-Entry* keyTableAccept(KeyTable<Entry>& table, Key key) {
-    return acceptProbe(table, probeFor(table, key));
-}
-
-template <class Entry>
-Entry* keyTableAccept(KeyTable<Entry>& table, const TextProbe& probe) {
-    return acceptProbe(table, probe);
-}
-
-template <class Entry>
-Entry* keyTableAccept(KeyTable<Entry>& table, const WordProbe& probe) {
-    return acceptProbe(table, probe);
-}
-
 // How many keys a sweep takes at a time: enough for their memory misses to
 // overlap, few enough for its probes to stay in registers and the first cache.
 constexpr size_t kSweepBlock = 32;
@@ -545,14 +528,16 @@ constexpr size_t kSweepBlock = 32;
 // A sweep over count keys in order: visit(i, key, probe) for every i, with
 // key = keyAt(i) and probe its probe, which keyTableFind and keyTableAccept
 // take in place of the key. A visit returns whether the sweep goes on; the
-// sweep returns false when one stopped it, and visits nothing after. A table much larger than the cache would make
-// every probe wait for its slot and then for its entry, one key after the
-// other; a sweep takes the keys a block at a time, makes the block's probes
-// and asks the cache for each one's first slot, then for the entry each such
-// slot names, before it visits any key of the block, so that the block's
-// misses overlap. The visits still run one at a time, in order, so the
-// accepts of one block see each other exactly as in a plain loop; what was
-// fetched ahead is only a hint to the cache.
+// sweep returns false when one stopped it, and visits nothing after.
+//
+// A table much larger than the cache would make every probe wait for its
+// slot and then for its entry, one key after the other; a sweep takes the
+// keys a block at a time, makes the block's probes and asks the cache for
+// each one's first slot, then for the entry each such slot names, before it
+// visits any key of the block, so that the block's misses overlap. The visits
+// still run one at a time, in order, so the accepts of one block see each
+// other exactly as in a plain loop; what was fetched ahead is only a hint to
+// the cache.
 template <class Entry, class KeyAt, class Visit>
 bool keyTableSweep(const KeyTable<Entry>& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
     using Key = decltype(keyAt(size_t{0}));

@@ -8,7 +8,6 @@
 // leaves nothing allocated.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,15 +26,6 @@
 // the function's name, as Octave writes it for the .mex build.
 [[noreturn]] inline void octFail(const char* id, const char* message) {
     error_with_id(id, "%s: %s", QINDEX_FUNCTION, message);
-}
-
-// Prints on Octave's console as the .mex build's mexPrintf does; evalc
-// captures it.
-__attribute__((format(printf, 1, 2))) inline void octPrintf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    octave::vformat(octave_stdout, format, args);
-    va_end(args);
 }
 
 // The console sink of the cores: one line with the text in place of the

@@ -89,15 +89,13 @@ void* OctCallMemory::zeroed(size_t count, size_t size) {
     if (size != 0 && count > std::numeric_limits<size_t>::max() / size) outOfMemory();
     const size_t bytes = count * size;
     if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block)) outOfMemory();
-    if (sizeof(Block) + bytes < kHugePageBytes) {
-        // calloc, not malloc and a fill: its blocks may come zeroed already.
-        void* data = hold(static_cast<Block*>(std::calloc(1, sizeof(Block) + bytes)));
-        if (!data) outOfMemory();
-        return data;
-    }
-    void* data = hold(static_cast<Block*>(allocate(sizeof(Block) + bytes)));
+    // calloc, not malloc and a fill, below huge pages: its blocks may come
+    // zeroed already.
+    const size_t total = sizeof(Block) + bytes;
+    const bool huge = total >= kHugePageBytes;
+    void* data = hold(static_cast<Block*>(huge ? allocate(total) : std::calloc(1, total)));
     if (!data) outOfMemory();
-    std::memset(data, 0, bytes);
+    if (huge) std::memset(data, 0, bytes);
     return data;
 }
 

@@ -77,8 +77,9 @@ enum class GroupingPass { Done, CapacityTooSmall };
 // table's misses and the counters' do not wait on each other.
 // table.accepted is the number of groups so far. With capacity groups open,
 // a new word stops the pass with CapacityTooSmall before any slot, counter or
-// row at index capacity is touched. counts has capacity zeroed counters. The table is a
-// KeyTable<NumEntry> of either engine, set up for min(n, capacity) keys.
+// row at index capacity is touched. counts has capacity zeroed counters. The
+// table is a KeyTable<NumEntry> of either engine, set up for min(n, capacity)
+// keys.
 template <class Table>
 GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
                                  uint64_t capacity, uint64_t* counts,
