@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "hostapi.h"
 #include "keytable.h"
@@ -16,28 +18,89 @@
     std::abort();  // unreachable: no host returns from an error
 }
 
-// The console sink of the cores: one line through the host's console. The
-// texts of this host are NUL-terminated (they come from mxArrayToString).
+// The console sink of the cores: one line through the host's console. Every
+// text the gateways hand the cores is NUL-terminated (see HostTextRoom).
 struct HostConsole {
     void operator()(const char* format, const char* text) const { mexPrintf(format, text); }
     void operator()(const char* format, TextView text) const { mexPrintf(format, text.data); }
 };
 
+// Room for the texts of one call, cut end to end from blocks taken with
+// mxMalloc, each block led by a link to the one before. Blocks grow from
+// 4 kB to 1 MB, and a text longer than that gets a block of its own. It has
+// no destructor, so a host error may end the call while it holds texts; the
+// host then releases its blocks. Otherwise the gateway gives them back with
+// release() once nothing refers to the texts.
+struct HostTextRoom {
+    static constexpr size_t kFirstBlock = size_t{1} << 12;
+    static constexpr size_t kLargestBlock = size_t{1} << 20;
+    struct Block {
+        Block* previous;
+    };
+    Block* last = nullptr;
+    size_t lastBytes = 0;
+    char* cursor = nullptr;
+    size_t room = 0;
+
+    // Room for `bytes` bytes, not initialised; valid until release().
+    char* take(size_t bytes) {
+        if (bytes > room) grow(bytes);
+        char* at = cursor;
+        cursor += bytes;
+        room -= bytes;
+        return at;
+    }
+    // Gives back the last `bytes` taken.
+    void giveBack(size_t bytes) {
+        cursor -= bytes;
+        room += bytes;
+    }
+    void release() {
+        while (last) {
+            Block* previous = last->previous;
+            mxFree(last);
+            last = previous;
+        }
+        cursor = nullptr;
+        room = 0;
+    }
+
+private:
+    [[gnu::noinline]] void grow(size_t bytes) {
+        size_t blockBytes = lastBytes == 0 ? kFirstBlock : lastBytes * 2;
+        if (blockBytes > kLargestBlock) blockBytes = kLargestBlock;
+        if (bytes > blockBytes - sizeof(Block)) blockBytes = bytes + sizeof(Block);
+        auto* block = static_cast<Block*>(mxMalloc(blockBytes));
+        block->previous = last;
+        last = block;
+        lastBytes = blockBytes;
+        cursor = reinterpret_cast<char*>(block + 1);
+        room = blockBytes - sizeof(Block);
+    }
+};
+
 // The texts of a cell array's elements, in linear order: element i's text
-// from the host's conversion, or none when the element is unset or the host
-// gives no text for it. Every text handed out is kept in given[i] (one zeroed
-// slot per element, from hostTextSlots), so that the gateway can give the
-// texts back with hostFreeTexts once nothing refers to them: GNU Octave does
-// not release them when the call ends.
+// as the host's conversion (mxArrayToString) gives it, or none when the
+// element is unset or is not a char array. Each text is written,
+// NUL-terminated, into the call's HostTextRoom.
+//
+// A text is read from the element's characters where the host holds them,
+// up to the first zero character, and the host's conversion is asked only
+// for the texts it could change: where the host's characters are bytes (GNU
+// Octave) the text is those bytes, and where they are UTF-16 units a text of
+// ASCII units is those units narrowed to bytes, as every conversion gives
+// them. A text with any other unit before its first zero (also a surrogate,
+// paired or not) is converted by the host and copied into the room, so that
+// every text is exactly the host's conversion of it.
 //
 // Elements are read in rising order, and each element's record lies
 // somewhere in the host's memory, so the record kAhead elements on is asked
-// of the cache while this one is converted.
+// of the cache while this one is read.
 struct HostCellTexts {
     static constexpr size_t kAhead = 16;
     const mxArray* cell;
     size_t count;
-    char** given;
+    HostTextRoom* room;
     TextView operator()(size_t i) const {
         if (i + kAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(hostGetCell(cell, i + kAhead));
@@ -46,21 +109,40 @@ struct HostCellTexts {
             __builtin_prefetch(ahead + 128);
         }
         const mxArray* element = hostGetCell(cell, i);
-        given[i] = element ? mxArrayToString(element) : nullptr;
-        return textView(given[i]);
+        if (!element || mxGetClassID(element) != mxCHAR_CLASS) return TextView{nullptr, 0};
+        const size_t length = mxGetNumberOfElements(element);
+        if (length == 0) return TextView{"", 0};
+        const mxChar* chars = mxGetChars(element);
+        if (!chars) return converted(element);
+        // The array holds `length` characters, so `length` + 1 cannot overflow.
+        char* text = room->take(length + 1);
+        size_t k = 0;
+        for (; k < length && chars[k] != 0; ++k) {
+            if constexpr (sizeof(mxChar) > 1) {
+                if (static_cast<uint32_t>(chars[k]) >= 0x80) {
+                    room->giveBack(length + 1);
+                    return converted(element);
+                }
+            }
+            text[k] = static_cast<char>(chars[k]);
+        }
+        text[k] = '\0';
+        room->giveBack(length - k);
+        return TextView{text, k};
+    }
+
+private:
+    // The host's conversion of the element, copied into the room.
+    [[gnu::noinline]] TextView converted(const mxArray* element) const {
+        char* host = mxArrayToString(element);
+        if (!host) return TextView{nullptr, 0};
+        const size_t bytes = std::strlen(host);
+        char* copy = room->take(bytes + 1);
+        std::memcpy(copy, host, bytes + 1);
+        mxFree(host);
+        return TextView{copy, bytes};
     }
 };
-
-// Zeroed slots for the texts of count elements.
-inline char** hostTextSlots(size_t count) {
-    return static_cast<char**>(mxCalloc(count, sizeof(char*)));
-}
-
-// Gives back every text kept in the slots, and the slots.
-inline void hostFreeTexts(char** given, size_t count) {
-    for (size_t i = 0; i < count; ++i) mxFree(given[i]);
-    mxFree(given);
-}
 
 // True when an array's data block is a run of 8-byte words the integer
 // plug-ins may read as raw patterns: a full, real int64, uint64 or double

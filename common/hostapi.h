@@ -32,6 +32,8 @@ extern "C" {
 typedef struct mxArray_tag mxArray;
 typedef size_t mwSize;
 typedef size_t mwIndex;
+// A character of a char array: a UTF-16 code unit.
+typedef char16_t mxChar;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
@@ -66,6 +68,7 @@ bool mxIsComplex(const mxArray* array);
 mxArray* mxGetCell_730(const mxArray* cell, mwIndex index);
 mxArray* mxGetCell(const mxArray* cell, mwIndex index);  // at libmx version v7.3
 char* mxArrayToString(const mxArray* array);
+mxChar* mxGetChars(const mxArray* array);
 void* mxGetData(const mxArray* array);
 double* mxGetPr(const mxArray* array);
 double mxGetScalar(const mxArray* array);

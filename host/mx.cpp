@@ -440,6 +440,10 @@ char* mxArrayToString(const mxArray* a) {
     return out;
 }
 
+mxChar* mxGetChars(const mxArray* a) {
+    return a->classId == mxCHAR_CLASS ? static_cast<mxChar*>(a->data) : nullptr;
+}
+
 void* mxGetData(const mxArray* a) { return a->data; }
 
 double* mxGetPr(const mxArray* a) {

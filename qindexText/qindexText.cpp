@@ -24,16 +24,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     auto* slots = static_cast<TextEntry*>(mxCalloc(keyCount, sizeof(TextEntry)));
     KeyTable<TextEntry> table = keyTableOn(slots, keyCount);
-    char** keyTexts = hostTextSlots(keyCount);
-    fixedTextIndexKeys(table, keyCount, HostCellTexts{keys, keyCount, keyTexts}, HostConsole{});
+    HostTextRoom texts;
+    fixedTextIndexKeys(table, keyCount, HostCellTexts{keys, keyCount, &texts}, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);
     double* answers = mxGetPr(plhs[0]);
-    char** queryTexts = hostTextSlots(queryCount);
-    fixedTextAnswerQueries(table, queryCount, HostCellTexts{queries, queryCount, queryTexts}, mxGetNaN(), answers,
+    fixedTextAnswerQueries(table, queryCount, HostCellTexts{queries, queryCount, &texts}, mxGetNaN(), answers,
                            HostConsole{});
     keyTableRelease(table);
     // The table referred to the key texts; now nothing does.
-    hostFreeTexts(queryTexts, queryCount);
-    hostFreeTexts(keyTexts, keyCount);
+    texts.release();
 }

@@ -22,16 +22,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     auto* slots = static_cast<TextRefEntry*>(mxCalloc(keyCount, sizeof(TextRefEntry)));
     KeyTable<TextRefEntry> table = keyTableOn(slots, keyCount);
-    char** keyTexts = hostTextSlots(keyCount);
-    textRefIndexKeys(table, keyCount, HostCellTexts{keys, keyCount, keyTexts}, HostConsole{});
+    HostTextRoom texts;
+    textRefIndexKeys(table, keyCount, HostCellTexts{keys, keyCount, &texts}, HostConsole{});
 
     plhs[0] = hostCreateDoubleColumn(queryCount);
     double* answers = mxGetPr(plhs[0]);
-    char** queryTexts = hostTextSlots(queryCount);
-    textRefAnswerQueries(table, queryCount, HostCellTexts{queries, queryCount, queryTexts}, mxGetNaN(), answers,
+    textRefAnswerQueries(table, queryCount, HostCellTexts{queries, queryCount, &texts}, mxGetNaN(), answers,
                          HostConsole{});
     keyTableRelease(table);
     // The table referred to the key texts; now nothing does.
-    hostFreeTexts(queryTexts, queryCount);
-    hostFreeTexts(keyTexts, keyCount);
+    texts.release();
 }
