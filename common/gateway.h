@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hostapi.h"
 #include "keytable.h"
 
@@ -79,6 +83,31 @@ private:
     }
 };
 
+// Writes the leading UTF-16 units of chars that are ASCII and not zero,
+// narrowed to bytes, to out, and tells how many there are: all `length` of them, or as
+// many as come before the first zero or other unit.
+template <class Unit>
+inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Unit) == 2) {
+        // Eight units at a time while all eight are 1 to 0x7F.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i above = _mm_set1_epi16(0x80);
+        for (; k + 8 <= length; k += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
+            const __m128i ascii =
+                _mm_and_si128(_mm_cmpgt_epi16(units, zero), _mm_cmplt_epi16(units, above));
+            if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(units, units));
+        }
+    }
+#endif
+    for (; k < length && chars[k] != 0 && static_cast<uint32_t>(chars[k]) < 0x80; ++k)
+        out[k] = static_cast<char>(chars[k]);
+    return k;
+}
+
 // The texts of a cell array's elements, in linear order: element i's text
 // as the host's conversion (mxArrayToString) gives it, or none when the
 // element is unset or is not a char array. Each text is written,
@@ -97,7 +126,7 @@ private:
 // somewhere in the host's memory, so the record kAhead elements on is asked
 // of the cache while this one is read.
 struct HostCellTexts {
-    static constexpr size_t kAhead = 16;
+    static constexpr size_t kAhead = 32;
     const mxArray* cell;
     size_t count;
     HostTextRoom* room;
@@ -106,25 +135,29 @@ struct HostCellTexts {
             const char* ahead = reinterpret_cast<const char*>(hostGetCell(cell, i + kAhead));
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
         }
         const mxArray* element = hostGetCell(cell, i);
-        if (!element || mxGetClassID(element) != mxCHAR_CLASS) return TextView{nullptr, 0};
+        if (!element) return TextView{nullptr, 0};
+        // Only a char array gives its characters; one that gives none (an
+        // empty one, say) is left to the host's conversion.
+        const mxChar* chars = mxGetChars(element);
+        if (!chars) {
+            if (mxGetClassID(element) != mxCHAR_CLASS) return TextView{nullptr, 0};
+            return converted(element);
+        }
         const size_t length = mxGetNumberOfElements(element);
         if (length == 0) return TextView{"", 0};
-        const mxChar* chars = mxGetChars(element);
-        if (!chars) return converted(element);
         // The array holds `length` characters, so `length` + 1 cannot overflow.
         char* text = room->take(length + 1);
-        size_t k = 0;
-        for (; k < length && chars[k] != 0; ++k) {
-            if constexpr (sizeof(mxChar) > 1) {
-                if (static_cast<uint32_t>(chars[k]) >= 0x80) {
-                    room->giveBack(length + 1);
-                    return converted(element);
-                }
+        size_t k;
+        if constexpr (sizeof(mxChar) == 1) {
+            for (k = 0; k < length && chars[k] != 0; ++k) text[k] = chars[k];
+        } else {
+            k = hostNarrowAscii(chars, length, text);
+            if (k < length && chars[k] != 0) {
+                room->giveBack(length + 1);
+                return converted(element);
             }
-            text[k] = static_cast<char>(chars[k]);
         }
         text[k] = '\0';
         room->giveBack(length - k);
