@@ -53,6 +53,19 @@ constexpr size_t kTextChunkBytes = size_t{1} << 20;
 // memory it already has, not into new pages. Kept chunks are poisoned, so
 // a text read after its call is still caught.
 constexpr size_t kSpareTextChunks = 64;
+// Blocks of at least this many bytes are kept likewise once given back, up
+// to kSpareBlockBytes in all, and handed out again, zero-filled, for a later
+// block of the same size or up to half as large: a host's allocator keeps
+// large blocks too, and a new page costs this host far more than zeroing one.
+constexpr size_t kSpareBlockLeast = size_t{1} << 20;
+constexpr size_t kSpareBlockBytes = size_t{512} << 20;
+
+// What lies before the header of every call-scoped block: the bytes it can
+// hold, so that a block given back can be handed out again.
+struct BlockExtent {
+    uint64_t room;
+    uint64_t unused;
+};
 
 struct HostState {
     std::unordered_set<mxArray*> arrays;      // every live array
@@ -60,10 +73,16 @@ struct HostState {
     std::vector<BlockHeader*> blocks;         // live call-scoped blocks, each knowing its place
     std::vector<std::pair<char*, size_t>> textChunks;  // the call's texts live in these
     std::vector<char*> spareTextChunks;       // kTextChunkBytes each, for the next call
+    std::vector<BlockExtent*> spareBlocks;    // blocks given back, for a later one
+    size_t spareBytes = 0;
     ~HostState() {
         for (char* chunk : spareTextChunks) {
             STANDIN_UNPOISON(chunk, kTextChunkBytes);
             std::free(chunk);
+        }
+        for (BlockExtent* extent : spareBlocks) {
+            STANDIN_UNPOISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + extent->room);
+            std::free(extent);
         }
     }
     char* textCursor = nullptr;               // the free rest of the last chunk
@@ -98,14 +117,54 @@ void countAllocation() {
     }
 }
 
+// A kept block that holds `bytes` and at most twice as many, zero-filled and
+// no longer kept; null when there is none.
+BlockExtent* takeSpareBlock(size_t bytes) {
+    HostState& s = state();
+    size_t best = s.spareBlocks.size();
+    for (size_t k = 0; k < s.spareBlocks.size(); ++k) {
+        const size_t room = s.spareBlocks[k]->room;
+        if (room >= bytes && room / 2 <= bytes &&
+            (best == s.spareBlocks.size() || room < s.spareBlocks[best]->room))
+            best = k;
+    }
+    if (best == s.spareBlocks.size()) return nullptr;
+    BlockExtent* extent = s.spareBlocks[best];
+    s.spareBlocks[best] = s.spareBlocks.back();
+    s.spareBlocks.pop_back();
+    s.spareBytes -= extent->room;
+    STANDIN_UNPOISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + extent->room);
+    std::memset(extent + 1, 0, sizeof(BlockHeader) + bytes);
+    return extent;
+}
+
+// Frees a block that is no longer live, or keeps it, poisoned, for a later one.
+void giveBackBlock(BlockHeader* header) {
+    HostState& s = state();
+    BlockExtent* extent = reinterpret_cast<BlockExtent*>(header) - 1;
+    if (extent->room >= kSpareBlockLeast && s.spareBytes + extent->room <= kSpareBlockBytes) {
+        STANDIN_POISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + extent->room);
+        s.spareBlocks.push_back(extent);
+        s.spareBytes += extent->room;
+        return;
+    }
+    std::free(extent);
+}
+
 // A zero-filled call-scoped block, tracked by its header's place in blocks
 // so that taking and freeing it cost no lookup.
 void* takeBlock(size_t bytes) {
     countAllocation();
-    if (bytes > std::numeric_limits<size_t>::max() - sizeof(BlockHeader))
+    constexpr size_t kHeaders = sizeof(BlockExtent) + sizeof(BlockHeader);
+    if (bytes > std::numeric_limits<size_t>::max() - kHeaders)
         standin::detail::raise("standin:outOfMemory", "Out of memory.");
-    auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
-    if (!header) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    BlockExtent* extent = bytes >= kSpareBlockLeast ? takeSpareBlock(bytes) : nullptr;
+    if (!extent) {
+        extent = static_cast<BlockExtent*>(std::calloc(1, kHeaders + bytes));
+        if (!extent) standin::detail::raise("standin:outOfMemory", "Out of memory.");
+        extent->room = bytes;
+    }
+    auto* header = reinterpret_cast<BlockHeader*>(extent + 1);
     HostState& s = state();
     header->tag = kBlockTag;
     header->position = s.blocks.size();
@@ -150,7 +209,7 @@ char* takeText(size_t bytes) {
 // Releases every call-scoped block and text.
 void releaseBlocks() {
     HostState& s = state();
-    for (BlockHeader* header : s.blocks) std::free(header);
+    for (BlockHeader* header : s.blocks) giveBackBlock(header);
     s.blocks.clear();
     for (const auto& chunk : s.textChunks) {
         if (chunk.second == kTextChunkBytes && s.spareTextChunks.size() < kSpareTextChunks) {
@@ -488,7 +547,7 @@ void mxFree(void* block) {
     s.blocks[header->position] = last;
     s.blocks.pop_back();
     header->tag = 0;
-    std::free(header);
+    giveBackBlock(header);
 }
 
 // ---- creating arrays ---------------------------------------------------------
