@@ -84,8 +84,8 @@ private:
 };
 
 // Writes the leading UTF-16 units of chars that are ASCII and not zero,
-// narrowed to bytes, to out, and tells how many there are: all `length` of them, or as
-// many as come before the first zero or other unit.
+// narrowed to bytes, to out, and tells how many there are: all `length` of
+// them, or as many as come before the first zero or other unit.
 template <class Unit>
 inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
     size_t k = 0;

@@ -133,7 +133,8 @@ BlockExtent* takeSpareBlock(size_t bytes) {
     s.spareBlocks[best] = s.spareBlocks.back();
     s.spareBlocks.pop_back();
     s.spareBytes -= extent->room;
-    STANDIN_UNPOISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + extent->room);
+    // What lies past the bytes asked for stays poisoned, as past a new block.
+    STANDIN_UNPOISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + bytes);
     std::memset(extent + 1, 0, sizeof(BlockHeader) + bytes);
     return extent;
 }
