@@ -88,6 +88,17 @@ function [seconds, lines, out] = timed (fn, nout, reps, varargin)
   endfor
 endfunction
 
+% How many runs of each route are timed at size n, the best of them counting:
+% 10 up to N = 1e5, where one call takes milliseconds and a single run moves
+% with whatever else the machine does; one from 1e6.
+function reps = runs_at (n)
+  if (n <= 1e5)
+    reps = 10;
+  else
+    reps = 1;
+  endif
+endfunction
+
 % True when a lookup's answers r are ismember's [tf, loc].
 function ok = same_lookup (r, tf, loc)
   ok = isequal (size (r), [numel(tf), 1]) && isequal (r(tf), loc(tf)(:)) && all (isnan (r(! tf)));
@@ -147,7 +158,7 @@ for n = sizes
   endif
   start_kb = status_kb ("VmRSS");
   [keys, queries] = text_data (n);
-  reps = max (1, 1e5 / n);
+  reps = runs_at (n);
   [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
   [tf, loc] = b{:};
   for name = {"qindexTextRef", "qindexText"}
@@ -167,7 +178,7 @@ endfor
 % qindexNum against ismember on int64.
 for n = sizes
   [keys, queries] = num_data (n);
-  reps = max (1, 1e5 / n);
+  reps = runs_at (n);
   [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
   [tf, loc] = b{:};
   [t_oct, lines_oct, r_oct] = timed (@qindexNum, 1, reps, keys, queries);
@@ -183,7 +194,7 @@ endfor
 % qgroupNum against the route through unique, accumarray and sort.
 for n = sizes
   x = group_data (n);
-  reps = max (1, 1e5 / n);
+  reps = runs_at (n);
   [t_builtin, ~, b] = timed (@group_builtin, 5, reps, x);
   [t_oct, lines_oct, q_oct] = timed (@qgroupNum, 5, reps, x, n / 10);
   [t_mex, lines_mex, q_mex] = timed (@qgroupNum_mex, 5, reps, x, n / 10);
@@ -205,7 +216,7 @@ rmdir (mexdir);
 cpuinfo = fileread ("/proc/cpuinfo");
 cpu = regexp (cpuinfo, "model name\\s*:\\s*([^\\n]*)", "tokens", "once"){1};
 machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s. Seconds of one call " ...
-                    "(the best of 10 at N = 1e4), every route timed under evalc."], nproc (), cpu, version ());
+                    "(the best of 10 at N = 1e4 and 1e5), every route timed under evalc."], nproc (), cpu, version ());
 lines = {machine, "", ...
          "| work | N | built-in s | `.oct` s | `.mex` s | built-in / `.oct` | built-in / `.mex` |", ...
          "|---|---:|---:|---:|---:|---:|---:|"};
