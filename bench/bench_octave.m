@@ -89,14 +89,10 @@ function [seconds, lines, out] = timed (fn, nout, reps, varargin)
 endfunction
 
 % How many runs of each route are timed at size n, the best of them counting:
-% 10 up to N = 1e5, where one call takes milliseconds and a single run moves
-% with whatever else the machine does; one from 1e6.
+% 100 at N = 1e4 and 10 at 1e5, where one call takes a millisecond or a few
+% and a single run moves with whatever else the machine does; one from 1e6.
 function reps = runs_at (n)
-  if (n <= 1e5)
-    reps = 10;
-  else
-    reps = 1;
-  endif
+  reps = max (1, min (100, 1e6 / n));
 endfunction
 
 % True when a lookup's answers r are ismember's [tf, loc].
@@ -216,7 +212,7 @@ rmdir (mexdir);
 cpuinfo = fileread ("/proc/cpuinfo");
 cpu = regexp (cpuinfo, "model name\\s*:\\s*([^\\n]*)", "tokens", "once"){1};
 machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s. Seconds of one call " ...
-                    "(the best of 10 at N = 1e4 and 1e5), every route timed under evalc."], nproc (), cpu, version ());
+                    "(the best of 100 at N = 1e4 and of 10 at 1e5), every route timed under evalc."], nproc (), cpu, version ());
 lines = {machine, "", ...
          "| work | N | built-in s | `.oct` s | `.mex` s | built-in / `.oct` | built-in / `.mex` |", ...
          "|---|---:|---:|---:|---:|---:|---:|"};
