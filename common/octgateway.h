@@ -169,6 +169,14 @@ private:
 // call is about to fill (an output Octave made, say); only advice.
 void octAdviseHugePages(void* data, size_t bytes);
 
+// A lookup's answer column of `rows` rows, with huge pages asked for under it
+// before it is filled.
+inline ColumnVector octAnswerColumn(size_t rows) {
+    ColumnVector answers(static_cast<octave_idx_type>(rows));
+    octAdviseHugePages(answers.fortran_vec(), rows * sizeof(double));
+    return answers;
+}
+
 // Zero-filled slots of an entry kind, held by the call's memory.
 template <class Entry>
 Entry* octEntryArray(OctCallMemory& memory, size_t count) {

@@ -29,8 +29,7 @@ DEFUN_DLD(qindexNum, args, nargout, QINDEX_HELP_TEXT) {
     KeyTable<NumEntry> table = keyTableOn(octEntryArray<NumEntry>(memory, keys.count()), keys.count());
     numIndexKeys(table, keys.data(), keys.count(), format, console);
 
-    ColumnVector answers(static_cast<octave_idx_type>(queries.count()));
-    octAdviseHugePages(answers.fortran_vec(), queries.count() * sizeof(double));
+    ColumnVector answers = octAnswerColumn(queries.count());
     numAnswerQueries(table, queries.data(), queries.count(), lo_ieee_nan_value(),
                      answers.fortran_vec());
     keyTableRelease(table);

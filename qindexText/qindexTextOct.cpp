@@ -28,9 +28,7 @@ DEFUN_DLD(qindexText, args, nargout, QINDEX_HELP_TEXT) {
     KeyTable<TextEntry> table = keyTableOn(octEntryArray<TextEntry>(memory, keyCount), keyCount);
     fixedTextIndexKeys(table, keyCount, OctCellTexts{keys}, console);
 
-    ColumnVector answers(static_cast<octave_idx_type>(queryCount));
-
-    octAdviseHugePages(answers.fortran_vec(), queryCount * sizeof(double));
+    ColumnVector answers = octAnswerColumn(queryCount);
     fixedTextAnswerQueries(table, queryCount, OctCellTexts{queries}, lo_ieee_nan_value(),
                            answers.fortran_vec(), console);
     keyTableRelease(table);

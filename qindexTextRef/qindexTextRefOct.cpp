@@ -28,9 +28,7 @@ DEFUN_DLD(qindexTextRef, args, nargout, QINDEX_HELP_TEXT) {
     KeyTable<TextRefEntry> table = keyTableOn(octEntryArray<TextRefEntry>(memory, keyCount), keyCount);
     textRefIndexKeys(table, keyCount, OctCellTexts{keys}, console);
 
-    ColumnVector answers(static_cast<octave_idx_type>(queryCount));
-
-    octAdviseHugePages(answers.fortran_vec(), queryCount * sizeof(double));
+    ColumnVector answers = octAnswerColumn(queryCount);
     textRefAnswerQueries(table, queryCount, OctCellTexts{queries}, lo_ieee_nan_value(),
                          answers.fortran_vec(), console);
     keyTableRelease(table);
