@@ -18,11 +18,11 @@
 
 #include "benchdata.h"
 #include "engines.h"
-#include "fixedtextlookup.h"
+#include "textlookup.h"
 #include "grouping.h"
 #include "numlookup.h"
 #include "tablememory.h"
-#include "textreflookup.h"
+#include "textlookup.h"
 
 namespace {
 
@@ -62,10 +62,10 @@ void TextRefLookup(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<TextRefEntry> table = keyTableOn(slots.data(), slots.size());
+        KeyTable<TextRefEntry> table = keyTableSetUp(slots.data(), slots.size());
         CountLines console;
-        textRefIndexKeys(table, n, Texts{&data.keys}, console);
-        textRefAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
+        textIndexKeys(table, n, Texts{&data.keys}, console);
+        textAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
         keyTableRelease(table);
         benchmark::DoNotOptimize(answers.data());
     }
@@ -83,10 +83,10 @@ void FixedTextLookup(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<TextEntry> table = keyTableOn(slots.data(), slots.size());
+        KeyTable<TextEntry> table = keyTableSetUp(slots.data(), slots.size());
         CountLines console;
-        fixedTextIndexKeys(table, n, Texts{&data.keys}, console);
-        fixedTextAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
+        textIndexKeys(table, n, Texts{&data.keys}, console);
+        textAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
         keyTableRelease(table);
         benchmark::DoNotOptimize(answers.data());
     }
@@ -107,7 +107,7 @@ void NumLookup(benchmark::State& state) {
     for (auto _ : state) {
         std::fill(reinterpret_cast<char*>(slots.data()),
                   reinterpret_cast<char*>(slots.data() + n), 0);
-        auto table = keyTableOn(slots.data(), slots.size());
+        auto table = keyTableSetUp(slots.data(), slots.size());
         CountLines console;
         numIndexKeys(table, data.keys.data(), n, WordFormat::Signed, console);
         numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
@@ -241,7 +241,7 @@ void Grouping(benchmark::State& state) {
             std::fill(block->begin(), block->end(), 0);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
-        KeyTable<NumEntry> table = keyTableOn(slots.data(), slots.size());
+        KeyTable<NumEntry> table = keyTableSetUp(slots.data(), slots.size());
         if (groupingCountGroups(table, data.values.data(), n, capacity, counts.data(), out) !=
                 GroupingPass::Done ||
             table.accepted != data.groups)

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "benchdata.h"
-#include "fixedtextlookup.h"
+#include "textlookup.h"
 #include "grouping.h"
 #include "numlookup.h"
 #include "standin.h"
 #include "tablememory.h"
-#include "textreflookup.h"
+#include "textlookup.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ void textCore(benchmark::State& state, Index&& indexKeys, Answer&& answerQueries
     std::vector<Entry> slots(n);
     for (auto _ : state) {
         std::memset(static_cast<void*>(slots.data()), 0, n * sizeof(Entry));
-        auto table = keyTableOn(slots.data(), n);
+        auto table = keyTableSetUp(slots.data(), n);
         FormattedLines console;
         indexKeys(table, n, texts(data.keys), console);
         answerQueries(table, n, texts(data.queries), NAN, answers.data(), console);
@@ -179,17 +179,17 @@ void textHost(benchmark::State& state, const std::string& name) {
 
 void CoreTextRef(benchmark::State& state) {
     textCore<TextRefEntry>(
-        state, [](auto& t, size_t n, auto&& at, auto& c) { textRefIndexKeys(t, n, at, c); },
+        state, [](auto& t, size_t n, auto&& at, auto& c) { textIndexKeys(t, n, at, c); },
         [](auto& t, size_t n, auto&& at, double m, double* a, auto& c) {
-            textRefAnswerQueries(t, n, at, m, a, c);
+            textAnswerQueries(t, n, at, m, a, c);
         });
 }
 
 void CoreText(benchmark::State& state) {
     textCore<TextEntry>(
-        state, [](auto& t, size_t n, auto&& at, auto& c) { fixedTextIndexKeys(t, n, at, c); },
+        state, [](auto& t, size_t n, auto&& at, auto& c) { textIndexKeys(t, n, at, c); },
         [](auto& t, size_t n, auto&& at, double m, double* a, auto& c) {
-            fixedTextAnswerQueries(t, n, at, m, a, c);
+            textAnswerQueries(t, n, at, m, a, c);
         });
 }
 
@@ -203,7 +203,7 @@ void CoreNum(benchmark::State& state) {
     std::vector<NumEntry> slots(n);
     for (auto _ : state) {
         std::memset(static_cast<void*>(slots.data()), 0, n * sizeof(NumEntry));
-        auto table = keyTableOn(slots.data(), n);
+        auto table = keyTableSetUp(slots.data(), n);
         FormattedLines console;
         numIndexKeys(table, data.keys.data(), n, WordFormat::Unsigned, console);
         numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
@@ -241,7 +241,7 @@ void CoreGroup(benchmark::State& state) {
             std::fill(block->begin(), block->end(), 0);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
-        auto table = keyTableOn(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
+        auto table = keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
         if (groupingCountGroups(table, data.values.data(), n, capacity, counts.data(), out) !=
             GroupingPass::Done)
             state.SkipWithError("wrong groups");

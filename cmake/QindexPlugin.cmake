@@ -1,7 +1,13 @@
-# qindex_add_plugin(NAME SOURCES src... OCT_SOURCES src...
-#                   [MACOS] [MACOS_NO_RELEASE_QUERY])
+# qindex_read_functions(MANIFEST)
 #
-# Builds one plug-in from its gateway and core sources, once for every host:
+# Reads the toolbox's list of functions (functions.txt) into QINDEX_FUNCTIONS,
+# and each function's ABI profile into QINDEX_<NAME>_LINUX_RELEASE,
+# QINDEX_<NAME>_LINUX_PLAIN (a list) and QINDEX_<NAME>_MACOS.
+#
+# qindex_add_plugin(NAME)
+#
+# Builds one function's plug-in from NAME/NAME.cpp (the MEX entry point) and
+# NAME/NAMEOct.cpp (the native Octave one), once for every host:
 #   NAME.mexa64     the Linux host ABI, linked against the stand-in libmx.so
 #                   and libmex.so (and so loadable by the real host);
 #   NAME.mex        GNU Octave through its MEX interface, against Octave's own
@@ -9,13 +15,50 @@
 #   NAME.oct        GNU Octave through its native C++ interface, from
 #                   OCT_SOURCES (the Octave gateway, over the same core).
 #                   Octave prefers it to NAME.mex in the same folder;
-#   NAME.mexmaci64  with MACOS, a macOS x86-64 bundle, cross-built with clang
-#                   and ld64.lld against our own stubs of the host libraries;
-#                   MACOS_NO_RELEASE_QUERY leaves mexfilerequiredapiversion out.
+#   NAME.mexmaci64  where the profile has a bundle, a macOS x86-64 bundle,
+#                   cross-built with clang and ld64.lld against our own stubs
+#                   of the host libraries; bundle-no-release-query leaves
+#                   mexfilerequiredapiversion out.
 # All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
 # NAME_oct and NAME_mexmaci64.
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
+
+function(qindex_read_functions manifest)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    file(STRINGS ${manifest} lines)
+    set(functions)
+    foreach(line ${lines})
+        if(line MATCHES "^[ \t]*(#|$)")
+            continue()
+        endif()
+        string(REGEX REPLACE "[ \t]+" ";" words "${line}")
+        list(LENGTH words count)
+        if(NOT count EQUAL 4)
+            message(FATAL_ERROR "functions.txt: a function line has four columns: ${line}")
+        endif()
+        list(GET words 0 name)
+        list(GET words 1 release)
+        list(GET words 2 plain)
+        list(GET words 3 macos)
+        if(NOT macos MATCHES "^(bundle|bundle-no-release-query|none)$")
+            message(FATAL_ERROR "functions.txt: ${name}: macos is bundle, bundle-no-release-query or none")
+        endif()
+        if(plain STREQUAL "-")
+            set(plain "")
+        else()
+            string(REPLACE "," ";" plain "${plain}")
+        endif()
+        list(APPEND functions ${name})
+        set(QINDEX_${name}_LINUX_RELEASE ${release} PARENT_SCOPE)
+        set(QINDEX_${name}_LINUX_PLAIN "${plain}" PARENT_SCOPE)
+        set(QINDEX_${name}_MACOS ${macos} PARENT_SCOPE)
+    endforeach()
+    set(QINDEX_FUNCTIONS ${functions} PARENT_SCOPE)
+    # For the scripts and tests that check every list against this one.
+    string(REPLACE ";" "\n" names "${functions}")
+    file(WRITE ${PROJECT_BINARY_DIR}/functions.list "${names}\n")
+endfunction()
 
 # The macOS bundles are built whenever the cross tools are here.
 find_program(QINDEX_CLANGXX NAMES clang++ clang++-14)
@@ -23,10 +66,12 @@ find_program(QINDEX_LD64 NAMES ld64.lld ld64.lld-14 PATHS /usr/lib/llvm-14/bin)
 if(QINDEX_CLANGXX AND QINDEX_LD64 AND NOT QINDEX_SANITIZE)
     set(QINDEX_MACOS ON)
     set(QINDEX_MACOS_DIR ${PROJECT_SOURCE_DIR}/platform/macos)
-    # uthash comes from the system, but none of the system's other headers
-    # may reach a macOS build: a forwarding header names it alone.
-    file(WRITE ${PROJECT_BINARY_DIR}/macos/include/uthash.h
-         "#include \"${UTHASH_INCLUDE_DIR}/uthash.h\"\n")
+    # None of the system's headers may reach a macOS build: a build of the
+    # uthash engine gets a forwarding header that names uthash.h alone.
+    if(QINDEX_ENGINE STREQUAL "uthash")
+        file(WRITE ${PROJECT_BINARY_DIR}/macos/include/uthash.h
+             "#include \"${UTHASH_INCLUDE_DIR}/uthash.h\"\n")
+    endif()
 else()
     set(QINDEX_MACOS OFF)
     message(STATUS "macOS bundles: not built (clang++ and ld64.lld are needed)")
@@ -35,13 +80,15 @@ endif()
 # NAME.mexmaci64 from the sources; with_release: whether it exports the
 # release query.
 function(qindex_add_macos_bundle name with_release)
-    string(TOUPPER ${name} upper)
     set(dir ${PROJECT_BINARY_DIR}/macos/${name})
     set(flags -target x86_64-apple-macos10.13 -std=c++17 -O2 -Wall -Wextra -Wshadow
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
-              -DQINDEX_HOST_MACI64 -DQINDEX_PLUGIN_${upper} "-DQINDEX_FUNCTION=\"${name}\"")
+              -DQINDEX_HOST_MACI64 "-DQINDEX_FUNCTION=\"${name}\"")
+    if(QINDEX_ENGINE STREQUAL "uthash")
+        list(APPEND flags -DQINDEX_ENGINE_UTHASH)
+    endif()
     if(QINDEX_WERROR)
         list(APPEND flags -Werror)
     endif()
@@ -82,11 +129,12 @@ function(qindex_add_macos_bundle name with_release)
 endfunction()
 
 function(qindex_plugin_common target name)
-    string(TOUPPER ${name} upper)
-    target_compile_definitions(${target} PRIVATE QINDEX_PLUGIN_${upper} QINDEX_FUNCTION="${name}")
+    target_compile_definitions(${target} PRIVATE QINDEX_FUNCTION="${name}")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common
-                                                 ${PROJECT_SOURCE_DIR}/${name}
-                                                 ${UTHASH_INCLUDE_DIR})
+                                                 ${PROJECT_SOURCE_DIR}/${name})
+    if(QINDEX_ENGINE STREQUAL "uthash")
+        target_include_directories(${target} PRIVATE ${UTHASH_INCLUDE_DIR})
+    endif()
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}
@@ -95,10 +143,11 @@ function(qindex_plugin_common target name)
 endfunction()
 
 function(qindex_add_plugin name)
-    cmake_parse_arguments(PLUGIN "MACOS;MACOS_NO_RELEASE_QUERY" "" "SOURCES;OCT_SOURCES" ${ARGN})
+    set(PLUGIN_SOURCES ${PROJECT_SOURCE_DIR}/${name}/${name}.cpp)
+    set(PLUGIN_OCT_SOURCES ${PROJECT_SOURCE_DIR}/${name}/${name}Oct.cpp)
     # The tests find every plug-in, and every one with a macOS bundle, here.
     set_property(GLOBAL APPEND PROPERTY QINDEX_PLUGINS ${name})
-    if(PLUGIN_MACOS)
+    if(NOT QINDEX_${name}_MACOS STREQUAL "none")
         set_property(GLOBAL APPEND PROPERTY QINDEX_MACOS_PLUGINS ${name})
     endif()
 
@@ -107,7 +156,11 @@ function(qindex_add_plugin name)
                 ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp
                 ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp)
     qindex_plugin_common(${mexa64} ${name})
-    target_compile_definitions(${mexa64} PRIVATE QINDEX_HOST_MEXA64)
+    target_compile_definitions(${mexa64} PRIVATE QINDEX_HOST_MEXA64
+                               QINDEX_API_RELEASE=${QINDEX_${name}_LINUX_RELEASE}u)
+    foreach(operation ${QINDEX_${name}_LINUX_PLAIN})
+        target_compile_definitions(${mexa64} PRIVATE QINDEX_PLAIN_${operation})
+    endforeach()
     # The host promises nothing to C++ runtime features, so the plug-in uses
     # none and carries the little of the runtime it needs.
     target_compile_options(${mexa64} PRIVATE -fno-exceptions -fno-rtti)
@@ -161,11 +214,9 @@ function(qindex_add_plugin name)
         set_target_properties(${oct} PROPERTIES SUFFIX ".oct" LINK_DEPENDS ${octmap})
     endif()
 
-    if(PLUGIN_MACOS AND QINDEX_MACOS)
-        if(PLUGIN_MACOS_NO_RELEASE_QUERY)
-            qindex_add_macos_bundle(${name} FALSE ${PLUGIN_SOURCES})
-        else()
-            qindex_add_macos_bundle(${name} TRUE ${PLUGIN_SOURCES})
-        endif()
+    if(QINDEX_MACOS AND QINDEX_${name}_MACOS STREQUAL "bundle")
+        qindex_add_macos_bundle(${name} TRUE ${PLUGIN_SOURCES})
+    elseif(QINDEX_MACOS AND QINDEX_${name}_MACOS STREQUAL "bundle-no-release-query")
+        qindex_add_macos_bundle(${name} FALSE ${PLUGIN_SOURCES})
     endif()
 endfunction()

@@ -1,5 +1,14 @@
-// What every gateway does with the host besides its own logic: raising errors,
-// printing console lines and reading the texts of a cell array.
+// The MEX host adapter: what a gateway body does with a MEX host (the Linux
+// host ABI, GNU Octave's .mex, macOS, MATLAB's own kit) besides its own
+// logic: reading its arguments, raising errors, printing console lines,
+// reading the texts of a cell array, taking call-scoped memory and making the
+// outputs. MexHost is what the bodies (NAME/NAME.h) are written over; the
+// entry point of a MEX build, NAME/NAME.cpp, makes one and calls the body.
+//
+// A host error ends the call without unwinding anything in the plug-in (the
+// host may be built by another compiler), so nothing here has a destructor:
+// every block the call takes is call-scoped host memory, released by the host
+// when the call ends, however it ends.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "arguments.h"
+#include "compiler.h"
 #include "hostapi.h"
 #include "keytable.h"
+
+#if defined(QINDEX_HAVE_SSE2)
+#include <emmintrin.h>
+#endif
 
 // Ends the call with a host error. The message is a fixed text, passed as an
 // argument so that nothing in it is read as a format. Raise only where nothing
@@ -23,19 +34,19 @@
 }
 
 // The console sink of the cores: one line through the host's console. Every
-// text the gateways hand the cores is NUL-terminated (see HostTextRoom).
+// text the gateways hand the cores is NUL-terminated (see HostTextArena).
 struct HostConsole {
     void operator()(const char* format, const char* text) const { mexPrintf(format, text); }
     void operator()(const char* format, TextView text) const { mexPrintf(format, text.data); }
 };
 
-// Room for the texts of one call, cut end to end from blocks taken with
+// An arena for the texts of one call, cut end to end from blocks taken with
 // mxMalloc, each block led by a link to the one before. Blocks grow from
 // 4 kB to 1 MB, and a text longer than that gets a block of its own. It has
 // no destructor, so a host error may end the call while it holds texts; the
 // host then releases its blocks. Otherwise the gateway gives them back with
 // release() once nothing refers to the texts.
-struct HostTextRoom {
+struct HostTextArena {
     static constexpr size_t kFirstBlock = size_t{1} << 12;
     static constexpr size_t kLargestBlock = size_t{1} << 20;
     struct Block {
@@ -70,7 +81,7 @@ struct HostTextRoom {
     }
 
 private:
-    [[gnu::noinline]] void grow(size_t bytes) {
+    QINDEX_NOINLINE void grow(size_t bytes) {
         size_t blockBytes = lastBytes == 0 ? kFirstBlock : lastBytes * 2;
         if (blockBytes > kLargestBlock) blockBytes = kLargestBlock;
         if (bytes > blockBytes - sizeof(Block)) blockBytes = bytes + sizeof(Block);
@@ -89,7 +100,7 @@ private:
 template <class Unit>
 inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
     size_t k = 0;
-#if defined(__SSE2__)
+#if defined(QINDEX_HAVE_SSE2)
     if constexpr (sizeof(Unit) == 2) {
         // Eight units at a time while all eight are 1 to 0x7F.
         const __m128i zero = _mm_setzero_si128();
@@ -111,7 +122,7 @@ inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
 // The texts of a cell array's elements, in linear order: element i's text
 // as the host's conversion (mxArrayToString) gives it, or none when the
 // element is unset or is not a char array. Each text is written,
-// NUL-terminated, into the call's HostTextRoom.
+// NUL-terminated, into the call's HostTextArena.
 //
 // A text is read from the element's characters where the host holds them,
 // up to the first zero character, and the host's conversion is asked only
@@ -123,18 +134,18 @@ inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
 // every text is exactly the host's conversion of it.
 //
 // Elements are read in rising order, and each element's record lies
-// somewhere in the host's memory, so the record kAhead elements on is asked
-// of the cache while this one is read.
+// somewhere in the host's memory, so the record kAhead elements on is
+// prefetched while this one is read.
 struct HostCellTexts {
     static constexpr size_t kAhead = 32;
     const mxArray* cell;
     size_t count;
-    HostTextRoom* room;
+    HostTextArena* room;
     TextView operator()(size_t i) const {
         if (i + kAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(hostGetCell(cell, i + kAhead));
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+            QINDEX_PREFETCH(ahead);
+            QINDEX_PREFETCH(ahead + 64);
         }
         const mxArray* element = hostGetCell(cell, i);
         if (!element) return TextView{nullptr, 0};
@@ -166,7 +177,7 @@ struct HostCellTexts {
 
 private:
     // The host's conversion of the element, copied into the room.
-    [[gnu::noinline]] TextView converted(const mxArray* element) const {
+    QINDEX_NOINLINE TextView converted(const mxArray* element) const {
         char* host = mxArrayToString(element);
         if (!host) return TextView{nullptr, 0};
         const size_t bytes = std::strlen(host);
@@ -177,13 +188,85 @@ private:
     }
 };
 
-// True when an array's data block is a run of 8-byte words the integer
-// plug-ins may read as raw patterns: a full, real int64, uint64 or double
-// array. Cells, structs, sparse and complex arrays, and every class of
-// narrower elements, are not.
-inline bool hostHoldsWords(const mxArray* array) {
-    const mxClassID classId = mxGetClassID(array);
-    return (classId == mxINT64_CLASS || classId == mxUINT64_CLASS ||
-            classId == mxDOUBLE_CLASS) &&
-           !mxIsSparse(array) && !mxIsComplex(array);
+// What a gateway body sees of an argument: its class, whether it is sparse
+// or complex, and its element count.
+inline ArgKind hostArgKind(const mxArray* array) {
+    ArgClass klass;
+    switch (mxGetClassID(array)) {
+        case mxCELL_CLASS: klass = ArgClass::Cell; break;
+        case mxSTRUCT_CLASS: klass = ArgClass::Struct; break;
+        case mxLOGICAL_CLASS: klass = ArgClass::Logical; break;
+        case mxCHAR_CLASS: klass = ArgClass::Char; break;
+        case mxDOUBLE_CLASS: klass = ArgClass::Double; break;
+        case mxSINGLE_CLASS: klass = ArgClass::Single; break;
+        case mxINT8_CLASS: klass = ArgClass::Int8; break;
+        case mxUINT8_CLASS: klass = ArgClass::Uint8; break;
+        case mxINT16_CLASS: klass = ArgClass::Int16; break;
+        case mxUINT16_CLASS: klass = ArgClass::Uint16; break;
+        case mxINT32_CLASS: klass = ArgClass::Int32; break;
+        case mxUINT32_CLASS: klass = ArgClass::Uint32; break;
+        case mxINT64_CLASS: klass = ArgClass::Int64; break;
+        case mxUINT64_CLASS: klass = ArgClass::Uint64; break;
+        default: klass = ArgClass::Other; break;
+    }
+    return ArgKind{klass, mxIsSparse(array), mxIsComplex(array), mxGetNumberOfElements(array)};
 }
+
+// The call as a gateway body sees it through a MEX host: the argument and
+// output slots, and the arena of the call's texts. Plain data, so that a host
+// error may end the call at any point.
+struct MexHost {
+    int nlhs;
+    mxArray** plhs;
+    int nrhs;
+    const mxArray** prhs;
+    HostTextArena texts_{};
+
+    int inputCount() const { return nrhs; }
+    int outputCount() const { return nlhs; }
+    [[noreturn]] void fail(const char* id, const char* message) const { hostFail(id, message); }
+
+    bool isCell(int arg) const { return mxIsCell(prhs[arg]); }
+    ArgKind kind(int arg) const { return hostArgKind(prhs[arg]); }
+    size_t count(int arg) const { return mxGetNumberOfElements(prhs[arg]); }
+    // The data block of an argument that holds 8-byte words (see holdsWords).
+    const void* wordData(int arg) const { return mxGetData(prhs[arg]); }
+    double scalar(int arg) const { return mxGetScalar(prhs[arg]); }
+    // The texts of a cell argument's elements (see HostCellTexts); valid until
+    // releaseTexts().
+    HostCellTexts texts(int arg) {
+        return HostCellTexts{prhs[arg], mxGetNumberOfElements(prhs[arg]), &texts_};
+    }
+    void releaseTexts() { texts_.release(); }
+    HostConsole console() const { return HostConsole{}; }
+    double nan() const { return mxGetNaN(); }
+
+    // count zero-filled records of a kind, call-scoped.
+    template <class Record>
+    Record* zeroed(size_t count) const {
+        return static_cast<Record*>(mxCalloc(count, sizeof(Record)));
+    }
+
+    // Output `slot`, a new zero-filled column of `rows` rows, and its data.
+    // Every output is made, since the passes may fill it, but only the slots
+    // the caller has are set: the host has max(nlhs, 1) of them, and releases
+    // an array it was not given when the call ends.
+    double* doubleColumn(int slot, size_t rows) const {
+        mxArray* column = hostCreateDoubleColumn(rows);
+        place(slot, column);
+        return mxGetPr(column);
+    }
+    uint64_t* uint64Column(int slot, size_t rows) const {
+        mxArray* column = hostCreateUint64Column(rows);
+        place(slot, column);
+        return static_cast<uint64_t*>(mxGetData(column));
+    }
+
+private:
+    void place(int slot, mxArray* column) const {
+        if (slot < (nlhs > 1 ? nlhs : 1)) plhs[slot] = column;
+    }
+};
+
+static_assert(QINDEX_TRIVIALLY_DESTRUCTIBLE(MexHost),
+              "a host error unwinds nothing: the MEX adapter holds no destructor");

@@ -9,9 +9,10 @@
 //   QINDEX_HOST_OCTAVE  GNU Octave, through its own installed <mex.h>;
 //   QINDEX_HOST_MATLAB  MATLAB's own build kit (its mex command), through the
 //                       kit's <mex.h>, which binds the names itself;
-// and, for a plug-in, QINDEX_PLUGIN_<NAME> (QINDEX_PLUGIN_QINDEXTEXT, ...), which
-// selects the names under which that plug-in binds the host operations and the
-// host kit release its mexfilerequiredapiversion reports.
+// and, for a plug-in of the Linux host ABI, its ABI profile from functions.txt:
+// QINDEX_API_RELEASE, the host kit release its mexfilerequiredapiversion
+// reports, and QINDEX_PLAIN_<operation> for every host operation it binds
+// under the operation's plain name at libmx version v7.3.
 //
 // Gateways call the host through the host* wrappers at the end of this file and
 // never test the host themselves.
@@ -101,39 +102,40 @@ void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVers
 #error "define QINDEX_HOST_MEXA64, QINDEX_HOST_MACI64, QINDEX_HOST_OCTAVE or QINDEX_HOST_MATLAB"
 #endif
 
-// Host kit releases and interface version reported by mexfilerequiredapiversion.
-// Two Linux plug-ins were built by older kits; the macOS qindexText exports
-// no release query at all (its bundle's export list leaves it out).
+// The interface version mexfilerequiredapiversion reports, and the host kit
+// release: the function's own on the Linux host ABI (two Linux plug-ins were
+// built by older kits), 0x0002020A on every other build.
 #define QINDEX_API_VERSION 0x07300000u
-#if defined(QINDEX_HOST_MEXA64) && defined(QINDEX_PLUGIN_QINDEXTEXT)
-#define QINDEX_API_RELEASE 0x0002017Au
-#elif defined(QINDEX_HOST_MEXA64) && defined(QINDEX_PLUGIN_QGROUPNUM)
-#define QINDEX_API_RELEASE 0x0002016Bu
-#else
+#ifndef QINDEX_API_RELEASE
 #define QINDEX_API_RELEASE 0x0002020Au
 #endif
 
-// Which plug-ins bind which host operation under its plain name at libmx
-// version v7.3 on the Linux ABI; every other binding, and every binding on
-// macOS, takes the _730 name.
+// Which host operations are bound under their plain names: on the Linux
+// host ABI those the function's profile names, at libmx version v7.3; under
+// a host's own <mex.h> the plain names, which the header maps itself; every
+// other binding takes the _730 name.
 #if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
-#define QINDEX_PLAIN_GET_CELL 1
-#define QINDEX_PLAIN_CREATE_DOUBLE 1
-#define QINDEX_PLAIN_CREATE_NUMERIC 1
-#elif defined(QINDEX_HOST_MACI64)
-#elif defined(QINDEX_PLUGIN_QINDEXTEXT)
-#define QINDEX_PLAIN_GET_CELL 1
-#define QINDEX_PLAIN_CREATE_DOUBLE 1
+#define QINDEX_PLAIN_mxGetCell 1
+#define QINDEX_PLAIN_mxCreateDoubleMatrix 1
+#define QINDEX_PLAIN_mxCreateNumericMatrix 1
+#elif defined(QINDEX_HOST_MEXA64)
+#if defined(QINDEX_PLAIN_mxGetCell)
 __asm__(".symver mxGetCell,mxGetCell@v7.3");
+#endif
+#if defined(QINDEX_PLAIN_mxCreateDoubleMatrix)
 __asm__(".symver mxCreateDoubleMatrix,mxCreateDoubleMatrix@v7.3");
-#elif defined(QINDEX_PLUGIN_QGROUPNUM)
-#define QINDEX_PLAIN_CREATE_NUMERIC 1
+#endif
+#if defined(QINDEX_PLAIN_mxCreateNumericMatrix)
 __asm__(".symver mxCreateNumericMatrix,mxCreateNumericMatrix@v7.3");
+#endif
+#elif defined(QINDEX_PLAIN_mxGetCell) || defined(QINDEX_PLAIN_mxCreateDoubleMatrix) || \
+    defined(QINDEX_PLAIN_mxCreateNumericMatrix)
+#error "only the Linux host ABI binds plain names"
 #endif
 
 // The element of a cell at a 0-based index, or null.
 inline mxArray* hostGetCell(const mxArray* cell, size_t index) {
-#if defined(QINDEX_PLAIN_GET_CELL)
+#if defined(QINDEX_PLAIN_mxGetCell)
     return mxGetCell(cell, index);
 #else
     return mxGetCell_730(cell, index);
@@ -142,7 +144,7 @@ inline mxArray* hostGetCell(const mxArray* cell, size_t index) {
 
 // A new real double column, zero-filled.
 inline mxArray* hostCreateDoubleColumn(size_t rows) {
-#if defined(QINDEX_PLAIN_CREATE_DOUBLE)
+#if defined(QINDEX_PLAIN_mxCreateDoubleMatrix)
     return mxCreateDoubleMatrix(rows, 1, mxREAL);
 #else
     return mxCreateDoubleMatrix_730(rows, 1, mxREAL);
@@ -151,7 +153,7 @@ inline mxArray* hostCreateDoubleColumn(size_t rows) {
 
 // A new real uint64 column, zero-filled.
 inline mxArray* hostCreateUint64Column(size_t rows) {
-#if defined(QINDEX_PLAIN_CREATE_NUMERIC)
+#if defined(QINDEX_PLAIN_mxCreateNumericMatrix)
     return mxCreateNumericMatrix(rows, 1, mxUINT64_CLASS, mxREAL);
 #else
     return mxCreateNumericMatrix_730(rows, 1, mxUINT64_CLASS, mxREAL);

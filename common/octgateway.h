@@ -1,7 +1,10 @@
-// What every native Octave gateway (NAMEOct.cpp, built as NAME.oct) does with
-// Octave besides its own logic: raising errors, printing console lines,
-// reading the texts of a cell array in place, reading 64-bit words, and the
-// call's own memory for the entry array and the key table.
+// The native Octave host adapter: what a gateway body does with Octave's own
+// C++ interface (the NAME.oct builds) besides its own logic: reading its
+// arguments, raising errors, printing console lines, reading the texts of a
+// cell array in place, reading 64-bit words, the call's own memory for the
+// entry array and the key table, and making the outputs. OctHost is what the
+// bodies (NAME/NAME.h) are written over; the entry point of the .oct build,
+// NAME/NAMEOct.cpp, makes one, calls the body and returns its results.
 //
 // An Octave error is a C++ exception, so everything a call takes is owned by
 // an object whose destructor gives it back: an error anywhere in the call
@@ -15,6 +18,7 @@
 
 #include <octave/oct.h>
 
+#include "arguments.h"
 #include "keytable.h"
 
 #ifndef QINDEX_FUNCTION
@@ -93,20 +97,34 @@ struct OctCellTexts {
     }
 };
 
-// True when an array's elements are a run of 8-byte words the integer
-// plug-ins may read as raw patterns: a full, real int64, uint64 or double
-// array (a range or diagonal matrix counts as the full array it stands for).
-// Cells, structs, sparse and complex arrays, and every narrower class, are not.
-inline bool octHoldsWords(const octave_value& array) {
-    return (array.is_int64_type() || array.is_uint64_type() || array.is_double_type()) &&
-           !array.issparse() && !array.iscomplex();
+// What a gateway body sees of an argument: its class, whether it is sparse
+// or complex, and its element count. A range or a diagonal matrix is of the
+// class of the full array it stands for.
+inline ArgKind octArgKind(const octave_value& array) {
+    ArgClass klass = ArgClass::Other;
+    if (array.iscell()) klass = ArgClass::Cell;
+    else if (array.isstruct()) klass = ArgClass::Struct;
+    else if (array.islogical()) klass = ArgClass::Logical;
+    else if (array.is_string()) klass = ArgClass::Char;
+    else if (array.is_double_type()) klass = ArgClass::Double;
+    else if (array.is_single_type()) klass = ArgClass::Single;
+    else if (array.is_int8_type()) klass = ArgClass::Int8;
+    else if (array.is_uint8_type()) klass = ArgClass::Uint8;
+    else if (array.is_int16_type()) klass = ArgClass::Int16;
+    else if (array.is_uint16_type()) klass = ArgClass::Uint16;
+    else if (array.is_int32_type()) klass = ArgClass::Int32;
+    else if (array.is_uint32_type()) klass = ArgClass::Uint32;
+    else if (array.is_int64_type()) klass = ArgClass::Int64;
+    else if (array.is_uint64_type()) klass = ArgClass::Uint64;
+    return ArgKind{klass, array.issparse(), array.iscomplex(), static_cast<size_t>(array.numel())};
 }
 
-// The 8-byte words of an array that octHoldsWords accepts, in linear order.
+// The 8-byte words of an array that holdsWords accepts, in linear order.
 // Holds the array's data for the call; an array stored another way (a scalar,
 // a range) is made full first, as the .mex build's host does.
 class OctWords {
 public:
+    OctWords() = default;
     explicit OctWords(const octave_value& array) {
         if (array.is_int64_type()) {
             signed_ = array.int64_array_value();
@@ -132,12 +150,6 @@ private:
     const void* data_ = nullptr;
     size_t count_ = 0;
 };
-
-// The writable words of a uint64 output column made by the gateway.
-inline uint64_t* octWordsOf(uint64NDArray& column) {
-    static_assert(sizeof(octave_uint64) == sizeof(uint64_t), "octave_uint64 is one word");
-    return reinterpret_cast<uint64_t*>(column.fortran_vec());
-}
 
 // The memory of one call: the entry array and the work arrays it takes, and
 // every block of the key table's own storage, which keyTableAlloc takes from
@@ -169,16 +181,86 @@ private:
 // call is about to fill (an output Octave made, say); only advice.
 void octAdviseHugePages(void* data, size_t bytes);
 
-// A lookup's answer column of `rows` rows, with huge pages asked for under it
-// before it is filled.
-inline ColumnVector octAnswerColumn(size_t rows) {
-    ColumnVector answers(static_cast<octave_idx_type>(rows));
-    octAdviseHugePages(answers.fortran_vec(), rows * sizeof(double));
-    return answers;
-}
+// The call as a gateway body sees it through Octave: the arguments, the
+// number of outputs asked for, the call's memory and console, and the
+// outputs the body makes, returned by results() once the body is done.
+class OctHost {
+public:
+    static constexpr int kMostOutputs = 5;
 
-// Zero-filled slots of an entry kind, held by the call's memory.
-template <class Entry>
-Entry* octEntryArray(OctCallMemory& memory, size_t count) {
-    return static_cast<Entry*>(memory.zeroed(count, sizeof(Entry)));
-}
+    OctHost(const octave_value_list& args, int nargout) : args_(args), nargout_(nargout) {}
+    OctHost(const OctHost&) = delete;
+    OctHost& operator=(const OctHost&) = delete;
+
+    int inputCount() const { return args_.length(); }
+    int outputCount() const { return nargout_; }
+    [[noreturn]] void fail(const char* id, const char* message) const { octFail(id, message); }
+
+    bool isCell(int arg) const { return args_(arg).iscell(); }
+    ArgKind kind(int arg) const { return octArgKind(args_(arg)); }
+    size_t count(int arg) const { return static_cast<size_t>(args_(arg).numel()); }
+    // The words of an argument that holds 8-byte words (see holdsWords),
+    // held for the call.
+    const void* wordData(int arg) {
+        words_[arg] = OctWords(args_(arg));
+        return words_[arg].data();
+    }
+    double scalar(int arg) const { return args_(arg).double_value(); }
+    // The texts of a cell argument's elements, read where Octave holds them.
+    OctCellTexts texts(int arg) {
+        cells_[arg] = args_(arg).cell_value();
+        return OctCellTexts{cells_[arg]};
+    }
+    void releaseTexts() {}
+    OctConsole& console() { return console_; }
+    double nan() const { return lo_ieee_nan_value(); }
+
+    // count zero-filled records of a kind, held until the call ends.
+    template <class Record>
+    Record* zeroed(size_t count) {
+        return static_cast<Record*>(memory_.zeroed(count, sizeof(Record)));
+    }
+
+    // Output `slot`, a new column of `rows` rows, and its data: a double
+    // column to be filled whole (huge pages asked for under it), or a
+    // zero-filled uint64 column. Every output is made, since the passes may
+    // fill it; only those the caller asks for are returned.
+    double* doubleColumn(int slot, size_t rows) {
+        doubles_[slot] = ColumnVector(static_cast<octave_idx_type>(rows));
+        kinds_[slot] = Output::Double;
+        double* data = doubles_[slot].fortran_vec();
+        octAdviseHugePages(data, rows * sizeof(double));
+        return data;
+    }
+    uint64_t* uint64Column(int slot, size_t rows) {
+        words64_[slot] = uint64NDArray(dim_vector(static_cast<octave_idx_type>(rows), 1), octave_uint64(0));
+        kinds_[slot] = Output::Uint64;
+        static_assert(sizeof(octave_uint64) == sizeof(uint64_t), "octave_uint64 is one word");
+        return reinterpret_cast<uint64_t*>(words64_[slot].fortran_vec());
+    }
+
+    // The outputs the caller asked for (at least one), in slot order. The
+    // console's lines go out first, as they were printed before the call
+    // returned.
+    octave_value_list results() {
+        console_.flush();
+        octave_value_list out;
+        const int asked = nargout_ > 1 ? nargout_ : 1;
+        for (int k = 0; k < asked && k < kMostOutputs && kinds_[k] != Output::None; ++k)
+            out(k) = kinds_[k] == Output::Double ? octave_value(doubles_[k]) : octave_value(words64_[k]);
+        return out;
+    }
+
+private:
+    enum class Output { None, Double, Uint64 };
+
+    const octave_value_list& args_;
+    const int nargout_;
+    OctCallMemory memory_;
+    OctConsole console_;
+    Cell cells_[2];
+    OctWords words_[2];
+    Output kinds_[kMostOutputs] = {};
+    ColumnVector doubles_[kMostOutputs];
+    uint64NDArray words64_[kMostOutputs];
+};

@@ -158,7 +158,7 @@ bool fuzzTableWork(KeyTable<Entry>& table, Entry* slots, size_t count, uint64_t 
                    Work&& work) {
     tablememory::failAllocation(failAt);
     try {
-        table = keyTableOn(slots, count);
+        table = keyTableSetUp(slots, count);
         work(table);
     } catch (const TableOutOfMemory&) {
         FUZZ_CHECK(failAt != 0 && tablememory::countedAllocations() == failAt,

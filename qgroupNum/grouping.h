@@ -4,7 +4,7 @@
 // Nothing is sorted and nothing is allocated per word: every entry comes from
 // the caller's entry array, and the key table takes only its own storage.
 //
-// The caller owns the words, the entry array (capacity zeroed NumEntry slots),
+// The caller owns the words, the entry array (capacity zeroed NumEntry entries),
 // the work arrays and the five zero-filled output blocks.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "compiler.h"
 #include "keytable.h"
 
 // The five output blocks, each zero-filled by its owner before pass 1.
@@ -69,14 +70,14 @@ inline uint64_t groupingMostKeys(size_t n, uint64_t capacity) {
 enum class GroupingPass { Done, CapacityTooSmall };
 
 // Pass 1: the group numbers, first appearances and group sizes. A word met
-// for the first time opens the next group: its entry takes the next slot of
+// for the first time opens the next group: its key takes the next entry of
 // the table's entry array, and its word and position go into distinctValues
 // and firstPositions. Every word's group goes into groupNumbers, and once
 // all are grouped, counts[k - 1] counts the words of group k: counted from
 // groupNumbers afterwards rather than as the table answers, so that the
 // table's misses and the counters' do not wait on each other.
 // table.accepted is the number of groups so far. With capacity groups open,
-// a new word stops the pass with CapacityTooSmall before any slot, counter or
+// a new word stops the pass with CapacityTooSmall before any entry, counter or
 // row at index capacity is touched. counts has capacity zeroed counters. The
 // table is a KeyTable<NumEntry> of either engine, set up for min(n, capacity)
 // keys.
@@ -87,7 +88,7 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
     const bool done = keyTableSweep(
         table, n, [words](size_t p) { return wordAt(words, p); },
         [&](size_t p, uint64_t word, const auto& probe) {
-            // A full table may only find; accepting would write slot capacity.
+            // A full table may only find; accepting would write entry capacity.
             const bool full = table.accepted == capacity;
             if (const auto* held = full ? keyTableFind(table, probe) : keyTableAccept(table, probe)) {
                 out.groupNumbers[p] = held->index + 1;
@@ -112,7 +113,7 @@ inline void groupingOffsets(const uint64_t* counts, size_t groups, uint64_t* off
     for (size_t k = 1; k <= groups; ++k) offsets[k] = offsets[k - 1] + counts[k - 1];
 }
 
-// How far ahead pass 2 asks the cache for the rows it will write.
+// How far ahead pass 2 prefetches the rows it will write.
 constexpr size_t kPlaceAhead = 16;
 
 // Pass 2: every position's place among the grouped positions, from the group
@@ -120,15 +121,31 @@ constexpr size_t kPlaceAhead = 16;
 // k + 1 and serves as that group's fill cursor; visiting positions in rising
 // order lays each group's positions out ascending. Then groupCounts takes the
 // group sizes from counts. The cursor and the row each position goes to lie
-// anywhere in memory, so both are asked for ahead of their turn.
+// anywhere in memory, so both are prefetched ahead of their turn.
 inline void groupingPlace(const uint64_t* counts, size_t groups, size_t n, uint64_t* offsets,
                           const GroupingOutputs& out) {
     const uint64_t* numbers = out.groupNumbers;
     for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kPlaceAhead < n) __builtin_prefetch(&offsets[numbers[i + 2 * kPlaceAhead] - 1], 1);
+        if (i + 2 * kPlaceAhead < n) QINDEX_PREFETCH_WRITE(&offsets[numbers[i + 2 * kPlaceAhead] - 1]);
         if (i + kPlaceAhead < n)
-            __builtin_prefetch(&out.groupedPositions[offsets[numbers[i + kPlaceAhead] - 1]], 1);
+            QINDEX_PREFETCH_WRITE(&out.groupedPositions[offsets[numbers[i + kPlaceAhead] - 1]]);
         out.groupedPositions[offsets[numbers[i] - 1]++] = i + 1;
     }
     if (groups != 0) memcpy(out.groupCounts, counts, groups * sizeof(uint64_t));
+}
+
+// The whole grouping: pass 1, the offsets, pass 2. takeOffsets() gives the
+// offsets block of at least capacity + 1 words, taken only once pass 1 has
+// grouped every word (it need not be zeroed). Returns CapacityTooSmall, with
+// nothing placed, when the words hold more than capacity distinct values;
+// the caller still releases the table.
+template <class Table, class TakeOffsets>
+GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t capacity,
+                         uint64_t* counts, const GroupingOutputs& out, TakeOffsets&& takeOffsets) {
+    if (groupingCountGroups(table, words, n, capacity, counts, out) == GroupingPass::CapacityTooSmall)
+        return GroupingPass::CapacityTooSmall;
+    uint64_t* offsets = takeOffsets();
+    groupingOffsets(counts, table.accepted, offsets);
+    groupingPlace(counts, table.accepted, n, offsets, out);
+    return GroupingPass::Done;
 }

@@ -2,7 +2,7 @@
 // 8-byte words, compared as bit patterns. A key word 0 is skipped, and a query
 // that is not a key is answered silently.
 //
-// The caller owns both runs of words, the entry array (one zeroed slot per key
+// The caller owns both runs of words, the entry array (one zeroed entry per key
 // word) and the answer storage.
 #pragma once
 

@@ -11,12 +11,12 @@
 
 #include "consolelines.h"
 #include "engines.h"
-#include "fixedtextlookup.h"
+#include "textlookup.h"
 #include "grouping.h"
 #include "numlookup.h"
 #include "tablememory.h"
 #include "textmodel.h"
-#include "textreflookup.h"
+#include "textlookup.h"
 
 namespace {
 
@@ -77,13 +77,13 @@ std::vector<std::string> textPool(std::mt19937_64& random) {
 template <class Engine>
 Result textRefLookUp(const Texts& keys, const Texts& queries) {
     std::vector<typename Engine::TextRefEntry> slots(keys.items.size());
-    auto table = keyTableOn(slots.data(), slots.size());
+    auto table = keyTableSetUp(slots.data(), slots.size());
     Result out;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);
-    textRefIndexKeys(table, keys.items.size(), packedKeys, console);
+    textIndexKeys(table, keys.items.size(), packedKeys, console);
     out.answers.assign(queries.items.size(), -1.0);
-    textRefAnswerQueries(table, queries.items.size(), PackedTexts(queries), NAN,
+    textAnswerQueries(table, queries.items.size(), PackedTexts(queries), NAN,
                          out.answers.data(), console);
     out.accepted = table.accepted;
     keyTableRelease(table);
@@ -106,13 +106,13 @@ Result textRefLookUp(const Texts& keys, const Texts& queries) {
 template <class Engine>
 Result fixedTextLookUp(const Texts& keys, const Texts& queries) {
     std::vector<typename Engine::TextEntry> slots(keys.items.size());
-    auto table = keyTableOn(slots.data(), slots.size());
+    auto table = keyTableSetUp(slots.data(), slots.size());
     Result out;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);
-    fixedTextIndexKeys(table, keys.items.size(), packedKeys, console);
+    textIndexKeys(table, keys.items.size(), packedKeys, console);
     out.answers.assign(queries.items.size(), -1.0);
-    fixedTextAnswerQueries(table, queries.items.size(), PackedTexts(queries), NAN,
+    textAnswerQueries(table, queries.items.size(), PackedTexts(queries), NAN,
                            out.answers.data(), console);
     out.accepted = table.accepted;
     keyTableRelease(table);
@@ -128,7 +128,7 @@ template <class Engine>
 Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                  WordFormat format) {
     std::vector<typename Engine::NumEntry> slots(keys.size());
-    auto table = keyTableOn(slots.data(), slots.size());
+    auto table = keyTableSetUp(slots.data(), slots.size());
     Result out;
     ConsoleLines console;
     numIndexKeys(table, keys.data(), keys.size(), format, console);
@@ -154,7 +154,7 @@ Result grouping(const std::vector<uint64_t>& values, uint64_t capacity) {
         sizes(capacity), grouped(n), offsets(capacity + 1);
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
-    auto table = keyTableOn(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
+    auto table = keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
     Result result;
     const GroupingPass pass =
         groupingCountGroups(table, values.data(), n, capacity, counts.data(), out);

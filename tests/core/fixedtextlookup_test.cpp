@@ -8,7 +8,7 @@
 
 #include "consolelines.h"
 #include "fixedtextcases.h"
-#include "fixedtextlookup.h"
+#include "textlookup.h"
 #include "tablememory.h"
 #include "textcases.h"
 #include "textmodel.h"
@@ -21,13 +21,13 @@ Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<TextEntry>* 
     // Zero every byte, padding included, as the host's zero-filled block is.
     if (!slots->empty())
         std::memset(static_cast<void*>(slots->data()), 0, slots->size() * sizeof(TextEntry));
-    KeyTable<TextEntry> table = keyTableOn(slots->data(), slots->size());
+    KeyTable<TextEntry> table = keyTableSetUp(slots->data(), slots->size());
     Outcome out;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);  // the table refers to it until released
-    fixedTextIndexKeys(table, keys.items.size(), packedKeys, console);
+    textIndexKeys(table, keys.items.size(), packedKeys, console);
     out.answers.assign(queries.items.size(), -1.0);
-    fixedTextAnswerQueries(table, queries.items.size(), PackedTexts(queries), kMiss, out.answers.data(),
+    textAnswerQueries(table, queries.items.size(), PackedTexts(queries), kMiss, out.answers.data(),
                            console);
     keyTableRelease(table);
     out.console = console.text;

@@ -57,7 +57,7 @@ GroupingRun runGrouping(const std::vector<uint64_t>& values, uint64_t capacity) 
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
     KeyTable<NumEntry> table =
-        keyTableOn(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
+        keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
     GroupingRun run;
     run.pass = groupingCountGroups(table, values.data(), n, capacity, counts.data(), out);
     run.groups = table.accepted;

@@ -29,7 +29,7 @@ TYPED_TEST(KeyTableTest, AcceptedKeysFillSlotsFromTheFront) {
     using NumEntry = typename TypeParam::NumEntry;
     std::vector<NumEntry> slots(5);
     std::memset(static_cast<void*>(slots.data()), 0, slots.size() * sizeof(NumEntry));
-    auto table = keyTableOn(slots.data(), slots.size());
+    auto table = keyTableSetUp(slots.data(), slots.size());
     EXPECT_EQ(keyTableAccept(table, uint64_t{9}), nullptr);
     EXPECT_EQ(keyTableAccept(table, uint64_t{4}), nullptr);
     NumEntry* held = keyTableAccept(table, uint64_t{9});
@@ -47,7 +47,7 @@ TYPED_TEST(KeyTableTest, AcceptedKeysFillSlotsFromTheFront) {
 
 TYPED_TEST(KeyTableTest, NumKeysCompareAllEightBytes) {
     std::vector<typename TypeParam::NumEntry> slots(3);
-    auto table = keyTableOn(slots.data(), slots.size());
+    auto table = keyTableSetUp(slots.data(), slots.size());
     keyTableAccept(table, uint64_t{1});
     keyTableAccept(table, (uint64_t{1} << 32) + 1);
     keyTableAccept(table, ~uint64_t{0});
@@ -59,7 +59,7 @@ TYPED_TEST(KeyTableTest, NumKeysCompareAllEightBytes) {
 }
 
 TYPED_TEST(KeyTableTest, EmptyTableFindsNothingAndTakesNoStorage) {
-    auto table = keyTableOn(static_cast<typename TypeParam::TextRefEntry*>(nullptr), 0);
+    auto table = keyTableSetUp(static_cast<typename TypeParam::TextRefEntry*>(nullptr), 0);
     EXPECT_EQ(keyTableFind(table, textView("x")), nullptr);
     keyTableRelease(table);
     EXPECT_FALSE(TypeParam::holdsStorage(table));
@@ -68,7 +68,7 @@ TYPED_TEST(KeyTableTest, EmptyTableFindsNothingAndTakesNoStorage) {
 
 TYPED_TEST(KeyTableTest, ReleaseFreesAllTableStorage) {
     std::vector<typename TypeParam::NumEntry> slots(5000);
-    auto table = keyTableOn(slots.data(), slots.size());
+    auto table = keyTableSetUp(slots.data(), slots.size());
     for (uint64_t k = 1; k <= slots.size(); ++k) keyTableAccept(table, k * 7919);
     EXPECT_GT(tablememory::liveBlocks(), 0u);
     keyTableRelease(table);
@@ -81,7 +81,7 @@ TYPED_TEST(KeyTableTest, FailedAllocationRaisesOutOfMemoryAtEveryPoint) {
     // storage several times; the open engine takes exactly one block.
     std::vector<typename TypeParam::NumEntry> slots(2000);
     auto build = [&] {
-        auto table = keyTableOn(slots.data(), slots.size());
+        auto table = keyTableSetUp(slots.data(), slots.size());
         for (uint64_t k = 1; k <= slots.size(); ++k) keyTableAccept(table, k);
         keyTableRelease(table);
     };
@@ -107,7 +107,7 @@ TYPED_TEST(KeyTableTest, FullTableFindsEveryKeyAndEveryMiss) {
     for (size_t most : {1u, 2u, 3u, 64u, 1000u}) {
         SCOPED_TRACE("most keys " + std::to_string(most));
         std::vector<typename TypeParam::NumEntry> slots(most);
-        auto table = keyTableOn(slots.data(), most);
+        auto table = keyTableSetUp(slots.data(), most);
         for (uint64_t k = 1; k <= most; ++k) ASSERT_EQ(keyTableAccept(table, k << 40), nullptr);
         EXPECT_EQ(table.accepted, most);
         for (uint64_t k = 1; k <= most; ++k) {
@@ -134,8 +134,8 @@ TYPED_TEST(KeyTableTest, TextKeysCompareLengthAndEveryByte) {
     auto view = [](const std::string& s) { return TextView{s.data(), s.size()}; };
     std::vector<typename TypeParam::TextRefEntry> refSlots(keys.size());
     std::vector<typename TypeParam::TextEntry> fixedSlots(keys.size());
-    auto refs = keyTableOn(refSlots.data(), keys.size());
-    auto fixed = keyTableOn(fixedSlots.data(), keys.size());
+    auto refs = keyTableSetUp(refSlots.data(), keys.size());
+    auto fixed = keyTableSetUp(fixedSlots.data(), keys.size());
     for (const std::string& key : keys) {
         EXPECT_EQ(keyTableAccept(refs, view(key)), nullptr);
         EXPECT_EQ(keyTableAccept(fixed, view(key)), nullptr);
@@ -172,7 +172,7 @@ TEST(OpenEngineTable, KeysWithEqualSlotAndTagAreToldApartByTheirEntries) {
         if (!placed.second) first = placed.first->second, second = word;
     }
     std::vector<openengine::NumEntry> slots(2);
-    auto table = openengine::keyTableOn(slots.data(), 2);
+    auto table = openengine::keyTableSetUp(slots.data(), 2);
     ASSERT_EQ(table.ordinalMask, 3u);
     ASSERT_EQ(table.mask, 3u);
     EXPECT_EQ(openengine::keyTableAccept(table, first), nullptr);

@@ -33,7 +33,7 @@ Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& q
                WordFormat format) {
     Outcome out;
     out.slots.assign(keys.size(), NumEntry{});
-    KeyTable<NumEntry> table = keyTableOn(out.slots.data(), out.slots.size());
+    KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
     ConsoleLines console;
     numIndexKeys(table, keys.data(), keys.size(), format, console);
     // The query pass takes no console: a miss has nothing to print.

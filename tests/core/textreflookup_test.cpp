@@ -9,19 +9,19 @@
 #include "tablememory.h"
 #include "textcases.h"
 #include "textmodel.h"
-#include "textreflookup.h"
+#include "textlookup.h"
 
 namespace {
 
 Outcome lookUp(const Texts& keys, const Texts& queries) {
     std::vector<TextRefEntry> slots(keys.items.size());
-    KeyTable<TextRefEntry> table = keyTableOn(slots.data(), slots.size());
+    KeyTable<TextRefEntry> table = keyTableSetUp(slots.data(), slots.size());
     Outcome out;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);  // the table refers to it until released
-    textRefIndexKeys(table, keys.items.size(), packedKeys, console);
+    textIndexKeys(table, keys.items.size(), packedKeys, console);
     out.answers.assign(queries.items.size(), -1.0);
-    textRefAnswerQueries(table, queries.items.size(), PackedTexts(queries), kMiss, out.answers.data(), console);
+    textAnswerQueries(table, queries.items.size(), PackedTexts(queries), kMiss, out.answers.data(), console);
     keyTableRelease(table);
     out.console = console.text;
     return out;

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "keytable.h"
+#include "openengine.h"
+#include "uthashengine.h"
 
 struct OpenEngine {
     template <class Entry>
@@ -17,7 +19,7 @@ struct OpenEngine {
     // True while the table holds storage of its own.
     template <class Entry>
     static bool holdsStorage(const Table<Entry>& table) {
-        return table.index != openengine::emptySlotArray();
+        return table.slotWords != openengine::emptyHashArray();
     }
 };
 

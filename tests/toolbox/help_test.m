@@ -19,7 +19,7 @@ shared_reasons = regexp (shared, 'QINDEX_FUNCTION ":(\w+)"', "tokens");
 for k = 1:numel (names)
   name = names{k};
   own = "";
-  for file = glob (fullfile (sourcedir, name, "*.cpp"))'
+  for file = [glob(fullfile (sourcedir, name, "*.cpp")); glob(fullfile (sourcedir, name, "*.h"))]'
     own = [own fileread(file{1})];
   endfor
   ids = regexp (own, ['"(' name ':\w+)"'], "tokens");

@@ -1,0 +1,43 @@
+// The compiler-specific constructs of the sources, each with a plain
+// fallback, so that every C++17 compiler a host's mex command may pick (g++,
+// clang, MSVC) builds them. Nothing else in the sources names a builtin or an
+// attribute of one compiler.
+#pragma once
+
+#if defined(__GNUC__) || defined(__clang__)
+// A call always inlined: for the probe of the key table's passes, whose cost
+// as a call is as much as the probe itself.
+#define QINDEX_ALWAYS_INLINE __attribute__((always_inline)) inline
+// Never inlined: for paths taken rarely, kept out of the loops that call them.
+#define QINDEX_NOINLINE __attribute__((noinline))
+// Fetches the cache line at an address ahead of its use, for reading or for
+// writing. Only a hint: the address need not be valid.
+#define QINDEX_PREFETCH(address) __builtin_prefetch(address)
+#define QINDEX_PREFETCH_WRITE(address) __builtin_prefetch((address), 1)
+#elif defined(_MSC_VER)
+#include <intrin.h>
+#define QINDEX_ALWAYS_INLINE __forceinline
+#define QINDEX_NOINLINE __declspec(noinline)
+#if defined(_M_X64) || defined(_M_IX86)
+#define QINDEX_PREFETCH(address) _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0)
+#define QINDEX_PREFETCH_WRITE(address) _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0)
+#else
+#define QINDEX_PREFETCH(address) ((void)(address))
+#define QINDEX_PREFETCH_WRITE(address) ((void)(address))
+#endif
+#else
+#define QINDEX_ALWAYS_INLINE inline
+#define QINDEX_NOINLINE
+#define QINDEX_PREFETCH(address) ((void)(address))
+#define QINDEX_PREFETCH_WRITE(address) ((void)(address))
+#endif
+
+// True when a type has no destructor to run. A builtin of every compiler
+// named above, which works where the C++ library has no <type_traits> (the
+// macOS bundles are built against the few C headers the plug-ins need).
+#define QINDEX_TRIVIALLY_DESTRUCTIBLE(type) __has_trivial_destructor(type)
+
+// SSE2, where the target has it: every x86-64 processor does.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define QINDEX_HAVE_SSE2 1
+#endif

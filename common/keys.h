@@ -1,0 +1,52 @@
+// What the key table and the cores share besides the table itself: keys as
+// the cores see them (texts and 8-byte words), the console lines, and the
+// hooks through which a table takes its own storage.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The console lines of the lookups, always printed with the key's text as the
+// argument, never as the format.
+constexpr const char kDuplicateKeyLine[] = "Warn: duplicate key %s\n";
+constexpr const char kKeyNotFoundLine[] = "Warn: key %s not found\n";
+
+// A text as the lookups see it: its bytes up to (not including) its first
+// zero byte. data is null for an element without text. Texts need not be
+// NUL-terminated where they lie.
+struct TextView {
+    const char* data;
+    size_t length;
+};
+
+// The view of a NUL-terminated text, or of none for null.
+inline TextView textView(const char* text) {
+    return TextView{text, text ? strlen(text) : 0};
+}
+
+// The i-th 8-byte word of a run. The run may be the host's data block of any
+// 8-byte class, so the word is copied out rather than read through a
+// uint64_t pointer.
+inline uint64_t wordAt(const void* words, size_t i) {
+    uint64_t word;
+    memcpy(&word, static_cast<const unsigned char*>(words) + i * sizeof word, sizeof word);
+    return word;
+}
+
+// The table's own storage (the open engine's hash array, uthash's buckets and
+// bookkeeping, never the entries) comes from keyTableAlloc, which whoever
+// links the table provides: the plug-ins take call-scoped host memory, so that
+// a call ended by the host leaves nothing behind, and a failed allocation
+// raises a host error (keyTableOutOfMemory) instead of ending the host's
+// process.
+void* keyTableAlloc(size_t bytes);
+void keyTableFree(void* block, size_t bytes);
+[[noreturn]] void keyTableOutOfMemory();
+
+// Clears memory the way the platform's C library does: macOS has bzero.
+#if defined(__APPLE__)
+#define QINDEX_ZERO(block, bytes) bzero((block), (bytes))
+#else
+#define QINDEX_ZERO(block, bytes) memset((block), 0, (bytes))
+#endif
