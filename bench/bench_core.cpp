@@ -17,12 +17,9 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "benchdata.h"
+#include "coredrivers.h"
 #include "engines.h"
-#include "textlookup.h"
-#include "grouping.h"
-#include "numlookup.h"
 #include "tablememory.h"
-#include "textlookup.h"
 
 namespace {
 
@@ -58,15 +55,13 @@ void TextRefLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const TextData data = makeTextData(n);
     std::vector<double> answers(n);
-    std::vector<TextRefEntry> slots(n);
+    std::vector<TextRefEntry> entries(n);
     for (auto _ : state) {
-        std::fill(reinterpret_cast<char*>(slots.data()),
-                  reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<TextRefEntry> table = keyTableSetUp(slots.data(), slots.size());
+        std::fill(reinterpret_cast<char*>(entries.data()),
+                  reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        textIndexKeys(table, n, Texts{&data.keys}, console);
-        textAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
-        keyTableRelease(table);
+        driveTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
+                        answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     reportAnswers(state, data, answers);
@@ -75,25 +70,23 @@ void TextRefLookup(benchmark::State& state) {
 BENCHMARK(TextRefLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same data through qindexText's core: each key copied into its entry.
-void FixedTextLookup(benchmark::State& state) {
+void TextLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const TextData data = makeTextData(n);
     std::vector<double> answers(n);
-    std::vector<TextEntry> slots(n);
+    std::vector<TextEntry> entries(n);
     for (auto _ : state) {
-        std::fill(reinterpret_cast<char*>(slots.data()),
-                  reinterpret_cast<char*>(slots.data() + n), 0);
-        KeyTable<TextEntry> table = keyTableSetUp(slots.data(), slots.size());
+        std::fill(reinterpret_cast<char*>(entries.data()),
+                  reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        textIndexKeys(table, n, Texts{&data.keys}, console);
-        textAnswerQueries(table, n, Texts{&data.queries}, NAN, answers.data(), console);
-        keyTableRelease(table);
+        driveTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
+                        answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     reportAnswers(state, data, answers);
 }
 
-BENCHMARK(FixedTextLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // qindexNum's core over the N keys and N queries with the given engine's
 // table: the entry array zeroed as the host hands it out, the table built,
@@ -103,15 +96,13 @@ void NumLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const NumData data = makeNumData(n);
     std::vector<double> answers(n);
-    std::vector<typename Engine::NumEntry> slots(n);
+    std::vector<typename Engine::NumEntry> entries(n);
     for (auto _ : state) {
-        std::fill(reinterpret_cast<char*>(slots.data()),
-                  reinterpret_cast<char*>(slots.data() + n), 0);
-        auto table = keyTableSetUp(slots.data(), slots.size());
+        std::fill(reinterpret_cast<char*>(entries.data()),
+                  reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        numIndexKeys(table, data.keys.data(), n, WordFormat::Signed, console);
-        numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
-        keyTableRelease(table);
+        driveNumLookup(entries.data(), data.keys.data(), n, data.queries.data(), n, WordFormat::Signed,
+                       NAN, answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
         if (console.lines != 0) state.SkipWithError("unique keys reported as duplicates");
     }
@@ -231,24 +222,21 @@ void Grouping(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const GroupData data = makeGroupData(n);
     const size_t capacity = std::max<size_t>(n / 10, 1);
-    std::vector<NumEntry> slots(capacity);
+    std::vector<NumEntry> entries(capacity);
     std::vector<uint64_t> counts(capacity), offsets(capacity + 1), distinct(capacity),
         first(capacity), numbers(n), sizes(capacity), grouped(n);
     for (auto _ : state) {
-        std::fill(reinterpret_cast<char*>(slots.data()),
-                  reinterpret_cast<char*>(slots.data() + capacity), 0);
+        std::fill(reinterpret_cast<char*>(entries.data()),
+                  reinterpret_cast<char*>(entries.data() + capacity), 0);
         for (auto* block : {&counts, &offsets, &distinct, &first, &numbers, &sizes, &grouped})
             std::fill(block->begin(), block->end(), 0);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
-        KeyTable<NumEntry> table = keyTableSetUp(slots.data(), slots.size());
-        if (groupingCountGroups(table, data.values.data(), n, capacity, counts.data(), out) !=
-                GroupingPass::Done ||
-            table.accepted != data.groups)
+        size_t groups = 0;
+        if (driveGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
+                          offsets.data(), &groups) != GroupingPass::Done ||
+            groups != data.groups)
             state.SkipWithError("wrong groups");
-        groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
-        keyTableRelease(table);
         benchmark::DoNotOptimize(grouped.data());
     }
     uint64_t numbersSum = 0, groupedSum = 0;

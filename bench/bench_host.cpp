@@ -18,12 +18,9 @@
 #include <vector>
 
 #include "benchdata.h"
-#include "textlookup.h"
-#include "grouping.h"
-#include "numlookup.h"
+#include "coredrivers.h"
 #include "standin.h"
 #include "tablememory.h"
-#include "textlookup.h"
 
 namespace {
 
@@ -141,22 +138,20 @@ void timeHostCalls(benchmark::State& state, const std::string& name, int nlhs,
 
 // ---- the four plug-ins -----------------------------------------------------------
 
-template <class Entry, class Index, class Answer>
-void textCore(benchmark::State& state, Index&& indexKeys, Answer&& answerQueries) {
+template <class Entry>
+void textCore(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const TextData data = makeTextData(n);
     auto texts = [](const std::vector<std::string>& items) {
         return [&items](size_t i) { return TextView{items[i].data(), items[i].size()}; };
     };
     std::vector<double> answers(n);
-    std::vector<Entry> slots(n);
+    std::vector<Entry> entries(n);
     for (auto _ : state) {
-        std::memset(static_cast<void*>(slots.data()), 0, n * sizeof(Entry));
-        auto table = keyTableSetUp(slots.data(), n);
+        std::memset(static_cast<void*>(entries.data()), 0, n * sizeof(Entry));
         FormattedLines console;
-        indexKeys(table, n, texts(data.keys), console);
-        answerQueries(table, n, texts(data.queries), NAN, answers.data(), console);
-        keyTableRelease(table);
+        driveTextLookup(entries.data(), n, texts(data.keys), n, texts(data.queries), NAN,
+                        answers.data(), console);
         benchmark::DoNotOptimize(console.text.data());
         if (console.lines != data.misses) state.SkipWithError("wrong console lines");
     }
@@ -177,21 +172,8 @@ void textHost(benchmark::State& state, const std::string& name) {
     perKey(state, n);
 }
 
-void CoreTextRef(benchmark::State& state) {
-    textCore<TextRefEntry>(
-        state, [](auto& t, size_t n, auto&& at, auto& c) { textIndexKeys(t, n, at, c); },
-        [](auto& t, size_t n, auto&& at, double m, double* a, auto& c) {
-            textAnswerQueries(t, n, at, m, a, c);
-        });
-}
-
-void CoreText(benchmark::State& state) {
-    textCore<TextEntry>(
-        state, [](auto& t, size_t n, auto&& at, auto& c) { textIndexKeys(t, n, at, c); },
-        [](auto& t, size_t n, auto&& at, double m, double* a, auto& c) {
-            textAnswerQueries(t, n, at, m, a, c);
-        });
-}
+void CoreTextRef(benchmark::State& state) { textCore<TextRefEntry>(state); }
+void CoreText(benchmark::State& state) { textCore<TextEntry>(state); }
 
 void HostTextRef(benchmark::State& state) { textHost(state, "qindexTextRef"); }
 void HostText(benchmark::State& state) { textHost(state, "qindexText"); }
@@ -200,14 +182,12 @@ void CoreNum(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const NumData data = makeNumData(n);
     std::vector<double> answers(n);
-    std::vector<NumEntry> slots(n);
+    std::vector<NumEntry> entries(n);
     for (auto _ : state) {
-        std::memset(static_cast<void*>(slots.data()), 0, n * sizeof(NumEntry));
-        auto table = keyTableSetUp(slots.data(), n);
+        std::memset(static_cast<void*>(entries.data()), 0, n * sizeof(NumEntry));
         FormattedLines console;
-        numIndexKeys(table, data.keys.data(), n, WordFormat::Unsigned, console);
-        numAnswerQueries(table, data.queries.data(), n, NAN, answers.data());
-        keyTableRelease(table);
+        driveNumLookup(entries.data(), data.keys.data(), n, data.queries.data(), n,
+                       WordFormat::Unsigned, NAN, answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     if (!answersMatch(data, answers.data(), n)) state.SkipWithError("wrong answers");
@@ -231,23 +211,20 @@ void CoreGroup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const GroupData data = makeGroupData(n);
     const size_t capacity = data.capacity;
-    std::vector<NumEntry> slots(capacity);
+    std::vector<NumEntry> entries(capacity);
     std::vector<uint64_t> counts(capacity), offsets(capacity + 1), distinct(capacity),
         first(capacity), numbers(n), sizes(capacity), grouped(n);
     for (auto _ : state) {
         // Zero-filled, as the host hands every block and output out.
-        std::memset(static_cast<void*>(slots.data()), 0, capacity * sizeof(NumEntry));
+        std::memset(static_cast<void*>(entries.data()), 0, capacity * sizeof(NumEntry));
         for (auto* block : {&counts, &offsets, &distinct, &first, &numbers, &sizes, &grouped})
             std::fill(block->begin(), block->end(), 0);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
-        auto table = keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
-        if (groupingCountGroups(table, data.values.data(), n, capacity, counts.data(), out) !=
-            GroupingPass::Done)
+        size_t groups = 0;
+        if (driveGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
+                          offsets.data(), &groups) != GroupingPass::Done)
             state.SkipWithError("wrong groups");
-        groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
-        keyTableRelease(table);
         benchmark::DoNotOptimize(grouped.data());
     }
     if (groupChecksum(numbers.data(), grouped.data(), n) != data.checksum)

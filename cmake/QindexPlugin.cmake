@@ -1,9 +1,3 @@
-# qindex_read_functions(MANIFEST)
-#
-# Reads the toolbox's list of functions (functions.txt) into QINDEX_FUNCTIONS,
-# and each function's ABI profile into QINDEX_<NAME>_LINUX_RELEASE,
-# QINDEX_<NAME>_LINUX_PLAIN (a list) and QINDEX_<NAME>_MACOS.
-#
 # qindex_add_plugin(NAME)
 #
 # Builds one function's plug-in from NAME/NAME.cpp (the MEX entry point) and
@@ -24,41 +18,8 @@
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
 
-function(qindex_read_functions manifest)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
-    file(STRINGS ${manifest} lines)
-    set(functions)
-    foreach(line ${lines})
-        if(line MATCHES "^[ \t]*(#|$)")
-            continue()
-        endif()
-        string(REGEX REPLACE "[ \t]+" ";" words "${line}")
-        list(LENGTH words count)
-        if(NOT count EQUAL 4)
-            message(FATAL_ERROR "functions.txt: a function line has four columns: ${line}")
-        endif()
-        list(GET words 0 name)
-        list(GET words 1 release)
-        list(GET words 2 plain)
-        list(GET words 3 macos)
-        if(NOT macos MATCHES "^(bundle|bundle-no-release-query|none)$")
-            message(FATAL_ERROR "functions.txt: ${name}: macos is bundle, bundle-no-release-query or none")
-        endif()
-        if(plain STREQUAL "-")
-            set(plain "")
-        else()
-            string(REPLACE "," ";" plain "${plain}")
-        endif()
-        list(APPEND functions ${name})
-        set(QINDEX_${name}_LINUX_RELEASE ${release} PARENT_SCOPE)
-        set(QINDEX_${name}_LINUX_PLAIN "${plain}" PARENT_SCOPE)
-        set(QINDEX_${name}_MACOS ${macos} PARENT_SCOPE)
-    endforeach()
-    set(QINDEX_FUNCTIONS ${functions} PARENT_SCOPE)
-    # For the scripts and tests that check every list against this one.
-    string(REPLACE ";" "\n" names "${functions}")
-    file(WRITE ${PROJECT_BINARY_DIR}/functions.list "${names}\n")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/QindexFunctions.cmake)
+
 
 # The macOS bundles are built whenever the cross tools are here.
 find_program(QINDEX_CLANGXX NAMES clang++ clang++-14)
@@ -145,8 +106,7 @@ endfunction()
 function(qindex_add_plugin name)
     set(PLUGIN_SOURCES ${PROJECT_SOURCE_DIR}/${name}/${name}.cpp)
     set(PLUGIN_OCT_SOURCES ${PROJECT_SOURCE_DIR}/${name}/${name}Oct.cpp)
-    # The tests find every plug-in, and every one with a macOS bundle, here.
-    set_property(GLOBAL APPEND PROPERTY QINDEX_PLUGINS ${name})
+    # The tests find every plug-in with a macOS bundle here.
     if(NOT QINDEX_${name}_MACOS STREQUAL "none")
         set_property(GLOBAL APPEND PROPERTY QINDEX_MACOS_PLUGINS ${name})
     endif()

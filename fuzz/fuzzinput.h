@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coredrivers.h"
 #include "keytable.h"
 #include "tablememory.h"
 #include "textmodel.h"
@@ -146,20 +147,18 @@ inline uint64_t fuzzFailurePoint(FuzzInput& in) {
     return b < 224 ? 0 : 1 + (b - 224) % 16 + (b >= 240 ? in.byte() : 0);
 }
 
-// Runs one call's table work over a table set up on the entry array, with the
-// chosen allocation of its storage failing (failAt, 0 for none), and checks
-// how the storage went: true when the work ran to the end and the released
-// table left nothing behind; false when it ended out of memory, which must be
-// at exactly the chosen allocation (what the call took is then freed, as the
-// host frees it). The table is set up inside, since it may take its storage
-// then.
-template <class Entry, class Work>
-bool fuzzTableWork(KeyTable<Entry>& table, Entry* slots, size_t count, uint64_t failAt,
-                   Work&& work) {
+// Runs one call's table work (a driver of coredrivers.h, which sets its table
+// up, so that the set-up's storage fails too) with the chosen allocation of
+// the table's storage failing (failAt, 0 for none), and checks how the
+// storage went: true when the work ran to the end and the released table left
+// nothing behind; false when it ended out of memory, which must be at exactly
+// the chosen allocation (what the call took is then freed, as the host frees
+// it).
+template <class Work>
+bool fuzzTableWork(uint64_t failAt, Work&& work) {
     tablememory::failAllocation(failAt);
     try {
-        table = keyTableSetUp(slots, count);
-        work(table);
+        work();
     } catch (const TableOutOfMemory&) {
         FUZZ_CHECK(failAt != 0 && tablememory::countedAllocations() == failAt,
                    "out of memory only at the chosen allocation");
@@ -167,7 +166,6 @@ bool fuzzTableWork(KeyTable<Entry>& table, Entry* slots, size_t count, uint64_t 
         tablememory::failAllocation(0);
         return false;
     }
-    keyTableRelease(table);
     FUZZ_CHECK(failAt == 0 || tablememory::countedAllocations() < failAt,
                "a failed allocation went unnoticed");
     FUZZ_CHECK(tablememory::liveBlocks() == 0, "the released table left blocks behind");

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(textref fixedtext num group)
+targets=($(awk '!/^[[:space:]]*(#|$)/ {print $1}' functions.txt))
 
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT

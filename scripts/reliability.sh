@@ -41,7 +41,7 @@ done
     echo
     echo "| check | figure |"
     echo "|---|---|"
-    for target in textref fixedtext num group; do
+    for target in $(awk '!/^[[:space:]]*(#|$)/ {print $1}' functions.txt); do
         runs=$(sed -n "s/^$target //p" build-fuzz/fuzz-runs.txt)
         echo "| fuzz \`${target}_fuzz\`, ${seconds} s | ${runs:-no} executions, no difference |"
     done

@@ -1,6 +1,6 @@
 // The two key table engines checked against each other: every core run over
 // the same random data with each engine must give the same answers, console
-// lines, entry slots and groups.
+// lines, entries and groups.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,43 +10,43 @@
 #include <vector>
 
 #include "consolelines.h"
+#include "coredrivers.h"
 #include "engines.h"
-#include "textlookup.h"
-#include "grouping.h"
-#include "numlookup.h"
 #include "tablememory.h"
 #include "textmodel.h"
-#include "textlookup.h"
 
 namespace {
 
 constexpr int kRounds = 12;
 
-// One lookup's result, with the entry slots' keys (as text for the text
-// kinds, as words for NumEntry) and indices.
+// One core's outcome, with the entries' keys (as text for the text kinds, as
+// words for NumEntry) and indices.
 struct Result {
-    std::vector<double> answers;
-    std::string console;
-    std::vector<std::string> slotKeys;
-    std::vector<int64_t> slotIndices;
-    size_t accepted = 0;
+    Outcome outcome;
+    std::vector<std::string> entryKeys;
+    std::vector<int64_t> entryIndices;
 };
-
-bool sameAnswers(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t r = 0; r < a.size(); ++r)
-        if (!(a[r] == b[r] || (std::isnan(a[r]) && std::isnan(b[r])))) return false;
-    return true;
-}
 
 void expectSame(const Result& open, const Result& uthash, int round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_TRUE(sameAnswers(open.answers, uthash.answers));
-    EXPECT_EQ(open.console, uthash.console);
-    EXPECT_EQ(open.slotKeys, uthash.slotKeys);
-    EXPECT_EQ(open.slotIndices, uthash.slotIndices);
-    EXPECT_EQ(open.accepted, uthash.accepted);
+    EXPECT_EQ(outcomeDifference(open.outcome, uthash.outcome), "");
+    EXPECT_EQ(open.entryKeys, uthash.entryKeys);
+    EXPECT_EQ(open.entryIndices, uthash.entryIndices);
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+// Runs the text lookup over a zeroed entry array of the engine's kind.
+template <class Entry>
+Outcome textOutcome(std::vector<Entry>& entries, const Texts& keys, const PackedTexts& packedKeys,
+                    const Texts& queries) {
+    entries.assign(keys.items.size(), Entry{});
+    Outcome out;
+    out.answers.assign(queries.items.size(), -1.0);
+    ConsoleLines console;
+    driveTextLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(),
+                    PackedTexts(queries), NAN, out.answers.data(), console);
+    out.console = console.text;
+    return out;
 }
 
 // Random texts from a pool of short and long texts (past 8 and past 16
@@ -76,100 +76,76 @@ std::vector<std::string> textPool(std::mt19937_64& random) {
 
 template <class Engine>
 Result textRefLookUp(const Texts& keys, const Texts& queries) {
-    std::vector<typename Engine::TextRefEntry> slots(keys.items.size());
-    auto table = keyTableSetUp(slots.data(), slots.size());
-    Result out;
-    ConsoleLines console;
+    std::vector<typename Engine::TextRefEntry> entries;
     const PackedTexts packedKeys(keys);
-    textIndexKeys(table, keys.items.size(), packedKeys, console);
-    out.answers.assign(queries.items.size(), -1.0);
-    textAnswerQueries(table, queries.items.size(), PackedTexts(queries), NAN,
-                         out.answers.data(), console);
-    out.accepted = table.accepted;
-    keyTableRelease(table);
-    // Each slot refers to a key element's text where it lies: named by the
+    Result out;
+    out.outcome = textOutcome(entries, keys, packedKeys, queries);
+    // Each entry refers to a key element's text where it lies: named by the
     // first element at that place, the same for both engines.
-    for (const auto& slot : slots) {
-        out.slotIndices.push_back(slot.index);
+    for (const auto& entry : entries) {
+        out.entryIndices.push_back(entry.index);
         std::string where = "none";
         for (size_t i = 0; i < keys.items.size(); ++i)
-            if (packedKeys(i).data && packedKeys(i).data == slot.key) {
+            if (packedKeys(i).data && packedKeys(i).data == entry.key) {
                 where = std::to_string(i);
                 break;
             }
-        out.slotKeys.push_back(where);
+        out.entryKeys.push_back(where);
     }
-    out.console = console.text;
     return out;
 }
 
 template <class Engine>
-Result fixedTextLookUp(const Texts& keys, const Texts& queries) {
-    std::vector<typename Engine::TextEntry> slots(keys.items.size());
-    auto table = keyTableSetUp(slots.data(), slots.size());
-    Result out;
-    ConsoleLines console;
+Result textLookUp(const Texts& keys, const Texts& queries) {
+    std::vector<typename Engine::TextEntry> entries;
     const PackedTexts packedKeys(keys);
-    textIndexKeys(table, keys.items.size(), packedKeys, console);
-    out.answers.assign(queries.items.size(), -1.0);
-    textAnswerQueries(table, queries.items.size(), PackedTexts(queries), NAN,
-                           out.answers.data(), console);
-    out.accepted = table.accepted;
-    keyTableRelease(table);
-    for (size_t k = 0; k < slots.size(); ++k) {
-        out.slotIndices.push_back(slots[k].index);
-        out.slotKeys.emplace_back(slots[k].key, sizeof slots[k].key);
+    Result out;
+    out.outcome = textOutcome(entries, keys, packedKeys, queries);
+    for (const auto& entry : entries) {
+        out.entryIndices.push_back(entry.index);
+        out.entryKeys.emplace_back(entry.key, sizeof entry.key);
     }
-    out.console = console.text;
     return out;
 }
 
 template <class Engine>
 Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                  WordFormat format) {
-    std::vector<typename Engine::NumEntry> slots(keys.size());
-    auto table = keyTableSetUp(slots.data(), slots.size());
+    std::vector<typename Engine::NumEntry> entries(keys.size());
     Result out;
+    out.outcome.answers.assign(queries.size(), -1.0);
     ConsoleLines console;
-    numIndexKeys(table, keys.data(), keys.size(), format, console);
-    out.answers.assign(queries.size(), -1.0);
-    numAnswerQueries(table, queries.data(), queries.size(), NAN, out.answers.data());
-    out.accepted = table.accepted;
-    keyTableRelease(table);
-    for (const auto& slot : slots) {
-        out.slotIndices.push_back(static_cast<int64_t>(slot.index));
-        out.slotKeys.push_back(std::to_string(slot.key));
+    driveNumLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
+                   NAN, out.outcome.answers.data(), console);
+    out.outcome.console = console.text;
+    for (const auto& entry : entries) {
+        out.entryIndices.push_back(static_cast<int64_t>(entry.index));
+        out.entryKeys.push_back(std::to_string(entry.key));
     }
-    out.console = console.text;
     return out;
 }
 
-// The five columns and the pass's outcome, as one Result: the columns'
-// words joined into answers.
+// The five columns, the pass's outcome and the number of groups, as one
+// Result: the columns' words joined into answers.
 template <class Engine>
 Result grouping(const std::vector<uint64_t>& values, uint64_t capacity) {
     const size_t n = values.size();
-    std::vector<typename Engine::NumEntry> slots(capacity);
+    std::vector<typename Engine::NumEntry> entries(capacity);
     std::vector<uint64_t> counts(capacity), distinct(capacity), first(capacity), numbers(n),
         sizes(capacity), grouped(n), offsets(capacity + 1);
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
-    auto table = keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
+    size_t groups = 0;
+    const GroupingPass pass = driveGrouping(entries.data(), values.data(), n, capacity,
+                                            counts.data(), out, offsets.data(), &groups);
     Result result;
-    const GroupingPass pass =
-        groupingCountGroups(table, values.data(), n, capacity, counts.data(), out);
-    result.console = pass == GroupingPass::Done ? "done" : "capacity too small";
-    if (pass == GroupingPass::Done) {
-        groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
-    }
-    result.accepted = table.accepted;
-    keyTableRelease(table);
+    result.outcome.console = (pass == GroupingPass::Done ? "done, groups " : "capacity too small, groups ") +
+                             std::to_string(groups);
     for (const auto* column : {&distinct, &first, &numbers, &sizes, &grouped})
-        for (uint64_t word : *column) result.answers.push_back(static_cast<double>(word));
-    for (const auto& slot : slots) {
-        result.slotIndices.push_back(static_cast<int64_t>(slot.index));
-        result.slotKeys.push_back(std::to_string(slot.key));
+        for (uint64_t word : *column) result.outcome.answers.push_back(static_cast<double>(word));
+    for (const auto& entry : entries) {
+        result.entryIndices.push_back(static_cast<int64_t>(entry.index));
+        result.entryKeys.push_back(std::to_string(entry.key));
     }
     return result;
 }
@@ -204,14 +180,14 @@ TEST(EnginesAgree, TextRefLookup) {
     }
 }
 
-TEST(EnginesAgree, FixedTextLookup) {
+TEST(EnginesAgree, TextLookup) {
     std::mt19937_64 random(92);
     const std::vector<std::string> pool = textPool(random);
     for (int round = 0; round < kRounds; ++round) {
         const Texts keys = randomTexts(random, pool, random() % 2500);
         const Texts queries = randomTexts(random, pool, random() % 2500);
-        expectSame(fixedTextLookUp<OpenEngine>(keys, queries),
-                   fixedTextLookUp<UthashEngine>(keys, queries), round);
+        expectSame(textLookUp<OpenEngine>(keys, queries), textLookUp<UthashEngine>(keys, queries),
+                   round);
     }
 }
 

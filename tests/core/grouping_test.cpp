@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "groupcases.h"
-#include "grouping.h"
-#include "groupmodel.h"
+#include "coredrivers.h"
+#include "groupingcases.h"
+#include "groupingmodel.h"
 #include "tablememory.h"
 
 namespace {
@@ -47,28 +47,22 @@ struct GroupingRun {
     bool guardsIntact;
 };
 
-// Groups values as the gateway does, every block guarded: pass 1, offsets,
-// pass 2, release.
+// Groups values as the gateway does, every block guarded.
 GroupingRun runGrouping(const std::vector<uint64_t>& values, uint64_t capacity) {
     const size_t n = values.size();
-    Guarded<NumEntry> slots(capacity);
+    Guarded<NumEntry> entries(capacity);
     Guarded<uint64_t> counts(capacity), distinct(capacity), first(capacity), numbers(n),
         sizes(capacity), grouped(n), offsets(capacity + 1);
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
-    KeyTable<NumEntry> table =
-        keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
     GroupingRun run;
-    run.pass = groupingCountGroups(table, values.data(), n, capacity, counts.data(), out);
-    run.groups = table.accepted;
+    run.pass = driveGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+                             offsets.data(), &run.groups);
     if (run.pass == GroupingPass::Done) {
-        groupingOffsets(counts.data(), table.accepted, offsets.data());
-        groupingPlace(counts.data(), table.accepted, n, offsets.data(), out);
         EXPECT_EQ(counts.words(), sizes.words()) << "pass 2 sizes differ from pass 1 counts";
     }
-    keyTableRelease(table);
     run.columns = {distinct.words(), first.words(), numbers.words(), sizes.words(), grouped.words()};
-    run.guardsIntact = slots.guardIntact() && counts.guardIntact() && distinct.guardIntact() &&
+    run.guardsIntact = entries.guardIntact() && counts.guardIntact() && distinct.guardIntact() &&
                        first.guardIntact() && numbers.guardIntact() && sizes.guardIntact() &&
                        grouped.guardIntact() && offsets.guardIntact();
     return run;

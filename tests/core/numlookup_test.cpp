@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "consolelines.h"
+#include "coredrivers.h"
 #include "numcases.h"
-#include "numlookup.h"
+#include "nummodel.h"
 #include "tablememory.h"
 
 // A failing case is named, not dumped as bytes.
@@ -22,27 +23,23 @@ WordFormat formatOf(WordClass keyClass) {
     return keyClass == WordClass::Int64 ? WordFormat::Signed : WordFormat::Unsigned;
 }
 
-struct Outcome {
-    std::vector<double> answers;
-    std::string console;
-    std::vector<NumEntry> slots;
-    size_t accepted = 0;
-};
+// Runs the lookup over a zeroed entry array left in *entries.
+Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+               WordFormat format, std::vector<NumEntry>* entries) {
+    entries->assign(keys.size(), NumEntry{});
+    Outcome out;
+    out.answers.assign(queries.size(), -1.0);
+    ConsoleLines console;
+    driveNumLookup(entries->data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
+                   kMiss, out.answers.data(), console);
+    out.console = console.text;
+    return out;
+}
 
 Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                WordFormat format) {
-    Outcome out;
-    out.slots.assign(keys.size(), NumEntry{});
-    KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
-    ConsoleLines console;
-    numIndexKeys(table, keys.data(), keys.size(), format, console);
-    // The query pass takes no console: a miss has nothing to print.
-    out.answers.assign(queries.size(), -1.0);
-    numAnswerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data());
-    out.accepted = table.accepted;
-    keyTableRelease(table);
-    out.console = console.text;
-    return out;
+    std::vector<NumEntry> entries;
+    return lookUp(keys, queries, format, &entries);
 }
 
 class NumCases : public ::testing::TestWithParam<NumCase> {};
@@ -50,27 +47,23 @@ class NumCases : public ::testing::TestWithParam<NumCase> {};
 TEST_P(NumCases, AnswersAndConsoleLines) {
     const NumCase& c = GetParam();
     const Outcome out = lookUp(c.keys, c.queries, formatOf(c.keyClass));
-    ASSERT_EQ(out.answers.size(), c.answers.size());
-    for (size_t r = 0; r < c.answers.size(); ++r)
-        EXPECT_TRUE(sameAnswer(out.answers[r], c.answers[r]))
-            << "row " << r << ": " << out.answers[r] << " instead of " << c.answers[r];
-    EXPECT_EQ(out.console, c.console);
+    EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console}), "");
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
-TEST_P(NumCases, AcceptedKeysFillSlotsInFirstOccurrenceOrder) {
+TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
     const NumCase& c = GetParam();
     std::vector<uint64_t> firsts;
     for (uint64_t key : c.keys)
         if (key != 0 && std::find(firsts.begin(), firsts.end(), key) == firsts.end())
             firsts.push_back(key);
-    const Outcome out = lookUp(c.keys, c.queries, formatOf(c.keyClass));
-    ASSERT_EQ(out.accepted, firsts.size());
-    for (size_t k = 0; k < out.slots.size(); ++k) {
-        SCOPED_TRACE("slot " + std::to_string(k));
-        // Slots behind the last accepted key stay zero.
-        EXPECT_EQ(out.slots[k].key, k < firsts.size() ? firsts[k] : 0u);
-        EXPECT_EQ(out.slots[k].index, k < firsts.size() ? k : 0u);
+    std::vector<NumEntry> entries;
+    lookUp(c.keys, c.queries, formatOf(c.keyClass), &entries);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE("entry " + std::to_string(k));
+        // Entries behind the last accepted key stay zero.
+        EXPECT_EQ(entries[k].key, k < firsts.size() ? firsts[k] : 0u);
+        EXPECT_EQ(entries[k].index, k < firsts.size() ? k : 0u);
     }
 }
 
@@ -117,31 +110,19 @@ TEST(NumDifferential, MatchesUnorderedMapModel) {
         const std::vector<uint64_t> keys = randomWords(random() % 3000);
         const std::vector<uint64_t> queries = randomWords(random() % 3000);
 
-        std::unordered_map<uint64_t, uint64_t> model;
-        std::string console;
-        for (uint64_t key : keys) {
-            if (key == 0) continue;
-            if (model.count(key))
-                console += "Warn: duplicate key " +
-                           (format == WordFormat::Signed
-                                ? std::to_string(static_cast<int64_t>(key))
-                                : std::to_string(key)) +
-                           "\n";
-            else
-                model.emplace(key, model.size() + 1);
-        }
-        std::vector<double> answers;
-        for (uint64_t query : queries) {
-            auto found = model.find(query);
-            answers.push_back(found != model.end() ? static_cast<double>(found->second) : kMiss);
-        }
-
-        const Outcome out = lookUp(keys, queries, format);
-        ASSERT_EQ(out.answers.size(), answers.size());
-        for (size_t r = 0; r < answers.size(); ++r)
-            ASSERT_TRUE(sameAnswer(out.answers[r], answers[r])) << "round " << round << " row " << r;
-        ASSERT_EQ(out.console, console) << "round " << round;
-        ASSERT_EQ(out.accepted, model.size()) << "round " << round;
+        std::vector<NumEntry> entries;
+        ASSERT_EQ(outcomeDifference(lookUp(keys, queries, format, &entries),
+                                    modelNumLookUp(keys, queries, format)),
+                  "")
+            << "round " << round;
+        // Every distinct nonzero key took one entry, from the front.
+        std::vector<uint64_t> distinct;
+        for (uint64_t key : keys)
+            if (key != 0 && std::find(distinct.begin(), distinct.end(), key) == distinct.end())
+                distinct.push_back(key);
+        size_t filled = 0;
+        while (filled < entries.size() && entries[filled].key != 0) ++filled;
+        ASSERT_EQ(filled, distinct.size()) << "round " << round;
     }
 }
 

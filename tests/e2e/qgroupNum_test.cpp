@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "groupcases.h"
-#include "groupmodel.h"
+#include "groupingcases.h"
+#include "groupingmodel.h"
 #include "hostcall.h"
 #include "keytable.h"
 

@@ -2,7 +2,6 @@
 // text lookup (textplugin_test.cpp), and the cases of its 16-byte key field.
 #include "textplugin.h"
 
-#include "fixedtextcases.h"
 
 namespace {
 
@@ -12,7 +11,7 @@ INSTANTIATE_TEST_SUITE_P(qindexText, TextPluginHost,
 TEST(QindexTextHost, AnswersTheFieldWidthCasesWithTheirConsoleLines) {
     standin::Plugin plugin = loadPlugin("qindexText.mexa64");
     ASSERT_NE(plugin.gateway, nullptr);
-    for (const TextCase& c : fixedTextCases()) expectTextCase(plugin, c);
+    for (const TextCase& c : qindexTextWidthCases()) expectTextCase(plugin, c);
     standin::unload(&plugin);
 }
 

@@ -15,9 +15,10 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "groupmodel.h"
+#include "groupingmodel.h"
 #include "standin.h"
 #include "textmodel.h"
 
@@ -227,19 +228,19 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const long rounds = argc > 2 ? std::atol(argv[2]) : 200;
-    const char* names[] = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"};
-    standin::Plugin plugins[4];
-    for (int p = 0; p < 4; ++p) {
+    // Each function's calls below are its own, so each plug-in is loaded by
+    // its name where its calls need it.
+    standin::Plugin textRef, text, num, group;
+    for (auto [name, plugin] : {std::pair<const char*, standin::Plugin*>{"qindexTextRef", &textRef},
+                                {"qindexText", &text},
+                                {"qindexNum", &num},
+                                {"qgroupNum", &group}}) {
         std::string why;
-        if (!standin::load(dir + "/" + names[p] + ".mexa64", &plugins[p], &why)) {
+        if (!standin::load(dir + "/" + name + ".mexa64", plugin, &why)) {
             std::fprintf(stderr, "standin_soak: %s\n", why.c_str());
             return 1;
         }
     }
-    const standin::Plugin& textRef = plugins[0];
-    const standin::Plugin& text = plugins[1];
-    const standin::Plugin& num = plugins[2];
-    const standin::Plugin& group = plugins[3];
 
     std::mt19937_64 random(20261218);
     for (long round = 0; round < rounds; ++round) {
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
                         "qgroupNum:capacityTooSmall");
         }
     }
-    for (standin::Plugin& plugin : plugins) standin::unload(&plugin);
+    for (standin::Plugin* plugin : {&textRef, &text, &num, &group}) standin::unload(plugin);
     check(standin::liveArrays() == 0 && standin::liveBlocks() == 0, "arrays or blocks left at the end");
     std::printf("standin soak: %llu calls, %llu fault points, %d failures\n",
                 static_cast<unsigned long long>(calls), static_cast<unsigned long long>(faultPoints),

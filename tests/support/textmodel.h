@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "outcome.h"
 #include "keytable.h"
 #include "textcases.h"
 
@@ -51,12 +52,6 @@ inline Texts textsOf(const std::vector<Element>& elements) {
                                                       : std::nullopt);
     return texts;
 }
-
-// The answers of one lookup and every console line it printed.
-struct Outcome {
-    std::vector<double> answers;
-    std::string console;
-};
 
 // The lookup told plainly: the first occurrence of a text numbers it, every
 // later one is a duplicate line, and a query text that is not a key is a

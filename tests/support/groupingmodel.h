@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "groupcases.h"
+#include "groupingcases.h"
 
 // The number of distinct values, counted by a std::unordered_map.
 inline size_t modelGroupCount(const std::vector<uint64_t>& values) {

@@ -1,14 +1,10 @@
-// Fuzzes qindexNum's core against a plain model: ordinals of nonzero key
-// words by first occurrence, a duplicate line per repeat written signed or
-// unsigned, and silent misses.
-#include <string>
-#include <unordered_map>
+// Fuzzes qindexNum's core against its plain model (nummodel.h).
 #include <vector>
 
 #include "consolelines.h"
+#include "coredrivers.h"
 #include "fuzzinput.h"
-#include "numlookup.h"
-#include "textcases.h"
+#include "nummodel.h"
 
 namespace {
 
@@ -50,34 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint64_t> keys = fuzzWords(in, in.count(4096), pool);
     const std::vector<uint64_t> queries = fuzzWords(in, in.count(4096), pool);
 
-    std::vector<NumEntry> slots(keys.size());
-    std::vector<double> answers(queries.size(), -1.0);
+    std::vector<NumEntry> entries(keys.size());
+    Outcome got;
+    got.answers.assign(queries.size(), -1.0);
     ConsoleLines console;
-    KeyTable<NumEntry> table{};
-    if (!fuzzTableWork(table, slots.data(), slots.size(), failAt, [&](KeyTable<NumEntry>& t) {
-            numIndexKeys(t, keys.data(), keys.size(), format, console);
-            numAnswerQueries(t, queries.data(), queries.size(), kMiss, answers.data());
+    if (!fuzzTableWork(failAt, [&] {
+            driveNumLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(),
+                           format, kMiss, got.answers.data(), console);
         }))
         return 0;
-
-    std::unordered_map<uint64_t, double> model;
-    std::string lines;
-    for (uint64_t k : keys) {
-        if (k == 0) continue;
-        if (model.count(k)) {
-            lines += "Warn: duplicate key " +
-                     (format == WordFormat::Signed ? std::to_string(static_cast<int64_t>(k))
-                                                   : std::to_string(k)) +
-                     "\n";
-        } else {
-            model.emplace(k, static_cast<double>(model.size() + 1));
-        }
-    }
-    for (size_t r = 0; r < queries.size(); ++r) {
-        const auto found = model.find(queries[r]);
-        FUZZ_CHECK(sameAnswer(answers[r], found == model.end() ? kMiss : found->second),
-                   "answer equals the model's");
-    }
-    FUZZ_CHECK(console.text == lines, "console lines equal the model's");
+    got.console = console.text;
+    FUZZ_CHECK(outcomeDifference(got, modelNumLookUp(keys, queries, format)).empty(),
+               "outcome equals the model's");
     return 0;
 }

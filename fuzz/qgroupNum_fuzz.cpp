@@ -1,12 +1,12 @@
 // Fuzzes qgroupNum's core against the plain model and the relations of
-// groupmodel.h, with capacities below, at and above the number of groups, and
+// groupingmodel.h, with capacities below, at and above the number of groups, and
 // the reading of the caller's capacity double against a long double model.
 #include <cmath>
 #include <vector>
 
+#include "coredrivers.h"
 #include "fuzzinput.h"
-#include "groupmodel.h"
-#include "grouping.h"
+#include "groupingmodel.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The blocks as the gateway takes them: zeroed, exactly sized.
-    std::vector<NumEntry> slots(capacity);
+    std::vector<NumEntry> entries(capacity);
     std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
     GroupColumns got;
     got.distinctValues.assign(capacity, 0);
@@ -74,21 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               got.groupNumbers.data(), got.groupCounts.data(),
                               got.groupedPositions.data()};
 
-    KeyTable<NumEntry> table{};
     GroupingPass pass = GroupingPass::Done;
-    if (!fuzzTableWork(table, slots.data(), slots.size(), failAt, [&](KeyTable<NumEntry>& t) {
-            pass = groupingCountGroups(t, values.data(), n, capacity, counts.data(), out);
-            if (pass == GroupingPass::Done) {
-                groupingOffsets(counts.data(), t.accepted, offsets.data());
-                groupingPlace(counts.data(), t.accepted, n, offsets.data(), out);
-            }
+    size_t groups = 0;
+    if (!fuzzTableWork(failAt, [&] {
+            pass = driveGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+                                 offsets.data(), &groups);
         }))
         return 0;
 
     FUZZ_CHECK((pass == GroupingPass::CapacityTooSmall) == (d > capacity),
                "capacity too small exactly when there are more groups");
     if (pass == GroupingPass::CapacityTooSmall) return 0;
-    FUZZ_CHECK(table.accepted == d, "one entry per group");
+    FUZZ_CHECK(groups == d, "one entry per group");
     FUZZ_CHECK(groupingViolation(values, capacity, got).empty(), "the grouping keeps its relations");
     const GroupColumns model = modelGrouping(values, capacity);
     for (int k = 0; k < 5; ++k) FUZZ_CHECK(got.column(k) == model.column(k), kGroupColumnNames[k]);

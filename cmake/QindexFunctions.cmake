@@ -1,0 +1,43 @@
+# qindex_read_functions(MANIFEST)
+#
+# Reads the toolbox's list of functions (functions.txt) into QINDEX_FUNCTIONS,
+# and each function's ABI profile into QINDEX_<NAME>_LINUX_RELEASE,
+# QINDEX_<NAME>_LINUX_PLAIN (a list) and QINDEX_<NAME>_MACOS. Writes the
+# names, one a line, to functions.list in the build folder, for the checks
+# that compare every other list with this one.
+
+function(qindex_read_functions manifest)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    file(STRINGS ${manifest} lines)
+    set(functions)
+    foreach(line ${lines})
+        if(line MATCHES "^[ \t]*(#|$)")
+            continue()
+        endif()
+        string(REGEX REPLACE "[ \t]+" ";" words "${line}")
+        list(LENGTH words count)
+        if(NOT count EQUAL 4)
+            message(FATAL_ERROR "functions.txt: a function line has four columns: ${line}")
+        endif()
+        list(GET words 0 name)
+        list(GET words 1 release)
+        list(GET words 2 plain)
+        list(GET words 3 macos)
+        if(NOT macos MATCHES "^(bundle|bundle-no-release-query|none)$")
+            message(FATAL_ERROR "functions.txt: ${name}: macos is bundle, bundle-no-release-query or none")
+        endif()
+        if(plain STREQUAL "-")
+            set(plain "")
+        else()
+            string(REPLACE "," ";" plain "${plain}")
+        endif()
+        list(APPEND functions ${name})
+        set(QINDEX_${name}_LINUX_RELEASE ${release} PARENT_SCOPE)
+        set(QINDEX_${name}_LINUX_PLAIN "${plain}" PARENT_SCOPE)
+        set(QINDEX_${name}_MACOS ${macos} PARENT_SCOPE)
+    endforeach()
+    set(QINDEX_FUNCTIONS ${functions} PARENT_SCOPE)
+    # For the scripts and tests that check every list against this one.
+    string(REPLACE ";" "\n" names "${functions}")
+    file(WRITE ${PROJECT_BINARY_DIR}/functions.list "${names}\n")
+endfunction()
