@@ -16,10 +16,13 @@ else
   table_file = fullfile ("build", "bench", "octave-results.md");
 endif
 addpath (toolbox);
+% The list of functions and the memory reader the tests use.
+addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "octave", "support"));
 
-% The .mex builds, linked as NAME_mex.mex into a folder of their own, so that
-% both builds can be called by name in one session.
-names = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"};
+% The .mex builds of every function of functions.txt, linked as NAME_mex.mex
+% into a folder of their own, so that both builds can be called by name in
+% one session.
+names = qindexFunctions ();
 mexdir = tempname ();
 mkdir (mexdir);
 for k = 1:numel (names)
@@ -110,12 +113,7 @@ function ok = same_groups (q, b)
        && ! any ([d(k+1:end); f(k+1:end); c(k+1:end)]);
 endfunction
 
-% Memory, in kB: this process's resident and peak sizes, and what the system
-% has available.
-function kb = status_kb (field)
-  s = fileread (sprintf ("/proc/%d/status", getpid ()));
-  kb = sscanf (s(strfind (s, [field ":"]) + numel (field) + 1:end), "%d", 1);
-endfunction
+% The memory the system has available, in kB.
 function kb = available_kb ()
   s = fileread ("/proc/meminfo");
   kb = sscanf (s(strfind (s, "MemAvailable:") + 13:end), "%d", 1);
@@ -152,7 +150,7 @@ for n = sizes
       continue;
     endif
   endif
-  start_kb = status_kb ("VmRSS");
+  start_kb = residentKb ();
   [keys, queries] = text_data (n);
   reps = runs_at (n);
   [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
@@ -166,7 +164,8 @@ for n = sizes
     rows = add_row (rows, sprintf ("`%s` vs `ismember` (cellstr)", name{1}), n, t_builtin, t_oct, t_mex);
   endfor
   if (n == 1e6)
-    text_kb_per_element = (status_kb ("VmHWM") - start_kb) / n;
+    [~, peak_kb] = residentKb ();
+    text_kb_per_element = (peak_kb - start_kb) / n;
   endif
   clear keys queries b tf loc r_oct r_mex lines_oct lines_mex;
 endfor

@@ -4,9 +4,9 @@
 #   bash scripts/reliability.sh [FUZZ_SECONDS]
 # Builds into build/, fuzzes every core for FUZZ_SECONDS (default 60), runs the
 # hostile Octave table, the stand-in host soak with its fault sweeps (plain
-# and under valgrind), and the Octave soak of all four functions (10,000 calls
-# each). Every figure is written even when a part fails; the exit status is 1
-# then.
+# and under valgrind), and the Octave soak of every function of functions.txt
+# (10,000 calls each). Every figure is written even when a part fails; the
+# exit status is 1 then.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -41,9 +41,9 @@ done
     echo
     echo "| check | figure |"
     echo "|---|---|"
-    for target in $(awk '!/^[[:space:]]*(#|$)/ {print $1}' functions.txt); do
-        runs=$(sed -n "s/^$target //p" build-fuzz/fuzz-runs.txt)
-        echo "| fuzz \`${target}_fuzz\`, ${seconds} s | ${runs:-no} executions, no difference |"
+    awk '!/^[[:space:]]*(#|$)/ {print $1}' functions.txt | while read -r name; do
+        runs=$(sed -n "s/^$name //p" build-fuzz/fuzz-runs.txt 2>/dev/null)
+        echo "| fuzz \`${name}_fuzz\`, ${seconds} s | ${runs:-no} executions, no difference |"
     done
     for build in oct mex; do
         sed -n 's/^hostile rows: \([0-9]*\), failed: \([0-9]*\)$/| hostile Octave calls, `.'$build'` | \1 rows, \2 failed |/p' "$log/hostile-$build.log"
@@ -51,7 +51,7 @@ done
     sed -n 's/^standin soak: \([0-9]*\) calls, \([0-9]*\) fault points, \([0-9]*\) failures$/| stand-in host soak | \1 calls, \2 fault points (every allocation failing in turn), \3 failures |/p' "$log/standin.log"
     sed -n 's/^standin soak: \([0-9]*\) calls, \([0-9]*\) fault points, \([0-9]*\) failures$/| the same under valgrind --leak-check=full | \1 calls, \2 fault points, \3 failures, valgrind status '"$valgrind_status"' |/p' "$log/valgrind.log"
     for build in oct mex; do
-        awk -v build=$build '/^soak: q[A-Za-z]*: / {
+        awk -v build=$build '/^soak: [A-Za-z0-9_]+: / && $2 != "session:" {
                 name = $2; sub(":", "", name); growth = $14; gsub("[(+]", "", growth)
                 printf "| Octave soak `%s.%s` | %s calls, %s wrong; VmRSS %s kB before, %s kB after (%+d kB)%s |\n",
                        name, build, $3, $5, $8, $11, growth,

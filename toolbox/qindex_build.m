@@ -1,10 +1,10 @@
 function qindex_build(uthashDir)
 %QINDEX_BUILD  Build the qindex plug-ins with this host's own mex command.
-%   QINDEX_BUILD builds qindexTextRef, qindexText, qindexNum and qgroupNum
-%   from the sources in the folder above this one, and places each binary
-%   beside its help file, in the folder that holds QINDEX_BUILD. Run it once
-%   inside MATLAB (R2018a or later) or GNU Octave, then add this folder to
-%   the path:
+%   QINDEX_BUILD builds every function that functions.txt in the folder
+%   above this one names, from the sources in that folder, and places each
+%   binary beside its help file, in the folder that holds QINDEX_BUILD. Run
+%   it once inside MATLAB (R2018a or later) or GNU Octave, then add this
+%   folder to the path:
 %
 %     run('qindex/toolbox/qindex_build.m')    % or cd there and qindex_build
 %     addpath('qindex/toolbox')
@@ -34,7 +34,7 @@ inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 back = cd(root);
 restoreFolder = onCleanup(@() cd(back));
 
-plugins = qindex_plugins();
+plugins = qindex_plugins(root);
 for k = 1:numel(plugins)
     name = plugins(k).name;
     defines = {['QINDEX_PLUGIN_' upper(name)], ['QINDEX_FUNCTION="' name '"']};
@@ -54,15 +54,31 @@ for k = 1:numel(plugins)
 end
 end
 
-function plugins = qindex_plugins()
-% The plug-ins and the sources of each, relative to the source folder.
-common = 'common/hostmemory.cpp';
-plugins = struct( ...
-    'name', {'qindexTextRef', 'qindexText', 'qindexNum', 'qgroupNum'}, ...
-    'sources', {{'qindexTextRef/qindexTextRef.cpp', common}, ...
-                {'qindexText/qindexText.cpp', common}, ...
-                {'qindexNum/qindexNum.cpp', common}, ...
-                {'qgroupNum/qgroupNum.cpp', common}});
+function plugins = qindex_plugins(root)
+% The plug-ins and the sources of each, relative to the source folder ROOT:
+% every function that ROOT/functions.txt names, built from NAME/NAME.cpp and
+% the memory functions all of them share.
+names = qindex_functions(fullfile(root, 'functions.txt'));
+sources = cell(size(names));
+for k = 1:numel(names)
+    sources{k} = {[names{k} '/' names{k} '.cpp'], 'common/hostmemory.cpp'};
+end
+plugins = struct('name', names, 'sources', sources);
+end
+
+function names = qindex_functions(file)
+% The first word of every line of FILE that is neither blank nor a comment
+% (#), as a row cell of names.
+if ~exist(file, 'file')
+    error('qindex_build:noFunctionList', 'There is no list of functions at %s.', file);
+end
+words = regexp(fileread(file), '^[ \t]*([^#\s]\S*)', 'tokens', 'lineanchors');
+names = cellfun(@(w) w{1}, words, 'UniformOutput', false);
+bad = ~cellfun(@isvarname, names);
+if isempty(names) || any(bad)
+    error('qindex_build:badFunctionList', ...
+          'The list of functions %s names no function, or a name that is not one.', file);
+end
 end
 
 function build_in_matlab(name, sources, defines, folders, outdir)

@@ -1,137 +1,15 @@
 ## Hostile calls of all four plug-ins in GNU Octave, as one table. Every row
-## must either answer as the plain models below say, console lines included,
-## or raise its identified error; after every row the session must still
-## answer a plain call right. Wrong argument counts and classes, texts with
-## any bytes and of the lengths around the 16-byte field, empty arrays of
-## every shape, and capacities at and beyond every edge.
+## must either answer as the plain models of support/ say, console lines
+## included, or raise its identified error; after every row the session must
+## still answer a plain call right. Wrong argument counts and classes, texts
+## with any bytes and of the lengths around the 16-byte field, empty arrays
+## of every shape, and capacities at and beyond every edge.
 
 ## One row: the function, the number of outputs, the inputs, and either the
 ## error identifier the call must raise or a model of its outputs and console
-## lines: model (args) gives {outputs, console}.
+## lines: [outputs, console] = model (args{:}).
 %!function r = row (f, nout, args, expected)
 %!  r = struct ("f", f, "nout", nout, "args", {args}, "expected", {expected});
-%!endfunction
-
-## A text as the plug-ins read an element: a char array's characters in
-## column-major order up to the first zero byte; false for an element that
-## holds no char array.
-%!function t = elementText (e)
-%!  if (! ischar (e))
-%!    t = false;
-%!    return;
-%!  endif
-%!  t = reshape (e, 1, numel (e));
-%!  z = find (t == 0, 1);
-%!  if (! isempty (z))
-%!    t = t(1:z-1);
-%!  endif
-%!endfunction
-
-## The text lookup told plainly: ordinals by first occurrence, a duplicate
-## line per repeat, a not-found line per query text that is not a key.
-%!function out = textModel (args)
-%!  [keys, queries] = deal (args{:});
-%!  held = {};
-%!  console = "";
-%!  for i = 1:numel (keys)
-%!    t = elementText (keys{i});
-%!    if (islogical (t))
-%!      continue;
-%!    endif
-%!    if (any (strcmp (held, t)))
-%!      console = [console, "Warn: duplicate key ", t, "\n"];
-%!    else
-%!      held{end+1} = t;
-%!    endif
-%!  endfor
-%!  answers = NaN (numel (queries), 1);
-%!  for r = 1:numel (queries)
-%!    t = elementText (queries{r});
-%!    if (islogical (t))
-%!      continue;
-%!    endif
-%!    k = find (strcmp (held, t), 1);
-%!    if (isempty (k))
-%!      console = [console, "Warn: key ", t, " not found\n"];
-%!    else
-%!      answers(r) = k;
-%!    endif
-%!  endfor
-%!  out = {{answers}, console};
-%!endfunction
-
-## A 64-bit word written in decimal, exactly: signed when asked.
-%!function s = wordText (w, signed)
-%!  negative = signed && bitget (w, 64);
-%!  if (negative)
-%!    w = bitcmp (w) + 1;
-%!  endif
-%!  ## Long division by 10 on the two 32-bit halves, exact in doubles.
-%!  hi = double (bitshift (w, -32));
-%!  lo = double (bitand (w, uint64 (4294967295)));
-%!  s = "";
-%!  do
-%!    rest = mod (hi, 10) * 4294967296 + lo;
-%!    hi = floor (hi / 10);
-%!    s = [char("0" + mod(rest, 10)), s];
-%!    lo = floor (rest / 10);
-%!  until (hi == 0 && lo == 0)
-%!  if (negative)
-%!    s = ["-", s];
-%!  endif
-%!endfunction
-
-## The integer lookup told plainly: words compared as bit patterns, a key
-## word 0 skipped, a duplicate line per repeat, misses silent.
-%!function out = numModel (args)
-%!  [keys, queries] = deal (args{:});
-%!  kw = typecast (keys(:), "uint64");
-%!  qw = typecast (queries(:), "uint64");
-%!  held = zeros (0, 1, "uint64");
-%!  console = "";
-%!  for i = 1:numel (kw)
-%!    if (kw(i) == 0)
-%!      continue;
-%!    elseif (any (held == kw(i)))
-%!      console = [console, "Warn: duplicate key ", wordText(kw(i), isa (keys, "int64")), "\n"];
-%!    else
-%!      held(end+1, 1) = kw(i);
-%!    endif
-%!  endfor
-%!  answers = NaN (numel (qw), 1);
-%!  for r = 1:numel (qw)
-%!    k = find (held == qw(r), 1);
-%!    if (! isempty (k))
-%!      answers(r) = k;
-%!    endif
-%!  endfor
-%!  out = {{answers}, console};
-%!endfunction
-
-## The grouping told plainly, for a capacity of at least the groups; all five
-## outputs (a call that asks for fewer gets the first ones).
-%!function out = groupModel (args)
-%!  [values, capacity] = deal (args{:});
-%!  w = typecast (values(:), "uint64");
-%!  c = fix (double (capacity));
-%!  d = zeros (c, 1, "uint64");
-%!  f = zeros (c, 1, "uint64");
-%!  n = zeros (c, 1, "uint64");
-%!  g = zeros (numel (w), 1, "uint64");
-%!  groups = 0;
-%!  for i = 1:numel (w)
-%!    k = find (d(1:groups) == w(i), 1);
-%!    if (isempty (k))
-%!      groups += 1;
-%!      k = groups;
-%!      d(k) = w(i);
-%!      f(k) = i;
-%!    endif
-%!    g(i) = k;
-%!    n(k) += 1;
-%!  endfor
-%!  [~, p] = sort (double (g));
-%!  out = {{d, f, g, n, uint64(p(:))}, ""};
 %!endfunction
 
 ## Makes one row's call; returns "" when it did what the row says, or why not.
@@ -158,8 +36,7 @@
 %!    why = sprintf ("answered instead of raising %s", r.expected);
 %!    return;
 %!  endif
-%!  model = r.expected (r.args);
-%!  [want, wantConsole] = deal (model{:});
+%!  [want, wantConsole] = r.expected (r.args{:});
 %!  for k = 1:max (r.nout, 1)
 %!    if (k > numel (outputs) || ! isequaln (outputs{k}, want{k}) ...
 %!        || ! strcmp (class (outputs{k}), class (want{k})))

@@ -9,7 +9,7 @@
 %!shared texts_cases
 %! mexdir = tempname ();
 %! mkdir (mexdir);
-%! for name = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"}
+%! for name = qindexFunctions ()
 %!   here = fileparts (which (name{1}));
 %!   symlink (fullfile (here, [name{1} ".mex"]), fullfile (mexdir, [name{1} "_mex.mex"]));
 %! endfor
@@ -57,37 +57,6 @@
 %!  assert (out, mex_out);
 %!endfunction
 
-## The identifier of the error that evaluating a call raises, or "".
-%!function id = error_id (name, varargin)
-%!  id = "";
-%!  try
-%!    feval (name, varargin{:});
-%!  catch err
-%!    id = err.identifier;
-%!  end_try_catch
-%!endfunction
-
-## Random texts as a cell array: byte strings of 0 to 20 characters, zeros
-## and non-ASCII bytes among them, some two rows high, drawn from a pool of
-## `distinct` so that repeats are many, and now and then an element that is
-## not a char array.
-%!function c = random_texts (n, distinct, shape)
-%!  pool = cell (1, distinct);
-%!  for i = 1:distinct
-%!    len = randi ([0 20]);
-%!    bytes = randi ([1 255], 1, len);
-%!    bytes(rand (1, len) < 0.03) = 0;
-%!    pool{i} = char (bytes);
-%!    if (mod (len, 2) == 0 && rand () < 0.2)
-%!      pool{i} = reshape (pool{i}, 2, []);
-%!    endif
-%!  endfor
-%!  c = pool(randi (distinct, shape(1), shape(2)));
-%!  others = {[], 5, {"x"}, uint8([65 66]), true};
-%!  skip = find (rand (shape) < 0.05);
-%!  c(skip) = others(randi (numel (others), 1, numel (skip)));
-%!endfunction
-
 %!test
 %! ## The builds are the ones meant: NAME.oct and NAME_mex.mex.
 %! [~, ~, ext] = fileparts (which ("qindexText"));
@@ -124,13 +93,18 @@
 %! assert (lines, ["Warn: duplicate key " u "\nWarn: key " u "! not found\nWarn: key zw not found\n"]);
 
 %!test
-%! ## Random texts, many repeats and misses, of several shapes.
+%! ## Random texts, many repeats and misses, of several shapes, answered as
+%! ## the model says.
 %! rand ("seed", 11);
 %! for shape = {[1 2000], [40 50], [0 3]}
-%!   keys = random_texts (prod (shape{1}), 700, shape{1});
-%!   queries = random_texts (1500, 1000, [1500 1]);
-%!   both ("qindexTextRef", 1, keys, queries);
-%!   both ("qindexText", 1, keys, queries);
+%!   keys = randomTexts (shape{1}, 700);
+%!   queries = randomTexts ([1500 1], 1000);
+%!   [want, wantLines] = textModel (keys, queries);
+%!   for name = {"qindexTextRef", "qindexText"}
+%!     [lines, r] = both (name{1}, 1, keys, queries);
+%!     assert (r, want);
+%!     assert (lines, wantLines);
+%!   endfor
 %! endfor
 
 %!test
@@ -149,18 +123,21 @@
 %! assert (lines, sprintf ("Warn: duplicate key %d\n", 5000:-1:1));
 
 %!test
-%! ## Random words of every accepted class, zeros and repeats among them.
+%! ## Random words of every accepted class, zeros and repeats among them,
+%! ## answered as the model says.
 %! rand ("seed", 12);
 %! k = int64 (randi ([-300 300], 1, 3000));
 %! q = int64 (randi ([-400 400], 30, 100));
 %! [lines, r] = both ("qindexNum", 1, k, q);
 %! assert (! isempty (lines));
-%! both ("qindexNum", 1, typecast (k, "uint64"), q);
-%! both ("qindexNum", 1, k, typecast (q(:), "uint64"));
-%! both ("qindexNum", 1, double (k), double (q));
-%! both ("qindexNum", 1, 1:50, [3 4; 5 60]);
-%! both ("qindexNum", 1, eye (4), 1);
-%! both ("qindexNum", 1, int64 (7), int64 (zeros (0, 3)));
+%! calls = {{k, q}, {typecast(k, "uint64"), q}, {k, typecast(q(:), "uint64")}, ...
+%!          {double(k), double(q)}, {1:50, [3 4; 5 60]}, {eye(4), 1}, {int64(7), int64(zeros(0, 3))}};
+%! for c = calls
+%!   [lines, r] = both ("qindexNum", 1, c{1}{:});
+%!   [want, wantLines] = numModel (c{1}{:});
+%!   assert (r, want);
+%!   assert (lines, wantLines);
+%! endfor
 %! both ("qindexNum", 0, int64 ([1 1]), int64 (1));
 
 %!test
@@ -181,16 +158,20 @@
 %! rand ("seed", 13);
 %! x = int64 (randi ([-200 200], 50, 80));
 %! d = numel (unique (x));
+%! want = groupModel (x, d + 3);
 %! for nout = 0:5
-%!   both ("qgroupNum", nout, x, d + 3);
+%!   [~, out] = both ("qgroupNum", nout, x, d + 3);
+%!   assert (out, want(1:max (nout, 1)));
 %! endfor
 %! [~, out] = both ("qgroupNum", 5, typecast (x(:), "uint64"), d);
 %! assert (nnz (out{4}), d);
-%! both ("qgroupNum", 5, double (x), 4000);
-%! both ("qgroupNum", 5, zeros (0, 3, "int64"), 3.9);
-%! both ("qgroupNum", 5, int64 ([4 4 1]), int8 (2));
-%! both ("qgroupNum", 5, int64 ([4 4 1]), single (2.5));
-%! both ("qgroupNum", 5, int64 ([]), -0.5);
+%! assert (out, groupModel (typecast (x(:), "uint64"), d));
+%! calls = {{double(x), 4000}, {zeros(0, 3, "int64"), 3.9}, {int64([4 4 1]), int8(2)}, ...
+%!          {int64([4 4 1]), single(2.5)}, {int64([]), -0.5}};
+%! for c = calls
+%!   [~, out] = both ("qgroupNum", 5, c{1}{:});
+%!   assert (out, groupModel (c{1}{:}));
+%! endfor
 
 %!test
 %! ## Every bad call raises the same identifier in both builds.
@@ -214,11 +195,11 @@
 %!   {"qgroupNum", int64([1 2 3]), 2}, {"qgroupNum", int64(0), 0}};
 %! for k = 1:numel (bad)
 %!   [name, args] = deal (bad{k}{1}, bad{k}(2:end));
-%!   id = error_id (name, args{:});
+%!   id = errorId (name, args{:});
 %!   assert (strncmp (id, [name ":"], numel (name) + 1), "%s raised '%s'", name, id);
-%!   assert (error_id ([name "_mex"], args{:}), id);
+%!   assert (errorId ([name "_mex"], args{:}), id);
 %! endfor
-%! ## Too many outputs, which error_id cannot ask for.
+%! ## Too many outputs, which errorId cannot ask for.
 %! for name = {"qindexTextRef", "qindexText", "qindexNum"}
 %!   args = {{"a"}, {"a"}};
 %!   if (strcmp (name{1}, "qindexNum")) args = {int64(1), int64(1)}; endif
@@ -240,23 +221,17 @@
 %!   end_try_catch
 %! endfor
 
-## The resident memory of this Octave process, in kB.
-%!function kb = resident_kb ()
-%!  status = fileread (sprintf ("/proc/%d/status", getpid ()));
-%!  kb = sscanf (status(strfind (status, "VmRSS:") + 6:end), "%d", 1);
-%!endfunction
-
 %!test
 %! ## A call ended by an error leaves nothing allocated: the .oct's entry
 %! ## array and key table for 200000 values, filled and then abandoned by
 %! ## the capacity error, do not pile up over repeated calls.
 %! x = int64 (1:2e5 + 1);
 %! for k = 1:3
-%!   assert (error_id ("qgroupNum", x, 2e5), "qgroupNum:capacityTooSmall");
+%!   assert (errorId ("qgroupNum", x, 2e5), "qgroupNum:capacityTooSmall");
 %! endfor
-%! before = resident_kb ();
+%! before = residentKb ();
 %! for k = 1:20
-%!   assert (error_id ("qgroupNum", x, 2e5), "qgroupNum:capacityTooSmall");
+%!   assert (errorId ("qgroupNum", x, 2e5), "qgroupNum:capacityTooSmall");
 %! endfor
 %! ## Every leaked call would keep its 14 MB of entries, and its table.
-%! assert (resident_kb () - before < 100e3, true);
+%! assert (residentKb () - before < 100e3, true);

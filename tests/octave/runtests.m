@@ -1,11 +1,14 @@
 % Runs the %!test and %!error blocks of one test file against the built
 % plug-ins:  octave-cli --no-history -q runtests.m TOOLBOXDIR TESTFILE [EXT]
-% With EXT (oct or mex), first checks that every function of the toolbox is
-% taken from its NAME.EXT in TOOLBOXDIR, so a run cannot test the other build.
+% The test files find the plain models and helpers of support/ beside this
+% file on the path. With EXT (oct or mex), first checks that every function
+% of functions.txt is taken from its NAME.EXT in TOOLBOXDIR, so a run cannot
+% test the other build.
 args = argv ();
 addpath (args{1});
+addpath (fullfile (fileparts (mfilename ("fullpath")), "support"));
 if (numel (args) > 2)
-  for name = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"}
+  for name = qindexFunctions ()
     found = which (name{1});
     [~, ~, ext] = fileparts (found);
     if (! strcmp (ext, ["." args{3}]))

@@ -1,9 +1,10 @@
-## Soak of the four plug-ins in one GNU Octave session:
+## Soak of the plug-ins in one GNU Octave session:
 ##   octave-cli --no-history -q soak.m TOOLBOXDIR [CALLS [TOLERANCE_KB]]
 ##   ... soak.m TOOLBOXDIR CALLS TOLERANCE_KB qindexNum,qgroupNum
-## CALLS calls of each function (default 10000, default all four) on mixed
-## random inputs, one in ten of them outside the form or over capacity, every
-## answer and console line checked against plain models. The session's
+## CALLS calls of each function (default 10000; by default every function of
+## functions.txt) on mixed random inputs, one in ten of them outside the form
+## or over capacity, every answer and console line checked against the plain
+## models of tests/octave/support, which this adds to the path. The session's
 ## resident size (VmRSS) is read after a warm-up of CALLS/10 calls of the
 ## function and again after its CALLS calls; it may grow by at most
 ## TOLERANCE_KB (default 512 kB), the slack Octave's own heap needs, while a
@@ -12,53 +13,6 @@
 
 1;
 
-## The session's resident size in kB.
-function kb = residentKb ()
-  status = fileread ("/proc/self/status");
-  kb = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
-endfunction
-
-## Random texts from a small alphabet, with '%' signs, non-ASCII letters and
-## lengths around the 16-byte field; one in twelve elements holds a number.
-function c = randomTexts (n)
-  pieces = {"a", "b", "%s", "é", "0123456789abcde", "%d%n"};
-  lengths = floor (4 * rand (1, n));
-  picks = 1 + floor (6 * rand (3, n));
-  c = cell (1, n);
-  for i = 1:n
-    c{i} = [pieces{picks(1:lengths(i), i)}];
-  endfor
-  c(rand (1, n) < 1/12) = {1};
-endfunction
-
-## The text lookup told plainly: ordinals by first occurrence, duplicate
-## lines in key order, then not-found lines in query order.
-function [answers, console] = textModel (keys, queries)
-  isText = cellfun (@ischar, keys);
-  texts = keys(isText);
-  [~, first] = unique (texts, "first");
-  accepted = texts(sort (first));
-  repeats = true (1, numel (texts));
-  repeats(first) = false;
-  console = "";
-  if (any (repeats))
-    console = sprintf ("Warn: duplicate key %s\n", texts(repeats){:});
-  endif
-  answers = NaN (numel (queries), 1);
-  for r = 1:numel (queries)
-    q = queries{r};
-    if (! ischar (q))
-      continue;
-    endif
-    k = find (strcmp (accepted, q), 1);
-    if (isempty (k))
-      console = [console, sprintf("Warn: key %s not found\n", q)];
-    else
-      answers(r) = k;
-    endif
-  endfor
-endfunction
-
 ## Random int64 words: many zeros and repeats, some near -1.
 function w = randomWords (n)
   w = int64 (randi ([0 40], 1, n));
@@ -66,50 +20,19 @@ function w = randomWords (n)
   w(rand (1, n) < 0.1) = -randi (3);
 endfunction
 
-function [answers, console] = numModel (keys, queries)
-  nonzero = keys(keys != 0);
-  [~, first] = unique (nonzero, "first");
-  accepted = nonzero(sort (first));
-  repeats = true (1, numel (nonzero));
-  repeats(first) = false;
-  console = "";
-  if (any (repeats))
-    console = sprintf ("Warn: duplicate key %d\n", nonzero(repeats));
-  endif
-  [found, at] = ismember (queries, accepted);
-  answers = NaN (numel (queries), 1);
-  answers(found) = at(found);
-endfunction
-
-## The five columns for a capacity of at least the groups.
-function out = groupModel (values, capacity)
-  [u, first, j] = unique (values(:), "first");
-  [firsts, order] = sort (first);
-  rank(order) = 1:numel (order);
-  g = rank(j(:))(:);
-  k = numel (u);
-  out = {zeros(capacity, 1, "uint64"), zeros(capacity, 1, "uint64"), uint64(g), ...
-         zeros(capacity, 1, "uint64"), []};
-  out{1}(1:k) = typecast (u(order), "uint64");
-  out{2}(1:k) = firsts;
-  out{4}(1:k) = accumarray (g, 1, [k, 1]);
-  [~, p] = sort (g);
-  out{5} = uint64 (p(:));
-endfunction
-
 ## One call of a text lookup f, outside the form when bad; returns 1 when
 ## it went wrong.
 function wrong = textCall (f, bad)
-  keys = randomTexts (floor (61 * rand ()));
-  queries = randomTexts (floor (61 * rand ()));
+  keys = randomTexts ([1, floor(61 * rand ())], 40);
+  queries = randomTexts ([1, floor(61 * rand ())], 40);
   try
     if (bad)
       f (keys, "not a cell");
       wrong = 1;
     else
       [console, answers] = evalc ("f (keys, queries)");
-      [wantAnswers, wantConsole] = textModel (keys, queries);
-      wrong = ! (isequaln (answers, wantAnswers) && strcmp (console, wantConsole));
+      [want, wantConsole] = textModel (keys, queries);
+      wrong = ! (isequaln ({answers}, want) && strcmp (console, wantConsole));
     endif
   catch err
     wrong = ! (bad && strcmp (err.identifier, [func2str(f), ":queriesNotCell"]));
@@ -125,8 +48,8 @@ function wrong = numCall (bad)
       wrong = 1;
     else
       [console, answers] = evalc ("qindexNum (keys, queries)");
-      [wantAnswers, wantConsole] = numModel (keys, queries);
-      wrong = ! (isequaln (answers, wantAnswers) && strcmp (console, wantConsole));
+      [want, wantConsole] = numModel (keys, queries);
+      wrong = ! (isequaln ({answers}, want) && strcmp (console, wantConsole));
     endif
   catch err
     wrong = ! (bad && strcmp (err.identifier, "qindexNum:queriesNotInt64"));
@@ -140,8 +63,9 @@ function wrong = groupCall (bad)
   capacity = groups + floor (3 * rand ()) * ! bad - bad;
   try
     out = cell (1, 5);
-    [out{:}] = qgroupNum (values, capacity);
-    wrong = bad || ! isequal (out, groupModel (values, capacity));
+    console = evalc ("[out{:}] = qgroupNum (values, capacity);");
+    [want, wantConsole] = groupModel (values, capacity);
+    wrong = bad || ! (isequal (out, want) && strcmp (console, wantConsole));
   catch err
     wrong = ! (bad && strcmp (err.identifier, "qgroupNum:capacityTooSmall"));
   end_try_catch
@@ -157,11 +81,14 @@ function wrong = soakCall (name, k)
       wrong = numCall (bad);
     case "qgroupNum"
       wrong = groupCall (bad);
+    otherwise
+      error ("soak:noCall", "the soak has no calls of %s", name);
   endswitch
 endfunction
 
 args = argv ();
 addpath (args{1});
+addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "octave", "support"));
 calls = 10000;
 if (numel (args) > 1)
   calls = str2double (args{2});
@@ -170,7 +97,7 @@ toleranceKb = 512;
 if (numel (args) > 2)
   toleranceKb = str2double (args{3});
 endif
-names = {"qindexTextRef", "qindexText", "qindexNum", "qgroupNum"};
+names = qindexFunctions ();
 if (numel (args) > 3)
   names = strsplit (args{4}, ",");
 endif

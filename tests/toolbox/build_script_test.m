@@ -12,8 +12,9 @@ work = tempname ();
 root = fullfile (work, "qindex sources");
 mkdir (root);
 unwind_protect
-  for folder = [{"common", "toolbox"}, names]
-    copyfile (fullfile (sourcedir, folder{1}), fullfile (root, folder{1}));
+  ## The list of functions the build script reads, and the sources.
+  for entry = [{"functions.txt", "common", "toolbox"}, names]
+    copyfile (fullfile (sourcedir, entry{1}), fullfile (root, entry{1}));
   endfor
   stale = [glob(fullfile (root, "toolbox", "*.mex*")); glob(fullfile (root, "toolbox", "*.oct"))];
   if (! isempty (stale))

@@ -3,9 +3,9 @@
 #         -DSTAGE=... -DOUTPUT=.../qindex-VERSION.tar.gz -P make_package.cmake
 #
 # The tarball holds one folder, qindex-VERSION, with DESCRIPTION, COPYING and
-# src/: the Makefile, helptext.sh, common/, one folder per plug-in with its
-# sources, and help/ with the help files, which the Makefile places beside the
-# binaries.
+# src/: the Makefile, functions.txt (the list of plug-ins the Makefile
+# builds), helptext.sh, common/, one folder per plug-in with its sources, and
+# help/ with the help files, which the Makefile places beside the binaries.
 string(REPLACE "," ";" PLUGINS "${PLUGINS}")
 get_filename_component(top ${OUTPUT} NAME)
 string(REGEX REPLACE "\\.tar\\.gz$" "" top ${top})
@@ -14,7 +14,8 @@ set(root ${STAGE}/${top})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${root}/src/help)
 file(COPY ${DESCRIPTION} ${PACKAGE_DIR}/COPYING DESTINATION ${root})
-file(COPY ${PACKAGE_DIR}/Makefile ${SOURCE_DIR}/toolbox/helptext.sh DESTINATION ${root}/src)
+file(COPY ${PACKAGE_DIR}/Makefile ${SOURCE_DIR}/functions.txt ${SOURCE_DIR}/toolbox/helptext.sh
+     DESTINATION ${root}/src)
 foreach(folder common ${PLUGINS})
     file(COPY ${SOURCE_DIR}/${folder} DESTINATION ${root}/src)
 endforeach()
