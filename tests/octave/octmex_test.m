@@ -199,8 +199,8 @@
 %!   assert (strncmp (id, [name ":"], numel (name) + 1), "%s raised '%s'", name, id);
 %!   assert (errorId ([name "_mex"], args{:}), id);
 %! endfor
-%! ## Too many outputs, which errorId cannot ask for.
-%! for name = {"qindexTextRef", "qindexText", "qindexNum"}
+%! ## Too many outputs, which errorId cannot ask for: every lookup.
+%! for name = setdiff (qindexFunctions (), {"qgroupNum"})
 %!   args = {{"a"}, {"a"}};
 %!   if (strcmp (name{1}, "qindexNum")) args = {int64(1), int64(1)}; endif
 %!   for build = {name{1}, [name{1} "_mex"]}
