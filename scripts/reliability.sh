@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures the reliability figures and writes them into README.md, between
-# the reliability markers:
+# Measures the reliability figures and writes them into docs/RELIABILITY.md,
+# between the reliability markers:
 #   bash scripts/reliability.sh [FUZZ_SECONDS]
 # Builds into build/, fuzzes every core for FUZZ_SECONDS (default 60), runs the
 # hostile Octave table, the stand-in host soak with its fault sweeps (plain
@@ -61,13 +61,13 @@ done
 } >"$log/figures.md"
 cat "$log/figures.md"
 
-# Into README.md, in place of the figures between the markers.
+# Into docs/RELIABILITY.md, in place of the figures between the markers.
 begin='<!-- reliability figures: begin -->'
 end='<!-- reliability figures: end -->'
-if grep -qF "$begin" README.md; then
+if grep -qF "$begin" docs/RELIABILITY.md; then
     awk -v begin="$begin" -v end="$end" -v figures="$log/figures.md" '
         $0 == begin { print; while ((getline line < figures) > 0) print line; skip = 1; next }
         $0 == end { skip = 0 }
-        !skip { print }' README.md >"$log/README.md" && mv "$log/README.md" README.md
+        !skip { print }' docs/RELIABILITY.md >"$log/RELIABILITY.md" && mv "$log/RELIABILITY.md" docs/RELIABILITY.md
 fi
 exit "$status"
