@@ -14,6 +14,12 @@
 // writing. Only a hint: the address need not be valid.
 #define QINDEX_PREFETCH(address) __builtin_prefetch(address)
 #define QINDEX_PREFETCH_WRITE(address) __builtin_prefetch((address), 1)
+// Binds calls of a host operation to one version of its name in the host
+// library (the Linux host ABI's plain names at libmx version v7.3): a
+// directive of the ELF assemblers, and only the Linux host ABI, which these
+// compilers alone build, uses it. Others leave it undefined, so that such a
+// build stops at the binding instead of binding the wrong name.
+#define QINDEX_SYMVER(name, version) __asm__(".symver " #name "," #name "@" version)
 #elif defined(_MSC_VER)
 #include <intrin.h>
 #define QINDEX_ALWAYS_INLINE __forceinline

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler.h"
+
 #if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
 
 #include <mex.h>
@@ -119,14 +121,17 @@ void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVers
 #define QINDEX_PLAIN_mxCreateDoubleMatrix 1
 #define QINDEX_PLAIN_mxCreateNumericMatrix 1
 #elif defined(QINDEX_HOST_MEXA64)
+#if !defined(QINDEX_SYMVER)
+#error "the Linux host ABI's versioned names need g++ or clang"
+#endif
 #if defined(QINDEX_PLAIN_mxGetCell)
-__asm__(".symver mxGetCell,mxGetCell@v7.3");
+QINDEX_SYMVER(mxGetCell, "v7.3");
 #endif
 #if defined(QINDEX_PLAIN_mxCreateDoubleMatrix)
-__asm__(".symver mxCreateDoubleMatrix,mxCreateDoubleMatrix@v7.3");
+QINDEX_SYMVER(mxCreateDoubleMatrix, "v7.3");
 #endif
 #if defined(QINDEX_PLAIN_mxCreateNumericMatrix)
-__asm__(".symver mxCreateNumericMatrix,mxCreateNumericMatrix@v7.3");
+QINDEX_SYMVER(mxCreateNumericMatrix, "v7.3");
 #endif
 #elif defined(QINDEX_PLAIN_mxGetCell) || defined(QINDEX_PLAIN_mxCreateDoubleMatrix) || \
     defined(QINDEX_PLAIN_mxCreateNumericMatrix)
