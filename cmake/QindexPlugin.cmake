@@ -62,16 +62,15 @@ function(qindex_read_functions manifest)
     file(WRITE ${PROJECT_BINARY_DIR}/functions.list "${names}\n")
 endfunction()
 
-# The macOS bundles are built whenever the cross tools are here, and not in
-# a cross build for another system (that one proves its own system alone).
+# The macOS bundles are built whenever the cross tools are here, but not
+# with the sanitizers nor in a cross build for another system (that one
+# proves its own system alone). QINDEX_MACOS_SKIPPED says why the tests skip
+# them where only the tools are missing.
 find_program(QINDEX_CLANGXX NAMES clang++ clang++-14)
 find_program(QINDEX_LD64 NAMES ld64.lld ld64.lld-14 PATHS /usr/lib/llvm-14/bin)
-if(CMAKE_CROSSCOMPILING)
+set(QINDEX_MACOS_SKIPPED "")
+if(CMAKE_CROSSCOMPILING OR QINDEX_SANITIZE)
     set(QINDEX_MACOS OFF)
-    set(QINDEX_MACOS_SKIPPED "the macOS bundles are not built in a cross build")
-elseif(QINDEX_SANITIZE)
-    set(QINDEX_MACOS OFF)
-    set(QINDEX_MACOS_SKIPPED "the macOS bundles are not built with the sanitizers")
 elseif(QINDEX_CLANGXX AND QINDEX_LD64)
     set(QINDEX_MACOS ON)
     set(QINDEX_MACOS_DIR ${PROJECT_SOURCE_DIR}/platform/macos)
