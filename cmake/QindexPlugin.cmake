@@ -9,22 +9,30 @@
 #   NAME.oct        GNU Octave through its native C++ interface, from
 #                   OCT_SOURCES (the Octave gateway, over the same core).
 #                   Octave prefers it to NAME.mex in the same folder;
-#   NAME.mexmaci64  where the profile has a bundle, a macOS x86-64 bundle,
-#                   cross-built with clang and ld64.lld against our own stubs
-#                   of the host libraries; bundle-no-release-query leaves
-#                   mexfilerequiredapiversion out.
-# All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
-# NAME_oct and NAME_mexmaci64.
+#   NAME.mexmaci64  where the profile has a bundle, macOS bundles for both
+#   NAME.mexmaca64  of the Mac's architectures (x86-64, arm64), cross-built
+#                   with clang and ld64.lld against our own stubs of the host
+#                   libraries; bundle-no-release-query leaves
+#                   mexfilerequiredapiversion out of both.
+# All land in QINDEX_TOOLBOX_DIR, and every binary a MATLAB user may load is
+# listed in the GLOBAL property QINDEX_TOOLBOX_BINARIES. The targets are
+# NAME_mexa64, NAME_mex, NAME_oct, NAME_mexmaci64 and NAME_mexmaca64.
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
 
 include(${CMAKE_CURRENT_LIST_DIR}/QindexFunctions.cmake)
 
 
-# The macOS bundles are built whenever the cross tools are here.
+# The macOS bundles are built whenever the cross tools are here, but not
+# with the sanitizers nor in a cross build for another system (that one
+# proves its own system alone). QINDEX_MACOS_SKIPPED says why the tests skip
+# them where only the tools are missing.
 find_program(QINDEX_CLANGXX NAMES clang++ clang++-14)
 find_program(QINDEX_LD64 NAMES ld64.lld ld64.lld-14 PATHS /usr/lib/llvm-14/bin)
-if(QINDEX_CLANGXX AND QINDEX_LD64 AND NOT QINDEX_SANITIZE)
+set(QINDEX_MACOS_SKIPPED "")
+if(CMAKE_CROSSCOMPILING OR QINDEX_SANITIZE)
+    set(QINDEX_MACOS OFF)
+elseif(QINDEX_CLANGXX AND QINDEX_LD64)
     set(QINDEX_MACOS ON)
     set(QINDEX_MACOS_DIR ${PROJECT_SOURCE_DIR}/platform/macos)
     # None of the system's headers may reach a macOS build: a build of the
@@ -35,18 +43,33 @@ if(QINDEX_CLANGXX AND QINDEX_LD64 AND NOT QINDEX_SANITIZE)
     endif()
 else()
     set(QINDEX_MACOS OFF)
+    set(QINDEX_MACOS_SKIPPED "clang++ and ld64.lld are needed for the macOS bundles")
     message(STATUS "macOS bundles: not built (clang++ and ld64.lld are needed)")
 endif()
 
-# NAME.mexmaci64 from the sources; with_release: whether it exports the
-# release query.
-function(qindex_add_macos_bundle name with_release)
-    set(dir ${PROJECT_BINARY_DIR}/macos/${name})
-    set(flags -target x86_64-apple-macos10.13 -std=c++17 -O2 -Wall -Wextra -Wshadow
+# The Mac's architectures: each one's bundle extension, clang target and
+# oldest macOS. Apple silicon starts at macOS 11.
+set(QINDEX_MACOS_ARCHS x86_64 arm64)
+set(QINDEX_MACOS_x86_64_EXTENSION mexmaci64)
+set(QINDEX_MACOS_x86_64_TARGET x86_64-apple-macos10.13)
+set(QINDEX_MACOS_x86_64_VERSION 10.13)
+set(QINDEX_MACOS_arm64_EXTENSION mexmaca64)
+set(QINDEX_MACOS_arm64_TARGET arm64-apple-macos11)
+set(QINDEX_MACOS_arm64_VERSION 11.0)
+
+# NAME.mexmaci64 or NAME.mexmaca64 from the sources, for arch (x86_64 or
+# arm64); with_release: whether it exports the release query. The linker is
+# the last to write the bundle: on arm64 it signs it ad hoc, as macOS demands
+# of every arm64 binary, and any later edit would break that signature.
+function(qindex_add_macos_bundle name arch with_release)
+    set(extension ${QINDEX_MACOS_${arch}_EXTENSION})
+    set(version ${QINDEX_MACOS_${arch}_VERSION})
+    set(dir ${PROJECT_BINARY_DIR}/macos/${arch}/${name})
+    set(flags -target ${QINDEX_MACOS_${arch}_TARGET} -std=c++17 -O2 -Wall -Wextra -Wshadow
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
-              -DQINDEX_HOST_MACI64 "-DQINDEX_FUNCTION=\"${name}\"")
+              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")
     if(QINDEX_ENGINE STREQUAL "uthash")
         list(APPEND flags -DQINDEX_ENGINE_UTHASH)
     endif()
@@ -71,22 +94,23 @@ function(qindex_add_macos_bundle name with_release)
             COMMAND ${QINDEX_CLANGXX} ${flags} -MD -MF ${object}.d -c ${source} -o ${object}
             DEPENDS ${source}
             DEPFILE ${object}.d
-            COMMENT "Compiling ${base} for macOS"
+            COMMENT "Compiling ${base} for macOS on ${arch}"
             VERBATIM)
         list(APPEND objects ${object})
     endforeach()
 
-    set(bundle ${QINDEX_TOOLBOX_DIR}/${name}.mexmaci64)
+    set(bundle ${QINDEX_TOOLBOX_DIR}/${name}.${extension})
     set(stubs ${QINDEX_MACOS_DIR}/libmx.tbd ${QINDEX_MACOS_DIR}/libmex.tbd
               ${QINDEX_MACOS_DIR}/libSystem.tbd)
     add_custom_command(OUTPUT ${bundle}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${QINDEX_TOOLBOX_DIR}
-        COMMAND ${QINDEX_LD64} -arch x86_64 -platform_version macos 10.13 10.13 -bundle
+        COMMAND ${QINDEX_LD64} -arch ${arch} -platform_version macos ${version} ${version} -bundle
                 -o ${bundle} ${objects} ${stubs} -exported_symbols_list ${dir}/exports.txt
         DEPENDS ${objects} ${stubs}
-        COMMENT "Linking ${name}.mexmaci64"
+        COMMENT "Linking ${name}.${extension}"
         VERBATIM)
-    add_custom_target(${name}_mexmaci64 ALL DEPENDS ${bundle})
+    add_custom_target(${name}_${extension} ALL DEPENDS ${bundle})
+    set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARIES ${bundle})
 endfunction()
 
 function(qindex_plugin_common target name)
@@ -133,6 +157,11 @@ function(qindex_add_plugin name)
     # No run path: the host has its libmx and libmex loaded already.
     set_target_properties(${mexa64} PROPERTIES SUFFIX ".mexa64" SKIP_BUILD_RPATH TRUE
         LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mexa64.map)
+    # A cross build's .mexa64 proves the sources on another processor, and a
+    # sanitized one needs the sanitizers' runtime: no MATLAB host loads either.
+    if(NOT CMAKE_CROSSCOMPILING AND NOT QINDEX_SANITIZE)
+        set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARIES $<TARGET_FILE:${mexa64}>)
+    endif()
 
     if(QINDEX_OCTAVE)
         set(mex ${name}_mex)
@@ -174,9 +203,15 @@ function(qindex_add_plugin name)
         set_target_properties(${oct} PROPERTIES SUFFIX ".oct" LINK_DEPENDS ${octmap})
     endif()
 
-    if(QINDEX_MACOS AND QINDEX_${name}_MACOS STREQUAL "bundle")
-        qindex_add_macos_bundle(${name} TRUE ${PLUGIN_SOURCES})
-    elseif(QINDEX_MACOS AND QINDEX_${name}_MACOS STREQUAL "bundle-no-release-query")
-        qindex_add_macos_bundle(${name} FALSE ${PLUGIN_SOURCES})
+    # The profile's macos column holds for both architectures.
+    if(QINDEX_MACOS AND NOT QINDEX_${name}_MACOS STREQUAL "none")
+        if(QINDEX_${name}_MACOS STREQUAL "bundle")
+            set(with_release TRUE)
+        else()
+            set(with_release FALSE)
+        endif()
+        foreach(arch ${QINDEX_MACOS_ARCHS})
+            qindex_add_macos_bundle(${name} ${arch} ${with_release} ${PLUGIN_SOURCES})
+        endforeach()
     endif()
 endfunction()

@@ -1,7 +1,7 @@
 // The compiler-specific constructs of the sources, each with a plain
 // fallback, so that every C++17 compiler a host's mex command may pick (g++,
 // clang, MSVC) builds them. Nothing else in the sources names a builtin or an
-// attribute of one compiler.
+// attribute of one compiler (tests/abi/check_portable.sh holds them to it).
 #pragma once
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -14,6 +14,12 @@
 // writing. Only a hint: the address need not be valid.
 #define QINDEX_PREFETCH(address) __builtin_prefetch(address)
 #define QINDEX_PREFETCH_WRITE(address) __builtin_prefetch((address), 1)
+// Binds calls of a host operation to one version of its name in the host
+// library (the Linux host ABI's plain names at libmx version v7.3). It is a
+// directive of the ELF assemblers behind g++ and clang, the only compilers
+// that build that ABI; the others leave it undefined, so that such a build
+// stops at the binding rather than bind the wrong name.
+#define QINDEX_SYMVER(name, version) __asm__(".symver " #name "," #name "@" version)
 #elif defined(_MSC_VER)
 #include <intrin.h>
 #define QINDEX_ALWAYS_INLINE __forceinline

@@ -4,8 +4,8 @@
 //   QINDEX_HOST_MEXA64  the Linux host ABI, declared here from what the plug-ins
 //                       call and rely on (also used by the stand-in host, which
 //                       defines these operations);
-//   QINDEX_HOST_MACI64  the macOS x86-64 host ABI: the same declarations, and
-//                       every plug-in binds the _730 names;
+//   QINDEX_HOST_MACOS   the macOS host ABI, on x86-64 and arm64 alike: the same
+//                       declarations, and every plug-in binds the _730 names;
 //   QINDEX_HOST_OCTAVE  GNU Octave, through its own installed <mex.h>;
 //   QINDEX_HOST_MATLAB  MATLAB's own build kit (its mex command), through the
 //                       kit's <mex.h>, which binds the names itself;
@@ -21,11 +21,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compiler.h"
+
 #if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
 
 #include <mex.h>
 
-#elif defined(QINDEX_HOST_MEXA64) || defined(QINDEX_HOST_MACI64)
+#elif defined(QINDEX_HOST_MEXA64) || defined(QINDEX_HOST_MACOS)
 
 extern "C" {
 
@@ -99,7 +101,7 @@ void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVers
 }  // extern "C"
 
 #else
-#error "define QINDEX_HOST_MEXA64, QINDEX_HOST_MACI64, QINDEX_HOST_OCTAVE or QINDEX_HOST_MATLAB"
+#error "define QINDEX_HOST_MEXA64, QINDEX_HOST_MACOS, QINDEX_HOST_OCTAVE or QINDEX_HOST_MATLAB"
 #endif
 
 // The interface version mexfilerequiredapiversion reports, and the host kit
@@ -119,14 +121,17 @@ void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVers
 #define QINDEX_PLAIN_mxCreateDoubleMatrix 1
 #define QINDEX_PLAIN_mxCreateNumericMatrix 1
 #elif defined(QINDEX_HOST_MEXA64)
+#if !defined(QINDEX_SYMVER)
+#error "the Linux host ABI's versioned names need g++ or clang"
+#endif
 #if defined(QINDEX_PLAIN_mxGetCell)
-__asm__(".symver mxGetCell,mxGetCell@v7.3");
+QINDEX_SYMVER(mxGetCell, "v7.3");
 #endif
 #if defined(QINDEX_PLAIN_mxCreateDoubleMatrix)
-__asm__(".symver mxCreateDoubleMatrix,mxCreateDoubleMatrix@v7.3");
+QINDEX_SYMVER(mxCreateDoubleMatrix, "v7.3");
 #endif
 #if defined(QINDEX_PLAIN_mxCreateNumericMatrix)
-__asm__(".symver mxCreateNumericMatrix,mxCreateNumericMatrix@v7.3");
+QINDEX_SYMVER(mxCreateNumericMatrix, "v7.3");
 #endif
 #elif defined(QINDEX_PLAIN_mxGetCell) || defined(QINDEX_PLAIN_mxCreateDoubleMatrix) || \
     defined(QINDEX_PLAIN_mxCreateNumericMatrix)

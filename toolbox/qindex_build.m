@@ -9,14 +9,16 @@ function qindex_build(uthashDir)
 %     run('qindex/toolbox/qindex_build.m')    % or cd there and qindex_build
 %     addpath('qindex/toolbox')
 %
-%   QINDEX_BUILD(UTHASHDIR) also looks for uthash.h in the folder UTHASHDIR,
-%   for systems where it is not on the compiler's include path (Debian's
-%   uthash-dev puts it in /usr/include; on macOS, brew install uthash).
+%   The build needs no library beside the host's own: uthash is not used by
+%   the plug-ins' default key table. QINDEX_BUILD(UTHASHDIR) adds the folder
+%   UTHASHDIR to the compiler's include path all the same.
 %
-%   MATLAB builds NAME.mexa64 (NAME.mexmaci64 on an Intel Mac) with -R2017b,
-%   the 64-bit array interface; GNU Octave builds NAME.mex. Either needs a
-%   C++17 compiler that its mex command is set up to use. A binary built for
-%   one host does not load in the other.
+%   MATLAB builds NAME.mexa64 on Linux, NAME.mexmaci64 on an Intel Mac,
+%   NAME.mexmaca64 on an Apple silicon Mac and NAME.mexw64 on Windows, with
+%   -R2017b, the 64-bit array interface, and the C++ compiler that
+%   mex -setup C++ selected: Microsoft Visual C++, MinGW-w64, Xcode's clang
+%   or g++, each asked for C++17 in its own way. GNU Octave builds NAME.mex.
+%   A binary built for one host does not load in the other.
 %
 %   See also QINDEXTEXTREF, QINDEXTEXT, QINDEXNUM, QGROUPNUM, MEX.
 
@@ -28,6 +30,9 @@ if nargin > 0
     includes{end + 1} = uthashDir;
 end
 inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if ~inOctave
+    cxx17 = compiler_flags(mex.getCompilerConfigurations('C++', 'Selected'));
+end
 
 % Relative names from the source folder keep spaces in its path away from
 % the compiler's command line.
@@ -44,7 +49,7 @@ for k = 1:numel(plugins)
     if inOctave
         build_in_octave(name, plugins(k).sources, defines, folders, outdir);
     else
-        build_in_matlab(name, plugins(k).sources, defines, folders, outdir);
+        build_in_matlab(name, plugins(k).sources, defines, folders, outdir, cxx17);
     end
     built = fullfile(root, outdir, [name '.' mexext]);
     if ~exist(built, 'file')
@@ -81,12 +86,30 @@ if isempty(names) || any(bad)
 end
 end
 
-function build_in_matlab(name, sources, defines, folders, outdir)
-% MATLAB's mex takes defines, include folders and CXXFLAGS as arguments; its
-% kit supplies the host headers and the release query.
+function build_in_matlab(name, sources, defines, folders, outdir, cxx17)
+% MATLAB's mex takes defines, include folders and the compiler's flags
+% (CXX17, from compiler_flags) as arguments; its kit supplies the host
+% headers and the release query.
 args = [{'-R2017b', '-DQINDEX_HOST_MATLAB'}, strcat('-D', defines), strcat('-I', folders), ...
-        {'CXXFLAGS=$CXXFLAGS -std=c++17'}, sources, {'-outdir', outdir, '-output', name}];
+        cxx17, sources, {'-outdir', outdir, '-output', name}];
 mex(args{:});
+end
+
+function flags = compiler_flags(compiler)
+% The mex arguments that ask COMPILER for C++17, from its description as
+% mex.getCompilerConfigurations('C++', 'Selected') gives it (ShortName,
+% Manufacturer). Microsoft Visual C++ takes its options from COMPFLAGS, in
+% its own syntax; MinGW-w64 on Windows, Xcode's clang on either Mac and g++
+% take theirs from CXXFLAGS. Each value keeps the kit's own flags first.
+if isempty(compiler)
+    error('qindex_build:noCompiler', ...
+          'No C++ compiler is set up for mex: run mex -setup C++ first.');
+end
+if strcmpi(compiler.Manufacturer, 'Microsoft') || strncmpi(compiler.ShortName, 'MSVC', 4)
+    flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
+else
+    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17'};
+end
 end
 
 function build_in_octave(name, sources, defines, folders, outdir)
