@@ -81,6 +81,34 @@
 %!  endif
 %!endfunction
 
+## A double written as a user reads it: the first of 15, 16 and 17
+## significant digits that reads back to the same bits; the special values
+## by name, a NaN other than the two plain ones with its word.
+%!function s = doubleText (x)
+%!  w = typecast (x, "uint64");
+%!  if (isinf (x))
+%!    s = "Inf";
+%!    if (x < 0)
+%!      s = "-Inf";
+%!    endif
+%!  elseif (isnan (x))
+%!    if (w == uint64 (0x7FF8000000000000))
+%!      s = "NaN";
+%!    elseif (w == uint64 (0xFFF8000000000000))
+%!      s = "-NaN";
+%!    else
+%!      s = sprintf ("NaN(0x%08x%08x)", double (bitshift (w, -32)), double (bitand (w, uint64 (4294967295))));
+%!    endif
+%!  else
+%!    for digits = 15:17
+%!      s = sprintf ("%.*g", digits, x);
+%!      if (typecast (str2double (s), "uint64") == w)
+%!        break;
+%!      endif
+%!    endfor
+%!  endif
+%!endfunction
+
 ## The integer lookup told plainly: words compared as bit patterns, a key
 ## word 0 skipped, a duplicate line per repeat, misses silent.
 %!function out = numModel (args)
@@ -93,7 +121,12 @@
 %!    if (kw(i) == 0)
 %!      continue;
 %!    elseif (any (held == kw(i)))
-%!      console = [console, "Warn: duplicate key ", wordText(kw(i), isa (keys, "int64")), "\n"];
+%!      if (isa (keys, "double"))
+%!        text = doubleText (keys(i));
+%!      else
+%!        text = wordText (kw(i), isa (keys, "int64"));
+%!      endif
+%!      console = [console, "Warn: duplicate key ", text, "\n"];
 %!    else
 %!      held(end+1, 1) = kw(i);
 %!    endif
@@ -111,7 +144,12 @@
 ## The grouping told plainly, for a capacity of at least the groups; all five
 ## outputs (a call that asks for fewer gets the first ones).
 %!function out = groupModel (args)
-%!  [values, capacity] = deal (args{:});
+%!  values = args{1};
+%!  ## Capacity left out is numel (values).
+%!  capacity = numel (values);
+%!  if (numel (args) > 1)
+%!    capacity = args{2};
+%!  endif
 %!  w = typecast (values(:), "uint64");
 %!  c = fix (double (capacity));
 %!  d = zeros (c, 1, "uint64");
@@ -216,7 +254,7 @@
 %!    rows(end+1:end+6) = {row(f, 1, {}, id("notEnoughInputs")), ...
 %!                         row(f, 1, {{"a"}}, id("notEnoughInputs")), ...
 %!                         row(f, 1, {{"a"}, {"a"}, {"a"}}, id("tooManyInputs")), ...
-%!                         row(f, 2, good, id("tooManyOutputs")), ...
+%!                         row(f, 3, good, id("tooManyOutputs")), ...
 %!                         row(f, 0, good, @textModel), ...
 %!                         row(f, 1, good, @textModel)};
 %!    for k = 1:numel (notCells)
@@ -247,7 +285,7 @@
 %!  rows(end+1:end+5) = {row(f, 1, {}, "qindexNum:notEnoughInputs"), ...
 %!                       row(f, 1, {w}, "qindexNum:notEnoughInputs"), ...
 %!                       row(f, 1, {w, w, w}, "qindexNum:tooManyInputs"), ...
-%!                       row(f, 2, {w, w}, "qindexNum:tooManyOutputs"), ...
+%!                       row(f, 3, {w, w}, "qindexNum:tooManyOutputs"), ...
 %!                       row(f, 0, {w, w}, @numModel)};
 %!  for k = 1:numel (notWords)
 %!    rows{end+1} = row(f, 1, {notWords{k}, w}, "qindexNum:keysNotInt64");
@@ -270,7 +308,7 @@
 %!  f = @qgroupNum;
 %!  v = int64 ([5 7 5 0 -1 7 5 intmin("int64")]);
 %!  rows(end+1:end+4) = {row(f, 1, {}, "qgroupNum:notEnoughInputs"), ...
-%!                       row(f, 1, {v}, "qgroupNum:notEnoughInputs"), ...
+%!                       row(f, 5, {v}, @groupModel), ...
 %!                       row(f, 1, {v, 8, 8}, "qgroupNum:tooManyInputs"), ...
 %!                       row(f, 6, {v, 8}, "qgroupNum:tooManyOutputs")};
 %!  for nout = 0:5
