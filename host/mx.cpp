@@ -137,7 +137,7 @@ BlockExtent* takeSpareBlock(size_t bytes) {
     s.spareBlocks.pop_back();
     s.spareBytes -= extent->room;
     // What lies past the bytes asked for stays poisoned, as past a new block.
-    STANDIN_UNPOISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + bytes);
+    STANDIN_UNPOISON(extent + 1, sizeof(BlockHeader) + bytes);
     std::memset(extent + 1, 0, sizeof(BlockHeader) + bytes);
     return extent;
 }
@@ -146,10 +146,13 @@ BlockExtent* takeSpareBlock(size_t bytes) {
 void giveBackBlock(BlockHeader* header) {
     HostState& s = state();
     BlockExtent* extent = reinterpret_cast<BlockExtent*>(header) - 1;
-    if (extent->room >= kSpareBlockLeast && s.spareBytes + extent->room <= kSpareBlockBytes) {
-        STANDIN_POISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + extent->room);
+    const size_t room = extent->room;
+    if (room >= kSpareBlockLeast && s.spareBytes + room <= kSpareBlockBytes) {
+        // The extent stays readable, so that a later block can be matched
+        // against its room; the header and the bytes are poisoned.
+        STANDIN_POISON(extent + 1, sizeof(BlockHeader) + room);
         s.spareBlocks.push_back(extent);
-        s.spareBytes += extent->room;
+        s.spareBytes += room;
         return;
     }
     std::free(extent);
