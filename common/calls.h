@@ -83,11 +83,12 @@ bool lookupCallIsQuiet(Host& host, const LookupCallIds& ids) {
 // run of 8-byte words, naming what it is and what to do: convert numbers
 // with `convert` (a whole sentence), or, for texts, use what `forTexts` says.
 template <class Host>
-[[noreturn]] void failNotWords(Host& host, const char* id, int arg, const char* role,
-                               const char* convert, const char* forTexts) {
+[[noreturn]] void failNotWords(Host& host, const char* id, int arg, const char* role, const char* convert,
+                               const char* forTexts) {
     const ArgClass klass = host.kind(arg).klass;
     MessageText m;
-    m.add(role).add(" must be a real int64 or uint64 array (a double array is read as its raw 8-byte words); got ");
+    m.add(role).add(
+        " must be a real int64 or uint64 array (a double array is read as its raw 8-byte words); got ");
     host.describe(arg, m);
     m.add(". ");
     const bool texts = klass == ArgClass::Char || klass == ArgClass::Cell || klass == ArgClass::String;

@@ -2,8 +2,9 @@
 // host ABI, GNU Octave's .mex, macOS, MATLAB's own kit) besides its own
 // logic: reading its arguments (string arrays through the host's own
 // conversions), raising errors, printing console lines, reading the texts of
-// a cell array, taking call-scoped memory and making the outputs. MexHost is what the bodies (NAME/NAME.h) are written over; the
-// entry point of a MEX build, NAME/NAME.cpp, makes one and calls the body.
+// a cell array, taking call-scoped memory and making the outputs. MexHost
+// is what the bodies (NAME/NAME.h) are written over; the entry point of a
+// MEX build, NAME/NAME.cpp, makes one and calls the body.
 //
 // A host error ends the call without unwinding anything in the plug-in (the
 // host may be built by another compiler), so nothing here has a destructor:
@@ -269,8 +270,9 @@ struct MexHost {
     void describe(int arg, MessageText& message) const {
         const mxArray* array = prhs[arg];
         const mwSize* dims = hostDimensions(array);
-        message.argument(mxGetClassName(array), hostNumberOfDimensions(array),
-                         [dims](size_t k) { return dims[k]; }, mxIsSparse(array), mxIsComplex(array));
+        message.argument(
+            mxGetClassName(array), hostNumberOfDimensions(array), [dims](size_t k) { return dims[k]; },
+            mxIsSparse(array), mxIsComplex(array));
     }
     // Whether argument 0 or 1 can be read as a cell of texts: a cell array,
     // or a string array, which the host's cellstr then makes one of.

@@ -90,8 +90,7 @@ public:
     // array" or "a 1x1 function_handle": its size, sparse and complex when it
     // is, its class name. dimAt(k) gives its k-th dimension of ndims.
     template <class DimAt>
-    MessageText& argument(const char* className, size_t ndims, DimAt&& dimAt, bool sparse,
-                          bool complex) {
+    MessageText& argument(const char* className, size_t ndims, DimAt&& dimAt, bool sparse, bool complex) {
         char size[96];
         size_t length = 0;
         for (size_t k = 0; k < ndims; ++k) {

@@ -104,7 +104,8 @@ void* OctCallMemory::zeroed(size_t count, size_t size) {
     if (size != 0 && count > std::numeric_limits<size_t>::max() / size)
         outOfMemory(static_cast<double>(count), static_cast<double>(size));
     const size_t bytes = count * size;
-    if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block)) outOfMemory(static_cast<double>(bytes), 0);
+    if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block))
+        outOfMemory(static_cast<double>(bytes), 0);
     // calloc, not malloc and a fill, below huge pages: its blocks may come
     // zeroed already.
     const size_t total = sizeof(Block) + bytes;

@@ -68,8 +68,8 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
         textIndexKeys(table, keyCount, host.texts(0), console, keyPositions);
         double* answers = host.doubleColumn(0, queryCount);
         double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-        textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console,
-                          keyPositions, positions);
+        textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console, keyPositions,
+                          positions);
     };
     if (quiet)
         lookUp(QuietConsole{});

@@ -35,9 +35,9 @@ void textIndexKeys(Table& table, size_t keyCount, TextAt&& textAt, Console&& con
 // positions[r] gets the key's position from keyPositions (as the key pass
 // wrote it), or `missing` alike.
 template <class Table, class TextAt, class Console>
-void textAnswerQueries(const Table& table, size_t queryCount, TextAt&& textAt,
-                       double missing, double* answers, Console&& console,
-                       const double* keyPositions = nullptr, double* positions = nullptr) {
+void textAnswerQueries(const Table& table, size_t queryCount, TextAt&& textAt, double missing,
+                       double* answers, Console&& console, const double* keyPositions = nullptr,
+                       double* positions = nullptr) {
     keyTableSweep(table, queryCount, textAt, [&](size_t r, TextView text, const auto& probe) {
         const auto* found = text.data ? keyTableFind(table, probe) : nullptr;
         if (found) {

@@ -73,8 +73,9 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
     const bool cellstr = name && std::strcmp(name, "cellstr") == 0;
     const bool chars = name && std::strcmp(name, "char") == 0;
     if (nlhs != 1 || nrhs != 1 || (!cellstr && !chars))
-        standin::detail::raise("standin:undefinedFunction",
-                               "mexCallMATLAB: the stand-in host has cellstr and char, one input and one output.");
+        standin::detail::raise(
+            "standin:undefinedFunction",
+            "mexCallMATLAB: the stand-in host has cellstr and char, one input and one output.");
     plhs[0] = cellstr ? standin::detail::cellstrOf(prhs[0]) : standin::detail::charOf(prhs[0]);
     return 0;
 }

@@ -126,8 +126,8 @@ constexpr size_t kMostDistinctPastCapacity = size_t{1} << 16;
 // at the first new word past room. Nothing is written outside the side
 // table and its entries. Both tables are the caller's to release.
 template <class Table>
-GroupingDistinct groupingCountDistinct(const Table& table, Table& side, size_t room,
-                                       const void* words, size_t n) {
+GroupingDistinct groupingCountDistinct(const Table& table, Table& side, size_t room, const void* words,
+                                       size_t n) {
     const bool done = keyTableSweep(
         side, n, [words](size_t p) { return wordAt(words, p); },
         [&](size_t, uint64_t, const auto& probe) {

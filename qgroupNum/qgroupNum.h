@@ -43,7 +43,9 @@ void qgroupNumGateway(Host& host) {
     }
     if (host.outputCount() > kOutputs) {
         MessageText m;
-        m.add("At most five outputs are returned; ").number(uint64_t(host.outputCount())).add(" were asked for.");
+        m.add("At most five outputs are returned; ")
+            .number(uint64_t(host.outputCount()))
+            .add(" were asked for.");
         host.fail("qgroupNum:tooManyOutputs", m.text());
     }
     // Checked before any word is read: a narrower class would be read past its end.

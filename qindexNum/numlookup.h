@@ -54,8 +54,8 @@ inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kW
 // the key of ordinal k + 1; it has room for keyCount. The table is a
 // KeyTable<NumEntry> of either engine.
 template <class Table, class Console>
-void numIndexKeys(Table& table, const void* words, size_t keyCount,
-                  WordFormat format, Console&& console, double* keyPositions = nullptr) {
+void numIndexKeys(Table& table, const void* words, size_t keyCount, WordFormat format, Console&& console,
+                  double* keyPositions = nullptr) {
     keyTableSweep(
         table, keyCount, [words](size_t i) { return wordAt(words, i); },
         [&](size_t i, uint64_t word, const auto& probe) {
@@ -76,8 +76,7 @@ void numIndexKeys(Table& table, const void* words, size_t keyCount,
 // keyPositions (as the key pass wrote it), or `missing` alike.
 template <class Table>
 void numAnswerQueries(const Table& table, const void* words, size_t queryCount, double missing,
-                      double* answers, const double* keyPositions = nullptr,
-                      double* positions = nullptr) {
+                      double* answers, const double* keyPositions = nullptr, double* positions = nullptr) {
     keyTableSweep(
         table, queryCount, [words](size_t r) { return wordAt(words, r); },
         [&](size_t r, uint64_t, const auto& probe) {

@@ -25,8 +25,7 @@ void qindexNumGateway(Host& host) {
     const bool quiet = lookupCallIsQuiet(host, ids);
     // Checked before any word is read: a narrower class would be read past its end.
     const ArgKind keys = host.kind(0);
-    const char* const convert =
-        "Convert keys and queries to one class, as int64(keys) and int64(queries).";
+    const char* const convert = "Convert keys and queries to one class, as int64(keys) and int64(queries).";
     const char* const forTexts = "For texts, use qindexTextRef.";
     if (!holdsWords(keys)) failNotWords(host, "qindexNum:keysNotInt64", 0, "Keys", convert, forTexts);
     if (!holdsWords(host.kind(1)))

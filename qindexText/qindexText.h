@@ -11,11 +11,10 @@
 
 template <class Host>
 void qindexTextGateway(Host& host) {
-    static constexpr TextLookupIds ids{
-        {"qindexText:notEnoughInputs", "qindexText:tooManyInputs", "qindexText:tooManyOutputs",
-         "qindexText:badOption"},
-        "qindexText:keysNotCell",
-        "qindexText:queriesNotCell",
-        "qindexText:tooManyKeys"};
+    static constexpr TextLookupIds ids{{"qindexText:notEnoughInputs", "qindexText:tooManyInputs",
+                                        "qindexText:tooManyOutputs", "qindexText:badOption"},
+                                       "qindexText:keysNotCell",
+                                       "qindexText:queriesNotCell",
+                                       "qindexText:tooManyKeys"};
     textLookupGateway<TextEntry>(host, ids);
 }

@@ -10,11 +10,10 @@
 
 template <class Host>
 void qindexTextRefGateway(Host& host) {
-    static constexpr TextLookupIds ids{
-        {"qindexTextRef:notEnoughInputs", "qindexTextRef:tooManyInputs", "qindexTextRef:tooManyOutputs",
-         "qindexTextRef:badOption"},
-        "qindexTextRef:keysNotCell",
-        "qindexTextRef:queriesNotCell",
-        "qindexTextRef:tooManyKeys"};
+    static constexpr TextLookupIds ids{{"qindexTextRef:notEnoughInputs", "qindexTextRef:tooManyInputs",
+                                        "qindexTextRef:tooManyOutputs", "qindexTextRef:badOption"},
+                                       "qindexTextRef:keysNotCell",
+                                       "qindexTextRef:queriesNotCell",
+                                       "qindexTextRef:tooManyKeys"};
     textLookupGateway<TextRefEntry>(host, ids);
 }

@@ -220,8 +220,8 @@ TEST(GroupingCountDistinct, CountsExactlyUpToRoomPastCapacity) {
         SCOPED_TRACE(row.name);
         const size_t n = row.values.size();
         Guarded<NumEntry> slots(row.capacity), sideSlots(row.room);
-        Guarded<uint64_t> counts(row.capacity), distinct(row.capacity), first(row.capacity),
-            numbers(n), sizes(row.capacity), grouped(n);
+        Guarded<uint64_t> counts(row.capacity), distinct(row.capacity), first(row.capacity), numbers(n),
+            sizes(row.capacity), grouped(n);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
         KeyTable<NumEntry> table =

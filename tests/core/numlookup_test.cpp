@@ -1,4 +1,6 @@
 // qindexNum's lookup without the host.
+#include "numlookup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 
 #include "consolelines.h"
 #include "numcases.h"
-#include "numlookup.h"
 #include "tablememory.h"
 
 // A failing case is named, not dumped as bytes.
@@ -40,8 +41,8 @@ struct Outcome {
 };
 
 // With positions, the passes also fill the positions of the matched keys.
-Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-               WordFormat format, bool withPositions = false) {
+Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries, WordFormat format,
+               bool withPositions = false) {
     Outcome out;
     out.slots.assign(keys.size(), NumEntry{});
     KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
@@ -106,7 +107,8 @@ TEST_P(NumCases, PositionsAreWhereTheMatchedKeysFirstStand) {
     ASSERT_EQ(out.positions.size(), c.answers.size());
     for (size_t r = 0; r < c.answers.size(); ++r) {
         EXPECT_TRUE(sameAnswer(out.answers[r], c.answers[r])) << "row " << r;
-        const double want = std::isnan(c.answers[r]) ? kMiss : firstPlaces[static_cast<size_t>(c.answers[r]) - 1];
+        const double want =
+            std::isnan(c.answers[r]) ? kMiss : firstPlaces[static_cast<size_t>(c.answers[r]) - 1];
         EXPECT_TRUE(sameAnswer(out.positions[r], want)) << "row " << r << ": " << out.positions[r];
     }
     EXPECT_EQ(out.console, c.console);
@@ -118,7 +120,8 @@ TEST(NumPositions, ZeroAndRepeatedKeysSetOrdinalAndPositionApart) {
     EXPECT_EQ(out.positions[0], 5);
     EXPECT_EQ(out.answers[1], 1);
     EXPECT_EQ(out.positions[1], 2);
-    for (size_t r : {size_t{2}, size_t{3}}) EXPECT_TRUE(std::isnan(out.answers[r]) && std::isnan(out.positions[r]));
+    for (size_t r : {size_t{2}, size_t{3}})
+        EXPECT_TRUE(std::isnan(out.answers[r]) && std::isnan(out.positions[r]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumCases, ::testing::ValuesIn(numLookupCases()),
@@ -170,7 +173,7 @@ TEST(NumWordText, DoublesReadBackExactlyFromTheirShortestText) {
     for (int k = 0; k < 20000; ++k) {
         uint64_t word = random();
         if ((word >> 52 & 0x7FF) == 0x7FF) continue;  // Inf and NaN are names
-        if (k % 4 == 0) word &= 0xFFFFFFFFFF000000u;   // values with short texts
+        if (k % 4 == 0) word &= 0xFFFFFFFFFF000000u;  // values with short texts
         char text[kWordTextSize];
         numWordText(word, WordFormat::Double, text);
         EXPECT_EQ(D(std::strtod(text, nullptr)), word) << text;

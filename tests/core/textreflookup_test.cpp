@@ -9,8 +9,8 @@
 #include "consolelines.h"
 #include "tablememory.h"
 #include "textcases.h"
-#include "textmodel.h"
 #include "textlookup.h"
+#include "textmodel.h"
 
 namespace {
 

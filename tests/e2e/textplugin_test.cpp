@@ -141,21 +141,41 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
     const std::vector<BadCall> calls = {
         {"NoInputs", 1, [] { return std::vector<mxArray*>{}; }, id("notEnoughInputs")},
         {"OneInput", 1, [&] { return std::vector<mxArray*>{cellOf()}; }, id("notEnoughInputs")},
-        {"ThreeInputs", 1, [&] { return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()}; },
+        {"ThreeInputs", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()};
+         },
          id("tooManyInputs")},
-        {"ThreeOutputs", 3, [&] { return std::vector<mxArray*>{cellOf(), cellOf()}; },
+        {"ThreeOutputs", 3,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf()};
+         },
          id("tooManyOutputs")},
         {"FourInputs", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quiet"), cellOf()}; },
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quiet"), cellOf()};
+         },
          id("tooManyInputs")},
         {"ThirdInputNumber", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), makeDouble(1)}; }, id("tooManyInputs")},
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), makeDouble(1)};
+         },
+         id("tooManyInputs")},
         {"UnknownOption", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("loud")}; }, id("badOption")},
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("loud")};
+         },
+         id("badOption")},
         {"OptionPrefix", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quie")}; }, id("badOption")},
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quie")};
+         },
+         id("badOption")},
         {"EmptyOption", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("")}; }, id("badOption")},
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("")};
+         },
+         id("badOption")},
         {"OptionOfTwoRows", 1,
          [&] {
              const mwSize dims[2] = {2, 5};
@@ -163,23 +183,39 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
          },
          id("badOption")},
         {"OptionStringOfTwo", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), standin::makeStrings(1, 2, {"quiet", "quiet"})}; },
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), standin::makeStrings(1, 2, {"quiet", "quiet"})};
+         },
          id("badOption")},
         {"UnknownStringOption", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), standin::makeStrings(1, 1, {"loud"})}; },
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), standin::makeStrings(1, 1, {"loud"})};
+         },
          id("badOption")},
-        {"KeysText", 1, [&] { return std::vector<mxArray*>{mxCreateString("a"), cellOf()}; },
+        {"KeysText", 1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateString("a"), cellOf()};
+         },
          id("keysNotCell")},
         {"KeysDouble", 1,
-         [&] { return std::vector<mxArray*>{mxCreateDoubleMatrix_730(2, 2, mxREAL), cellOf()}; },
+         [&] {
+             return std::vector<mxArray*>{mxCreateDoubleMatrix_730(2, 2, mxREAL), cellOf()};
+         },
          id("keysNotCell")},
         {"KeysStruct", 1,
-         [&] { return std::vector<mxArray*>{mxCreateStructMatrix(1, 1, 0, nullptr), cellOf()}; },
+         [&] {
+             return std::vector<mxArray*>{mxCreateStructMatrix(1, 1, 0, nullptr), cellOf()};
+         },
          id("keysNotCell")},
-        {"QueriesText", 1, [&] { return std::vector<mxArray*>{cellOf(), mxCreateString("a")}; },
+        {"QueriesText", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), mxCreateString("a")};
+         },
          id("queriesNotCell")},
         {"QueriesLogical", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), mxCreateLogicalMatrix(1, 1)}; },
+         [&] {
+             return std::vector<mxArray*>{cellOf(), mxCreateLogicalMatrix(1, 1)};
+         },
          id("queriesNotCell")},
     };
     expectBadCallsFail(plugin, calls);
@@ -219,7 +255,8 @@ struct Answered {
 // Calls the plug-in with the inputs, which it then destroys, and checks that
 // the call left nothing behind: no block, no array, no text.
 Answered callAndRelease(const standin::Plugin& plugin, int nlhs, std::vector<mxArray*> inputs) {
-    standin::CallResult result = standin::call(plugin, nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+    standin::CallResult result =
+        standin::call(plugin, nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
     Answered out;
     out.ok = result.ok;
     out.errorId = result.errorId;
@@ -241,7 +278,8 @@ Answered callAndRelease(const standin::Plugin& plugin, int nlhs, std::vector<mxA
 void expectSameAnswers(const std::vector<double>& got, const std::vector<double>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t r = 0; r < got.size(); ++r)
-        EXPECT_TRUE(sameAnswer(got[r], expected[r])) << "row " << r << ": " << got[r] << " instead of " << expected[r];
+        EXPECT_TRUE(sameAnswer(got[r], expected[r]))
+            << "row " << r << ": " << got[r] << " instead of " << expected[r];
 }
 
 TEST_P(TextPluginHost, QuietOptionPrintsNothingAndAnswersAlike) {
@@ -276,13 +314,15 @@ TEST_P(TextPluginHost, PositionsAreWhereTheMatchedKeysFirstStand) {
     }
     // The example of the help: ordinal 4 at position 5.
     const Answered example = callAndRelease(
-        plugin, 2, {makeCell({T("C003"), T("C001"), T("C002"), T("C001"), T("C004")}), makeCell({T("C004")})});
+        plugin, 2,
+        {makeCell({T("C003"), T("C001"), T("C002"), T("C001"), T("C004")}), makeCell({T("C004")})});
     ASSERT_EQ(example.outputs.size(), 2u);
     EXPECT_EQ(example.outputs[0], std::vector<double>{4});
     EXPECT_EQ(example.outputs[1], std::vector<double>{5});
     // And with the option: positions, and no line.
     const Answered quiet = callAndRelease(
-        plugin, 2, {makeCell({T("x"), kNotText, T("x"), T("y")}), makeCell({T("y"), T("z")}), mxCreateString("quiet")});
+        plugin, 2,
+        {makeCell({T("x"), kNotText, T("x"), T("y")}), makeCell({T("y"), T("z")}), mxCreateString("quiet")});
     ASSERT_EQ(quiet.outputs.size(), 2u);
     expectSameAnswers(quiet.outputs[0], {2, kMiss});
     expectSameAnswers(quiet.outputs[1], {4, kMiss});
@@ -318,7 +358,8 @@ TEST_P(TextPluginHost, NonAsciiTextsTheCodePageWouldMergeStayApart) {
     mxFree(merged);
     mxDestroyArray(check);
     const Answered got = callAndRelease(
-        plugin, 1, {makeCell(keys), makeCell({T("cl\xc3\xa8"), T("\xe6\x9c\x88"), T("cl?"), T("\xe6\x97\xa5")})});
+        plugin, 1,
+        {makeCell(keys), makeCell({T("cl\xc3\xa8"), T("\xe6\x9c\x88"), T("cl?"), T("\xe6\x97\xa5")})});
     ASSERT_TRUE(got.ok);
     expectSameAnswers(got.outputs[0], {2, 4, kMiss, 3});
     EXPECT_EQ(got.console, "Warn: duplicate key cl\xc3\xa9\nWarn: key cl? not found\n");
@@ -394,28 +435,77 @@ TEST_P(TextPluginHost, ErrorMessagesNameWhatWasReceived) {
     auto cellOf = [] { return makeCell({T("a")}); };
     const mwSize charDims[2] = {2, 5};
     const std::vector<Row> rows = {
-        {"KeysCharMatrix", 1, [&] { return std::vector<mxArray*>{mxCreateCharArray(2, charDims), cellOf()}; },
-         id("keysNotCell"), {"Keys must be a cell array of texts", "got a 2x5 char array", "Use cellstr(keys)."}},
-        {"QueriesChar", 1, [&] { return std::vector<mxArray*>{cellOf(), mxCreateString("abc")}; },
-         id("queriesNotCell"), {"got a 1x3 char array", "Use cellstr(queries)."}},
-        {"KeysEightRows", 1, [&] { return std::vector<mxArray*>{mxCreateDoubleMatrix_730(8, 1, mxREAL), cellOf()}; },
-         id("keysNotCell"), {"got an 8x1 double array."}},
-        {"KeysSparse", 1, [&] { return std::vector<mxArray*>{mxCreateSparse(3, 3, 1, mxREAL), cellOf()}; },
-         id("keysNotCell"), {"got a 3x3 sparse double array."}},
-        {"KeysHandle", 1,
-         [&] { return std::vector<mxArray*>{mxCreateNumericMatrix_730(1, 1, mxFUNCTION_CLASS, mxREAL), cellOf()}; },
-         id("keysNotCell"), {"got a 1x1 function_handle."}},
-        {"UnknownOption", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("100%s%n")}; }, id("badOption"),
+        {"KeysCharMatrix",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateCharArray(2, charDims), cellOf()};
+         },
+         id("keysNotCell"),
+         {"Keys must be a cell array of texts", "got a 2x5 char array", "Use cellstr(keys)."}},
+        {"QueriesChar",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), mxCreateString("abc")};
+         },
+         id("queriesNotCell"),
+         {"got a 1x3 char array", "Use cellstr(queries)."}},
+        {"KeysEightRows",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateDoubleMatrix_730(8, 1, mxREAL), cellOf()};
+         },
+         id("keysNotCell"),
+         {"got an 8x1 double array."}},
+        {"KeysSparse",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateSparse(3, 3, 1, mxREAL), cellOf()};
+         },
+         id("keysNotCell"),
+         {"got a 3x3 sparse double array."}},
+        {"KeysHandle",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateNumericMatrix_730(1, 1, mxFUNCTION_CLASS, mxREAL),
+                                          cellOf()};
+         },
+         id("keysNotCell"),
+         {"got a 1x1 function_handle."}},
+        {"UnknownOption",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("100%s%n")};
+         },
+         id("badOption"),
          {"Unknown option '100%s%n'", "the only option is 'quiet'"}},
-        {"LongOption", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString(std::string(39, 'x').append("\xc3\xa9zz").c_str())}; },
-         id("badOption"), {"'" + std::string(39, 'x') + "...'"}},
-        {"ThirdCell", 1, [&] { return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()}; }, id("tooManyInputs"),
+        {"LongOption",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(),
+                                          mxCreateString(std::string(39, 'x').append("\xc3\xa9zz").c_str())};
+         },
+         id("badOption"),
+         {"'" + std::string(39, 'x') + "...'"}},
+        {"ThirdCell",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()};
+         },
+         id("tooManyInputs"),
          {"The third input must be the option 'quiet'; got a 1x1 cell array."}},
-        {"FourInputs", 1, [&] { return std::vector<mxArray*>{cellOf(), cellOf(), cellOf(), cellOf()}; },
-         id("tooManyInputs"), {"got 4."}},
-        {"ThreeOutputs", 3, [&] { return std::vector<mxArray*>{cellOf(), cellOf()}; }, id("tooManyOutputs"),
+        {"FourInputs",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), cellOf(), cellOf()};
+         },
+         id("tooManyInputs"),
+         {"got 4."}},
+        {"ThreeOutputs",
+         3,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf()};
+         },
+         id("tooManyOutputs"),
          {"At most two outputs", "3 were asked for."}},
         {"OneInput", 1, [&] { return std::vector<mxArray*>{cellOf()}; }, id("notEnoughInputs"), {"got 1."}},
     };
@@ -425,7 +515,8 @@ TEST_P(TextPluginHost, ErrorMessagesNameWhatWasReceived) {
         EXPECT_FALSE(got.ok);
         EXPECT_EQ(got.errorId, row.id);
         for (const std::string& part : row.parts)
-            EXPECT_NE(got.errorMessage.find(part), std::string::npos) << got.errorMessage << "\nlacks: " << part;
+            EXPECT_NE(got.errorMessage.find(part), std::string::npos)
+                << got.errorMessage << "\nlacks: " << part;
         EXPECT_EQ(got.console, "");
     }
 }
