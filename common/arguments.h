@@ -21,6 +21,8 @@ enum class ArgClass {
     Uint32,
     Int64,
     Uint64,
+    // MATLAB's string arrays; GNU Octave has none.
+    String,
     Other
 };
 
@@ -31,6 +33,23 @@ struct ArgKind {
     size_t count;
 };
 
+// The text of an argument that stands for an option, as an adapter reads it:
+// its bytes up to the first zero, the first kRoom - 1 of them kept,
+// NUL-terminated, and its whole length.
+struct OptionText {
+    static constexpr size_t kRoom = 64;
+    char text[kRoom];
+    size_t length;
+
+    void set(const char* from, size_t count) {
+        length = 0;
+        while (length < count && from[length] != '\0') ++length;
+        const size_t kept = length < kRoom - 1 ? length : kRoom - 1;
+        for (size_t k = 0; k < kept; ++k) text[k] = from[k];
+        text[kept] = '\0';
+    }
+};
+
 // True when an argument's data is a run of 8-byte words the integer
 // functions may read as raw patterns: a full, real int64, uint64 or double
 // array. Cells, structs, sparse and complex arrays, and every class of
@@ -39,6 +58,17 @@ inline bool holdsWords(const ArgKind& arg) {
     return (arg.klass == ArgClass::Int64 || arg.klass == ArgClass::Uint64 ||
             arg.klass == ArgClass::Double) &&
            !arg.sparse && !arg.complex;
+}
+
+// True when an option's text names the option `name`, which is in lower
+// case: options are told apart by their letters alone, as the host's own
+// functions' options are ('stable', 'Stable' and 'STABLE' alike).
+inline bool isOption(const char* text, const char* name) {
+    for (; *text && *name; ++text, ++name) {
+        const char c = *text >= 'A' && *text <= 'Z' ? static_cast<char>(*text - 'A' + 'a') : *text;
+        if (c != *name) return false;
+    }
+    return *text == *name;
 }
 
 // True for a full, real scalar of a numeric class: what is read as a number.

@@ -1,9 +1,10 @@
 // The MEX host adapter: what a gateway body does with a MEX host (the Linux
 // host ABI, GNU Octave's .mex, macOS, MATLAB's own kit) besides its own
-// logic: reading its arguments, raising errors, printing console lines,
-// reading the texts of a cell array, taking call-scoped memory and making the
-// outputs. MexHost is what the bodies (NAME/NAME.h) are written over; the
-// entry point of a MEX build, NAME/NAME.cpp, makes one and calls the body.
+// logic: reading its arguments (string arrays through the host's own
+// conversions), raising errors, printing console lines, reading the texts of
+// a cell array, taking call-scoped memory and making the outputs. MexHost
+// is what the bodies (NAME/NAME.h) are written over; the entry point of a
+// MEX build, NAME/NAME.cpp, makes one and calls the body.
 //
 // A host error ends the call without unwinding anything in the plug-in (the
 // host may be built by another compiler), so nothing here has a destructor:
@@ -20,6 +21,7 @@
 #include "compiler.h"
 #include "hostapi.h"
 #include "keytable.h"
+#include "message.h"
 
 #if defined(QINDEX_HAVE_SSE2)
 #include <emmintrin.h>
@@ -119,10 +121,44 @@ inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
     return k;
 }
 
+// The class of a host array as a body tells classes apart. A class no code
+// here names is asked for by name: a MATLAB string array is "string",
+// whatever its code.
+inline ArgClass hostArgClass(const mxArray* array) {
+    switch (mxGetClassID(array)) {
+        case mxCELL_CLASS: return ArgClass::Cell;
+        case mxSTRUCT_CLASS: return ArgClass::Struct;
+        case mxLOGICAL_CLASS: return ArgClass::Logical;
+        case mxCHAR_CLASS: return ArgClass::Char;
+        case mxDOUBLE_CLASS: return ArgClass::Double;
+        case mxSINGLE_CLASS: return ArgClass::Single;
+        case mxINT8_CLASS: return ArgClass::Int8;
+        case mxUINT8_CLASS: return ArgClass::Uint8;
+        case mxINT16_CLASS: return ArgClass::Int16;
+        case mxUINT16_CLASS: return ArgClass::Uint16;
+        case mxINT32_CLASS: return ArgClass::Int32;
+        case mxUINT32_CLASS: return ArgClass::Uint32;
+        case mxINT64_CLASS: return ArgClass::Int64;
+        case mxUINT64_CLASS: return ArgClass::Uint64;
+        case mxFUNCTION_CLASS: return ArgClass::Other;
+        default:
+            return std::strcmp(mxGetClassName(array), "string") == 0 ? ArgClass::String : ArgClass::Other;
+    }
+}
+
+// A new array the host's function `name` makes of one array, through
+// mexCallMATLAB; the call's, released by the host when the call ends.
+inline mxArray* hostConvert(const mxArray* array, const char* name) {
+    mxArray* in = const_cast<mxArray*>(array);
+    mxArray* out = nullptr;
+    mexCallMATLAB(1, &out, 1, &in, name);
+    return out;
+}
+
 // The texts of a cell array's elements, in linear order: element i's text
-// as the host's conversion (mxArrayToString) gives it, or none when the
-// element is unset or is not a char array. Each text is written,
-// NUL-terminated, into the call's HostTextArena.
+// as the host's conversion (hostArrayToText) gives it, or none when the
+// element is unset or is neither a char array nor a string scalar. Each
+// text is written, NUL-terminated, into the call's HostTextArena.
 //
 // A text is read from the element's characters where the host holds them,
 // up to the first zero character, and the host's conversion is asked only
@@ -130,8 +166,10 @@ inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
 // Octave) the text is those bytes, and where they are UTF-16 units a text of
 // ASCII units is those units narrowed to bytes, as every conversion gives
 // them. A text with any other unit before its first zero (also a surrogate,
-// paired or not) is converted by the host and copied into the room, so that
-// every text is exactly the host's conversion of it.
+// paired or not) is converted by the host to UTF-8 and copied into the room,
+// so that two different texts never come out as the same bytes. An element
+// that is a string scalar (MATLAB) has the text of the char array the host's
+// char makes of it.
 //
 // Elements are read in rising order, and each element's record lies
 // somewhere in the host's memory, so the record kAhead elements on is
@@ -149,13 +187,15 @@ struct HostCellTexts {
         }
         const mxArray* element = hostGetCell(cell, i);
         if (!element) return TextView{nullptr, 0};
+        return textOf(element);
+    }
+
+private:
+    TextView textOf(const mxArray* element) const {
         // Only a char array gives its characters; one that gives none (an
-        // empty one, say) is left to the host's conversion.
+        // empty one, say) and every other class are left to unread.
         const mxChar* chars = mxGetChars(element);
-        if (!chars) {
-            if (mxGetClassID(element) != mxCHAR_CLASS) return TextView{nullptr, 0};
-            return converted(element);
-        }
+        if (!chars) return unread(element);
         const size_t length = mxGetNumberOfElements(element);
         if (length == 0) return TextView{"", 0};
         // The array holds `length` characters, so `length` + 1 cannot overflow.
@@ -175,10 +215,22 @@ struct HostCellTexts {
         return TextView{text, k};
     }
 
-private:
+    // The text of an element whose characters the host does not hand out: a
+    // char array's by the host's conversion, a string scalar's by the char
+    // array the host makes of it; none for any other.
+    QINDEX_NOINLINE TextView unread(const mxArray* element) const {
+        const ArgClass klass = hostArgClass(element);
+        if (klass == ArgClass::Char) return converted(element);
+        if (klass != ArgClass::String || mxGetNumberOfElements(element) != 1) return TextView{nullptr, 0};
+        mxArray* chars = hostConvert(element, "char");
+        const TextView text = textOf(chars);
+        mxDestroyArray(chars);
+        return text;
+    }
+
     // The host's conversion of the element, copied into the room.
     QINDEX_NOINLINE TextView converted(const mxArray* element) const {
-        char* host = mxArrayToString(element);
+        char* host = hostArrayToText(element);
         if (!host) return TextView{nullptr, 0};
         const size_t bytes = std::strlen(host);
         char* copy = room->take(bytes + 1);
@@ -191,53 +243,90 @@ private:
 // What a gateway body sees of an argument: its class, whether it is sparse
 // or complex, and its element count.
 inline ArgKind hostArgKind(const mxArray* array) {
-    ArgClass klass;
-    switch (mxGetClassID(array)) {
-        case mxCELL_CLASS: klass = ArgClass::Cell; break;
-        case mxSTRUCT_CLASS: klass = ArgClass::Struct; break;
-        case mxLOGICAL_CLASS: klass = ArgClass::Logical; break;
-        case mxCHAR_CLASS: klass = ArgClass::Char; break;
-        case mxDOUBLE_CLASS: klass = ArgClass::Double; break;
-        case mxSINGLE_CLASS: klass = ArgClass::Single; break;
-        case mxINT8_CLASS: klass = ArgClass::Int8; break;
-        case mxUINT8_CLASS: klass = ArgClass::Uint8; break;
-        case mxINT16_CLASS: klass = ArgClass::Int16; break;
-        case mxUINT16_CLASS: klass = ArgClass::Uint16; break;
-        case mxINT32_CLASS: klass = ArgClass::Int32; break;
-        case mxUINT32_CLASS: klass = ArgClass::Uint32; break;
-        case mxINT64_CLASS: klass = ArgClass::Int64; break;
-        case mxUINT64_CLASS: klass = ArgClass::Uint64; break;
-        default: klass = ArgClass::Other; break;
-    }
-    return ArgKind{klass, mxIsSparse(array), mxIsComplex(array), mxGetNumberOfElements(array)};
+    return ArgKind{hostArgClass(array), mxIsSparse(array), mxIsComplex(array), mxGetNumberOfElements(array)};
 }
 
 // The call as a gateway body sees it through a MEX host: the argument and
-// output slots, and the arena of the call's texts. Plain data, so that a host
-// error may end the call at any point.
+// output slots, the arena of the call's texts, and the cells the texts of
+// the first two arguments are read from. Plain data, so that a host error
+// may end the call at any point.
 struct MexHost {
     int nlhs;
     mxArray** plhs;
     int nrhs;
     const mxArray** prhs;
     HostTextArena texts_{};
+    // Set by textCell: the argument itself, or the cell the host's cellstr
+    // made of a string array (also in made_, to be released with the texts).
+    const mxArray* cells_[2] = {nullptr, nullptr};
+    mxArray* made_[2] = {nullptr, nullptr};
 
     int inputCount() const { return nrhs; }
     int outputCount() const { return nlhs; }
     [[noreturn]] void fail(const char* id, const char* message) const { hostFail(id, message); }
 
-    bool isCell(int arg) const { return mxIsCell(prhs[arg]); }
     ArgKind kind(int arg) const { return hostArgKind(prhs[arg]); }
-    size_t count(int arg) const { return mxGetNumberOfElements(prhs[arg]); }
+    // Writes what an argument is (its size and class) into a message.
+    void describe(int arg, MessageText& message) const {
+        const mxArray* array = prhs[arg];
+        const mwSize* dims = hostDimensions(array);
+        message.argument(
+            mxGetClassName(array), hostNumberOfDimensions(array), [dims](size_t k) { return dims[k]; },
+            mxIsSparse(array), mxIsComplex(array));
+    }
+    // Whether argument 0 or 1 can be read as a cell of texts: a cell array,
+    // or a string array, which the host's cellstr then makes one of.
+    bool textCell(int arg) {
+        const mxArray* array = prhs[arg];
+        if (mxIsCell(array)) {
+            cells_[arg] = array;
+        } else if (hostArgClass(array) == ArgClass::String) {
+            made_[arg] = hostConvert(array, "cellstr");
+            cells_[arg] = made_[arg];
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // The text of an argument that is a char row (or empty) or a string
+    // scalar, in `option`; false for any other argument.
+    bool optionText(int arg, OptionText& option) const {
+        const mxArray* array = prhs[arg];
+        mxArray* made = nullptr;
+        const ArgClass klass = hostArgClass(array);
+        if (klass == ArgClass::String && mxGetNumberOfElements(array) == 1) {
+            made = hostConvert(array, "char");
+            array = made;
+        } else if (klass != ArgClass::Char || hostNumberOfDimensions(array) != 2 ||
+                   hostDimensions(array)[0] > 1) {
+            return false;
+        }
+        char* text = hostArrayToText(array);
+        option.set(text ? text : "", text ? std::strlen(text) : 0);
+        mxFree(text);
+        if (made) mxDestroyArray(made);
+        return true;
+    }
+    // The element count of an argument, or of the cell textCell read it as.
+    size_t count(int arg) const {
+        return mxGetNumberOfElements(arg < 2 && cells_[arg] ? cells_[arg] : prhs[arg]);
+    }
     // The data block of an argument that holds 8-byte words (see holdsWords).
     const void* wordData(int arg) const { return mxGetData(prhs[arg]); }
     double scalar(int arg) const { return mxGetScalar(prhs[arg]); }
-    // The texts of a cell argument's elements (see HostCellTexts); valid until
-    // releaseTexts().
+    // The texts of the elements of an argument textCell took (see
+    // HostCellTexts); valid until releaseTexts().
     HostCellTexts texts(int arg) {
-        return HostCellTexts{prhs[arg], mxGetNumberOfElements(prhs[arg]), &texts_};
+        return HostCellTexts{cells_[arg], mxGetNumberOfElements(cells_[arg]), &texts_};
     }
-    void releaseTexts() { texts_.release(); }
+    // Gives back the texts, and the cells made of string arrays.
+    void releaseTexts() {
+        texts_.release();
+        for (mxArray*& made : made_) {
+            if (made) mxDestroyArray(made);
+            made = nullptr;
+        }
+    }
     HostConsole console() const { return HostConsole{}; }
     double nan() const { return mxGetNaN(); }
 

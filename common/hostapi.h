@@ -63,14 +63,26 @@ typedef enum {
 
 // Reading arrays.
 size_t mxGetNumberOfElements(const mxArray* array);
+mwSize mxGetNumberOfDimensions_730(const mxArray* array);
+mwSize mxGetNumberOfDimensions(const mxArray* array);  // at libmx version v7.3
+const mwSize* mxGetDimensions_730(const mxArray* array);
+const mwSize* mxGetDimensions(const mxArray* array);  // at libmx version v7.3
 size_t mxGetElementSize(const mxArray* array);
 mxClassID mxGetClassID(const mxArray* array);
+// The name of an array's class as the host's class() gives it: "double",
+// "cell", "function_handle", or "string" for a string array, whose class
+// code is none of those above.
+const char* mxGetClassName(const mxArray* array);
 bool mxIsCell(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 mxArray* mxGetCell_730(const mxArray* cell, mwIndex index);
 mxArray* mxGetCell(const mxArray* cell, mwIndex index);  // at libmx version v7.3
+// A char array's text converted to the host's code page: a character the
+// page lacks becomes '?', so two different texts may come out the same.
 char* mxArrayToString(const mxArray* array);
+// A char array's text in UTF-8, every character kept.
+char* mxArrayToUTF8String(const mxArray* array);
 mxChar* mxGetChars(const mxArray* array);
 void* mxGetData(const mxArray* array);
 double* mxGetPr(const mxArray* array);
@@ -82,6 +94,9 @@ void* mxCalloc(size_t count, size_t size);
 void* mxMalloc(size_t size);
 void mxFree(void* block);
 
+// Releasing an array the call made and no longer needs.
+void mxDestroyArray(mxArray* array);
+
 // Creating outputs.
 mxArray* mxCreateDoubleMatrix_730(mwSize rows, mwSize cols, mxComplexity complexity);
 mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize cols, mxComplexity complexity);  // v7.3
@@ -92,6 +107,9 @@ mxArray* mxCreateNumericMatrix(mwSize rows, mwSize cols, mxClassID classid,
 
 // Console and errors. A host error ends the call and never returns.
 int mexPrintf(const char* format, ...);
+// Calls a function of the host by name, as the host's own code would; an
+// error in it ends the call. The arrays it makes are the call's.
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
 [[noreturn]] void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 
 // The gateway and the release query every plug-in exports.
@@ -138,12 +156,40 @@ QINDEX_SYMVER(mxCreateNumericMatrix, "v7.3");
 #error "only the Linux host ABI binds plain names"
 #endif
 
+// A char array's text in bytes that keep every character: where the host's
+// characters are UTF-16 units, its UTF-8 conversion; where they are bytes
+// (GNU Octave, which has no UTF-8 conversion of its own), those bytes.
+inline char* hostArrayToText(const mxArray* array) {
+#if defined(QINDEX_HOST_OCTAVE)
+    return mxArrayToString(array);
+#else
+    return mxArrayToUTF8String(array);
+#endif
+}
+
 // The element of a cell at a 0-based index, or null.
 inline mxArray* hostGetCell(const mxArray* cell, size_t index) {
 #if defined(QINDEX_PLAIN_mxGetCell)
     return mxGetCell(cell, index);
 #else
     return mxGetCell_730(cell, index);
+#endif
+}
+
+// An array's number of dimensions (at least 2) and its dimensions.
+inline size_t hostNumberOfDimensions(const mxArray* array) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    return static_cast<size_t>(mxGetNumberOfDimensions(array));
+#else
+    return mxGetNumberOfDimensions_730(array);
+#endif
+}
+
+inline const mwSize* hostDimensions(const mxArray* array) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    return mxGetDimensions(array);
+#else
+    return mxGetDimensions_730(array);
 #endif
 }
 

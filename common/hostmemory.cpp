@@ -7,8 +7,15 @@
 #error "QINDEX_FUNCTION names the plug-in"
 #endif
 
+// The bytes of the key table's last block the host did not give, for its
+// out-of-memory error; 0 when its size could not even be told. (A host that
+// cannot give a block most often ends the call itself.)
+static size_t tableBytesRefused = 0;
+
 void* keyTableAlloc(size_t bytes) {
-    return mxMalloc(bytes);
+    void* block = mxMalloc(bytes);
+    if (!block) tableBytesRefused = bytes;
+    return block;
 }
 
 void keyTableFree(void* block, size_t) {
@@ -16,5 +23,12 @@ void keyTableFree(void* block, size_t) {
 }
 
 void keyTableOutOfMemory() {
-    hostFail(QINDEX_FUNCTION ":outOfMemory", "Out of memory.");
+    MessageText m;
+    m.add("Out of memory: ");
+    if (tableBytesRefused == 0)
+        m.add("the key table would be larger than memory can hold.");
+    else
+        m.add("a block of ").bytes(static_cast<double>(tableBytesRefused)).add(" could not be had.");
+    tableBytesRefused = 0;
+    hostFail(QINDEX_FUNCTION ":outOfMemory", m.text());
 }

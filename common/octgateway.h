@@ -20,6 +20,7 @@
 
 #include "arguments.h"
 #include "keytable.h"
+#include "message.h"
 
 #ifndef QINDEX_FUNCTION
 #error "QINDEX_FUNCTION names the plug-in"
@@ -196,8 +197,27 @@ public:
     int outputCount() const { return nargout_; }
     [[noreturn]] void fail(const char* id, const char* message) const { octFail(id, message); }
 
-    bool isCell(int arg) const { return args_(arg).iscell(); }
     ArgKind kind(int arg) const { return octArgKind(args_(arg)); }
+    // Writes what an argument is (its size and class) into a message.
+    void describe(int arg, MessageText& message) const {
+        const octave_value& array = args_(arg);
+        const dim_vector dims = array.dims();
+        message.argument(array.class_name().c_str(), static_cast<size_t>(dims.ndims()),
+                         [&dims](size_t k) { return dims(static_cast<int>(k)); }, array.issparse(),
+                         array.iscomplex());
+    }
+    // Whether argument 0 or 1 can be read as a cell of texts: Octave has no
+    // string arrays, so only a cell array is.
+    bool textCell(int arg) const { return args_(arg).iscell(); }
+    // The text of an argument that is a char row (or empty), in `option`;
+    // false for any other argument.
+    bool optionText(int arg, OptionText& option) const {
+        const octave_value& array = args_(arg);
+        if (!array.is_string() || array.ndims() != 2 || array.rows() > 1) return false;
+        const charNDArray chars = array.char_array_value();
+        option.set(chars.data(), static_cast<size_t>(chars.numel()));
+        return true;
+    }
     size_t count(int arg) const { return static_cast<size_t>(args_(arg).numel()); }
     // The words of an argument that holds 8-byte words (see holdsWords),
     // held for the call.

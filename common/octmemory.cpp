@@ -39,8 +39,23 @@ void* allocate(size_t bytes) {
 // call and put back after, so nothing stays from one call to the next.
 OctCallMemory* running = nullptr;
 
-[[noreturn]] void outOfMemory() {
-    octFail(QINDEX_FUNCTION ":outOfMemory", "Out of memory.");
+// The bytes of the key table's last block that could not be had, for its
+// out-of-memory error; 0 when its size could not even be told.
+size_t tableBytesRefused = 0;
+
+// Ends the call for want of memory, saying how much was asked for: `count`
+// elements of `size` bytes, or, with size 0, that many bytes; count 0 when
+// the amount could not be told.
+[[noreturn]] void outOfMemory(double count, double size) {
+    MessageText m;
+    m.add("Out of memory: ");
+    if (count == 0) {
+        m.add("the key table would be larger than memory can hold.");
+    } else {
+        const double bytes = size == 0 ? count : count * size;
+        m.add("a block of ").bytes(bytes).add(" could not be had.");
+    }
+    octFail(QINDEX_FUNCTION ":outOfMemory", m.text());
 }
 
 }  // namespace
@@ -86,15 +101,17 @@ void OctCallMemory::give(void* data) {
 
 void* OctCallMemory::zeroed(size_t count, size_t size) {
     // count times size must not wrap; 0 elements still get a block.
-    if (size != 0 && count > std::numeric_limits<size_t>::max() / size) outOfMemory();
+    if (size != 0 && count > std::numeric_limits<size_t>::max() / size)
+        outOfMemory(static_cast<double>(count), static_cast<double>(size));
     const size_t bytes = count * size;
-    if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block)) outOfMemory();
+    if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block))
+        outOfMemory(static_cast<double>(bytes), 0);
     // calloc, not malloc and a fill, below huge pages: its blocks may come
     // zeroed already.
     const size_t total = sizeof(Block) + bytes;
     const bool huge = total >= kHugePageBytes;
     void* data = hold(static_cast<Block*>(huge ? allocate(total) : std::calloc(1, total)));
-    if (!data) outOfMemory();
+    if (!data) outOfMemory(static_cast<double>(bytes), 0);
     if (huge) std::memset(data, 0, bytes);
     return data;
 }
@@ -113,7 +130,9 @@ void octAdviseHugePages(void* data, size_t bytes) {
 }
 
 void* keyTableAlloc(size_t bytes) {
-    return running ? running->take(bytes) : nullptr;
+    void* block = running ? running->take(bytes) : nullptr;
+    if (!block) tableBytesRefused = bytes;
+    return block;
 }
 
 void keyTableFree(void* block, size_t) {
@@ -121,5 +140,7 @@ void keyTableFree(void* block, size_t) {
 }
 
 void keyTableOutOfMemory() {
-    outOfMemory();
+    const size_t bytes = tableBytesRefused;
+    tableBytesRefused = 0;
+    outOfMemory(static_cast<double>(bytes), 0);
 }

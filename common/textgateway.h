@@ -2,47 +2,79 @@
 // which differ only in their entry kind (a key held by reference, or copied
 // into a 16-byte field) and so in the most keys they can number. Written
 // once over a host adapter (MexHost or OctHost): the argument checks in
-// order, the key pass, the answer column, the query pass, the release.
+// order, the key pass, the answer columns, the query pass, the release.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "arguments.h"
+#include "calls.h"
 #include "keytable.h"
+#include "message.h"
 #include "textlookup.h"
 
 // The error identifiers of one text lookup, each "NAME:reason".
 struct TextLookupIds {
-    const char* notEnoughInputs;
-    const char* tooManyInputs;
-    const char* tooManyOutputs;
+    LookupCallIds call;
     const char* keysNotCell;
     const char* queriesNotCell;
     const char* tooManyKeys;
 };
 
-// NAME(keys, queries) over the entry kind Entry: for every query text, the
-// ordinal of the equal key text, or NaN. Prints the duplicate line for every
+// Fails because argument `arg`, named `role` ("Keys") and `name` ("keys"),
+// is not a cell array of texts, naming what it is; a char array is told how
+// to make one.
+template <class Host>
+[[noreturn]] void textLookupFailNotCell(Host& host, const char* id, int arg, const char* role,
+                                        const char* name) {
+    MessageText m;
+    m.add(role).add(" must be a cell array of texts, such as {'a', 'b'}; got ");
+    host.describe(arg, m);
+    m.add(".");
+    if (host.kind(arg).klass == ArgClass::Char) m.add(" Use cellstr(").add(name).add(").");
+    host.fail(id, m.text());
+}
+
+// [ordinals, positions] = NAME(keys, queries) or NAME(keys, queries, 'quiet')
+// over the entry kind Entry: for every query text, the ordinal of the equal
+// key text, or NaN, and when asked for, the position among the keys of that
+// key's first occurrence, or NaN. Prints the duplicate line for every
 // repeated key and the not-found line for every query text that is not a
-// key.
+// key, unless quiet. Keys and queries are cell arrays of texts; a host with
+// string arrays (MATLAB) converts them to those first.
 template <class Entry, class Host>
 void textLookupGateway(Host& host, const TextLookupIds& ids) {
-    if (host.inputCount() < 2) host.fail(ids.notEnoughInputs, "Two inputs are required: keys and queries.");
-    if (host.inputCount() > 2) host.fail(ids.tooManyInputs, "Only two inputs are taken: keys and queries.");
-    if (host.outputCount() > 1) host.fail(ids.tooManyOutputs, "Only one output is returned.");
-    if (!host.isCell(0)) host.fail(ids.keysNotCell, "Keys must be a cell array of texts.");
-    if (!host.isCell(1)) host.fail(ids.queriesNotCell, "Queries must be a cell array of texts.");
+    const bool quiet = lookupCallIsQuiet(host, ids.call);
+    if (!host.textCell(0)) textLookupFailNotCell(host, ids.keysNotCell, 0, "Keys", "keys");
+    if (!host.textCell(1)) textLookupFailNotCell(host, ids.queriesNotCell, 1, "Queries", "queries");
 
     const size_t keyCount = host.count(0);
     const size_t queryCount = host.count(1);
-    if (keyCount > keyTableMaxKeys<Entry>())
-        host.fail(ids.tooManyKeys, keyTableMaxKeys<Entry>() >= 0xFFFFFFFFu ? "Keys must number fewer than 2^32."
-                                                                           : "Keys must number fewer than 2^31.");
+    if (keyCount > keyTableMaxKeys<Entry>()) {
+        MessageText m;
+        m.add(keyTableMaxKeys<Entry>() >= 0xFFFFFFFFu ? "Keys must number fewer than 2^32"
+                                                      : "Keys must number fewer than 2^31");
+        m.add("; got ").number(uint64_t(keyCount)).add(".");
+        host.fail(ids.tooManyKeys, m.text());
+    }
+    // Positions only when asked for: without them the call takes no memory
+    // for them.
+    const bool withPositions = host.outputCount() >= 2;
 
     KeyTable<Entry> table = keyTableSetUp(host.template zeroed<Entry>(keyCount), keyCount);
-    textIndexKeys(table, keyCount, host.texts(0), host.console());
-
-    double* answers = host.doubleColumn(0, queryCount);
-    textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, host.console());
+    double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
+    auto lookUp = [&](auto&& console) {
+        textIndexKeys(table, keyCount, host.texts(0), console, keyPositions);
+        double* answers = host.doubleColumn(0, queryCount);
+        double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
+        textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console, keyPositions,
+                          positions);
+    };
+    if (quiet)
+        lookUp(QuietConsole{});
+    else
+        lookUp(host.console());
     keyTableRelease(table);
     // The table referred to the key texts; now nothing does.
     host.releaseTexts();

@@ -25,6 +25,12 @@ void setErrorMessage(const std::string& message);
 const std::string& errorId();
 const std::string& errorMessage();
 
+// The host functions mexCallMATLAB reaches (kept in libmx, which holds the
+// arrays): cellstr of a string array, and char of a string scalar. Each
+// makes a new array of the call; any other argument is a host error.
+mxArray* cellstrOf(const mxArray* strings);
+mxArray* charOf(const mxArray* strings);
+
 // What mexPrintf wrote during the current call (kept in libmex).
 std::string& console();
 

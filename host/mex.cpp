@@ -1,6 +1,8 @@
-// libmex of the stand-in host: the console and host errors.
+// libmex of the stand-in host: the console, host errors and calls of host
+// functions.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "callstate.h"
@@ -61,4 +63,19 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     }
     // Nothing with a destructor is alive past this point: the raise jumps.
     standin::detail::raiseWithMessage(id);
+}
+
+// The host functions a plug-in may call: cellstr of a string array, and char
+// of a string scalar, each with one input and one output. Any other call is
+// a host error, as a function the host lacks would be.
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+    // Nothing with a destructor here: a host error jumps out of this frame.
+    const bool cellstr = name && std::strcmp(name, "cellstr") == 0;
+    const bool chars = name && std::strcmp(name, "char") == 0;
+    if (nlhs != 1 || nrhs != 1 || (!cellstr && !chars))
+        standin::detail::raise(
+            "standin:undefinedFunction",
+            "mexCallMATLAB: the stand-in host has cellstr and char, one input and one output.");
+    plhs[0] = cellstr ? standin::detail::cellstrOf(prhs[0]) : standin::detail::charOf(prhs[0]);
+    return 0;
 }

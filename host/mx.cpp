@@ -30,6 +30,9 @@ struct mxArray_tag {
     void* data;  // numel elements (twice for complex), zero-filled; a cell's are mxArray*
     size_t count;          // the product of dims, when countFits
     bool countFits;        // false when the product does not fit in size_t
+    // A string array: data holds its elements as 1-by-n char arrays, as a
+    // cell's, but the interface shows none of them.
+    bool strings;
 };
 
 namespace {
@@ -134,7 +137,7 @@ BlockExtent* takeSpareBlock(size_t bytes) {
     s.spareBlocks.pop_back();
     s.spareBytes -= extent->room;
     // What lies past the bytes asked for stays poisoned, as past a new block.
-    STANDIN_UNPOISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + bytes);
+    STANDIN_UNPOISON(extent + 1, sizeof(BlockHeader) + bytes);
     std::memset(extent + 1, 0, sizeof(BlockHeader) + bytes);
     return extent;
 }
@@ -143,10 +146,13 @@ BlockExtent* takeSpareBlock(size_t bytes) {
 void giveBackBlock(BlockHeader* header) {
     HostState& s = state();
     BlockExtent* extent = reinterpret_cast<BlockExtent*>(header) - 1;
-    if (extent->room >= kSpareBlockLeast && s.spareBytes + extent->room <= kSpareBlockBytes) {
-        STANDIN_POISON(extent, sizeof(BlockExtent) + sizeof(BlockHeader) + extent->room);
+    const size_t room = extent->room;
+    if (room >= kSpareBlockLeast && s.spareBytes + room <= kSpareBlockBytes) {
+        // The extent stays readable, so that a later block can be matched
+        // against its room; the header and the bytes are poisoned.
+        STANDIN_POISON(extent + 1, sizeof(BlockHeader) + room);
         s.spareBlocks.push_back(extent);
-        s.spareBytes += extent->room;
+        s.spareBytes += room;
         return;
     }
     std::free(extent);
@@ -297,7 +303,7 @@ mxArray* makeArray(mxClassID classId, mwSize ndim, const mwSize* dims, mxComplex
             count *= dims[k];
     }
     auto* array = new (block) mxArray{classId, std::vector<mwSize>(dims, dims + ndim), width,
-                              complexity == mxCOMPLEX, false, data, count, countFits};
+                              complexity == mxCOMPLEX, false, data, count, countFits, false};
     state().arrays.insert(array);
     if (inCall()) state().callArrays.insert(array);
     return array;
@@ -358,6 +364,37 @@ std::vector<char16_t> utf16From(const char* utf8) {
         }
     }
     return units;
+}
+
+// The class names of the host's class().
+const char* classNameOf(const mxArray* a) {
+    if (a->strings) return "string";
+    switch (a->classId) {
+        case mxCELL_CLASS: return "cell";
+        case mxSTRUCT_CLASS: return "struct";
+        case mxLOGICAL_CLASS: return "logical";
+        case mxCHAR_CLASS: return "char";
+        case mxDOUBLE_CLASS: return "double";
+        case mxSINGLE_CLASS: return "single";
+        case mxINT8_CLASS: return "int8";
+        case mxUINT8_CLASS: return "uint8";
+        case mxINT16_CLASS: return "int16";
+        case mxUINT16_CLASS: return "uint16";
+        case mxINT32_CLASS: return "int32";
+        case mxUINT32_CLASS: return "uint32";
+        case mxINT64_CLASS: return "int64";
+        case mxUINT64_CLASS: return "uint64";
+        case mxFUNCTION_CLASS: return "function_handle";
+        default: return "unknown";
+    }
+}
+
+// A new 1-by-n char array of the same units as a string's element.
+mxArray* copyOfChars(const mxArray* chars) {
+    const mwSize dims[2] = {chars->dims[0], chars->dims[1]};
+    mxArray* copy = makeArray(mxCHAR_CLASS, 2, dims, mxREAL);
+    std::memcpy(copy->data, chars->data, chars->count * sizeof(char16_t));
+    return copy;
 }
 
 double asDouble(const mxArray* a, size_t i) {
@@ -427,7 +464,42 @@ void raiseWithMessage(const char* id) {
 const std::string& errorId() { return state().errorId; }
 const std::string& errorMessage() { return state().errorMessage; }
 
+mxArray* cellstrOf(const mxArray* strings) {
+    if (!strings->strings)
+        raise("standin:cellstrInputClass", "cellstr: the stand-in host converts string arrays only.");
+    mxArray* cell = makeArray(mxCELL_CLASS, strings->dims.size(), strings->dims.data(), mxREAL);
+    const auto* elements = static_cast<mxArray* const*>(strings->data);
+    auto** out = static_cast<mxArray**>(cell->data);
+    for (size_t i = 0; i < strings->count; ++i) {
+        out[i] = copyOfChars(elements[i]);
+        // The cell owns it: it goes with the cell, not by itself.
+        state().callArrays.erase(out[i]);
+    }
+    return cell;
+}
+
+mxArray* charOf(const mxArray* strings) {
+    if (!strings->strings || strings->count != 1)
+        raise("standin:charInputClass", "char: the stand-in host converts string scalars only.");
+    return copyOfChars(static_cast<mxArray* const*>(strings->data)[0]);
+}
+
 }  // namespace detail
+
+mxArray* makeStrings(size_t rows, size_t cols, const std::vector<std::string>& texts) {
+    const mwSize dims[2] = {rows, cols};
+    mxArray* a = makeArray(mxCELL_CLASS, 2, dims, mxREAL);
+    a->classId = mxUNKNOWN_CLASS;
+    a->strings = true;
+    auto** elements = static_cast<mxArray**>(a->data);
+    for (size_t i = 0; i < a->count; ++i) {
+        elements[i] = mxCreateString(i < texts.size() ? texts[i].c_str() : "");
+        // An empty text is a 1-by-0 char array, as a string's char gives it.
+        elements[i]->dims = {1, elements[i]->count};
+        state().callArrays.erase(elements[i]);
+    }
+    return a;
+}
 
 size_t liveArrays() { return state().arrays.size(); }
 size_t liveBlocks() { return state().blocks.size() + state().liveTexts; }
@@ -449,13 +521,16 @@ size_t mxGetNumberOfElements(const mxArray* a) {
 }
 size_t mxGetElementSize(const mxArray* a) { return a->elementSize; }
 mxClassID mxGetClassID(const mxArray* a) { return a->classId; }
+const char* mxGetClassName(const mxArray* a) { return classNameOf(a); }
 bool mxIsCell(const mxArray* a) { return a->classId == mxCELL_CLASS; }
 bool mxIsSparse(const mxArray* a) { return a->sparse; }
 bool mxIsComplex(const mxArray* a) { return a->complex; }
 size_t mxGetM(const mxArray* a) { return a->dims[0]; }
 size_t mxGetN(const mxArray* a) { return elementCount(a->dims.size() - 1, a->dims.data() + 1); }
-mwSize mxGetNumberOfDimensions(const mxArray* a) { return a->dims.size(); }
-const mwSize* mxGetDimensions(const mxArray* a) { return a->dims.data(); }
+mwSize mxGetNumberOfDimensions_730(const mxArray* a) { return a->dims.size(); }
+mwSize mxGetNumberOfDimensions(const mxArray* a) { return mxGetNumberOfDimensions_730(a); }
+const mwSize* mxGetDimensions_730(const mxArray* a) { return a->dims.data(); }
+const mwSize* mxGetDimensions(const mxArray* a) { return mxGetDimensions_730(a); }
 
 mxArray* mxGetCell_730(const mxArray* cell, mwIndex index) {
     if (cell->classId != mxCELL_CLASS) return nullptr;
@@ -466,9 +541,27 @@ mxArray* mxGetCell_730(const mxArray* cell, mwIndex index) {
 
 mxArray* mxGetCell(const mxArray* cell, mwIndex index) { return mxGetCell_730(cell, index); }
 
-// The text of a char array in column-major order, as UTF-8 up to the first
-// zero character; null for any other class.
+// The text of a char array in column-major order up to the first zero
+// character, in a code page of ASCII alone: every other unit becomes '?', as
+// the host's conversion to a code page without the character makes it. Null
+// for any other class.
 char* mxArrayToString(const mxArray* a) {
+    if (!a || a->classId != mxCHAR_CLASS) return nullptr;
+    const auto* units = static_cast<const char16_t*>(a->data);
+    const size_t count = mxGetNumberOfElements(a);
+    if (count > std::numeric_limits<size_t>::max() - 1)
+        standin::detail::raise("standin:outOfMemory", "Out of memory.");
+    char* out = takeText(count + 1);
+    size_t k = 0;
+    for (; k < count && units[k] != 0; ++k) out[k] = units[k] < 0x80 ? static_cast<char>(units[k]) : '?';
+    out[k] = '\0';
+    return out;
+}
+
+// The text of a char array in column-major order, as UTF-8 up to the first
+// zero character; null for any other class. A half of a surrogate pair that
+// stands alone becomes U+FFFD.
+char* mxArrayToUTF8String(const mxArray* a) {
     if (!a || a->classId != mxCHAR_CLASS) return nullptr;
     const auto* units = static_cast<const char16_t*>(a->data);
     const size_t count = mxGetNumberOfElements(a);
@@ -504,7 +597,7 @@ mxChar* mxGetChars(const mxArray* a) {
     return a->classId == mxCHAR_CLASS ? static_cast<mxChar*>(a->data) : nullptr;
 }
 
-void* mxGetData(const mxArray* a) { return a->data; }
+void* mxGetData(const mxArray* a) { return a->strings ? nullptr : a->data; }
 
 double* mxGetPr(const mxArray* a) {
     if (a->classId != mxDOUBLE_CLASS)
@@ -616,7 +709,7 @@ mxArray* mxCreateSparse(mwSize rows, mwSize cols, mwSize nzmax, mxComplexity com
 
 void mxDestroyArray(mxArray* a) {
     if (!a) return;
-    if (a->classId == mxCELL_CLASS) {
+    if (a->classId == mxCELL_CLASS || a->strings) {
         auto** elements = static_cast<mxArray**>(a->data);
         const size_t count = elementCount(a->dims);
         for (size_t i = 0; i < count; ++i) mxDestroyArray(elements[i]);

@@ -30,12 +30,18 @@ mxArray* mxCreateStructMatrix(mwSize rows, mwSize cols, int nfields, const char*
 mxArray* mxCreateSparse(mwSize rows, mwSize cols, mwSize nzmax, mxComplexity complexity);
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);
-mwSize mxGetNumberOfDimensions(const mxArray* array);
-const mwSize* mxGetDimensions(const mxArray* array);
-void mxDestroyArray(mxArray* array);
 }
 
 namespace standin {
+
+// A string array, rows by cols, of the UTF-8 texts in column-major order, as
+// the MEX interface shows one of MATLAB's: its class is mxUNKNOWN_CLASS
+// and its class name "string"; it holds no data, characters or cells a
+// plug-in could read, and gives no text of its own. The host's functions
+// "cellstr" (a cell of 1-by-n char arrays, of the same shape) and, for a
+// string scalar, "char" (its 1-by-n char array), called through
+// mexCallMATLAB, give its texts.
+mxArray* makeStrings(size_t rows, size_t cols, const std::vector<std::string>& texts);
 
 // Host state, kept in libmx.
 

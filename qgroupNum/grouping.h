@@ -106,6 +106,41 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
     return GroupingPass::Done;
 }
 
+// How many distinct values the words hold, when pass 1 stopped at a full
+// table: told exactly up to the table's groups plus `room` more, and past
+// that as "more than" (exact false, count the groups plus room).
+struct GroupingDistinct {
+    uint64_t count;
+    bool exact;
+};
+
+// The most distinct values past a full table that groupingCountDistinct
+// tells one by one: its side table's entries and hash array stay below a
+// few MB whatever the words.
+constexpr size_t kMostDistinctPastCapacity = size_t{1} << 16;
+
+// Counts the distinct values of the n words when the full table (as pass 1
+// left it, with its capacity groups) does not hold them all, for the error
+// that says so: a second sweep enters every word the table does not hold in
+// `side`, a table set up for `room` keys over its own entry array, and stops
+// at the first new word past room. Nothing is written outside the side
+// table and its entries. Both tables are the caller's to release.
+template <class Table>
+GroupingDistinct groupingCountDistinct(const Table& table, Table& side, size_t room, const void* words,
+                                       size_t n) {
+    const bool done = keyTableSweep(
+        side, n, [words](size_t p) { return wordAt(words, p); },
+        [&](size_t, uint64_t, const auto& probe) {
+            if (keyTableFind(table, probe)) return true;
+            if (side.accepted < room) {
+                keyTableAccept(side, probe);
+                return true;
+            }
+            return keyTableFind(side, probe) != nullptr;
+        });
+    return GroupingDistinct{static_cast<uint64_t>(table.accepted) + side.accepted, done};
+}
+
 // The prefix sum between the passes: offsets[0] = 0 and offsets[k] the number
 // of words in groups 1 .. k, for k up to groups; offsets has groups + 1 words.
 inline void groupingOffsets(const uint64_t* counts, size_t groups, uint64_t* offsets) {

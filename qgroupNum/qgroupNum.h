@@ -7,36 +7,80 @@
 // columns: distinctValues, firstPositions and groupCounts have capacity rows
 // (rows past the last group are 0), groupNumbers and groupedPositions one row
 // per element. capacity bounds the number of groups; it is truncated toward
-// zero. Prints nothing.
+// zero, and left out it is numel(values), which always suffices. Prints
+// nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "arguments.h"
+#include "calls.h"
 #include "grouping.h"
 #include "keytable.h"
+#include "message.h"
+
+// The bytes a grouping of this capacity takes besides the key table's hash
+// array: per group an entry, a counter, an offset and a row of each of the
+// three capacity-row outputs.
+inline double groupingBytes(uint64_t capacity) {
+    return static_cast<double>(capacity) * static_cast<double>(sizeof(NumEntry) + 5 * sizeof(uint64_t));
+}
 
 template <class Host>
 void qgroupNumGateway(Host& host) {
     constexpr int kOutputs = 5;
-    if (host.inputCount() < 2) host.fail("qgroupNum:notEnoughInputs", "Two inputs are required: values and capacity.");
-    if (host.inputCount() > 2) host.fail("qgroupNum:tooManyInputs", "Only two inputs are taken: values and capacity.");
-    if (host.outputCount() > kOutputs) host.fail("qgroupNum:tooManyOutputs", "At most five outputs are returned.");
+    const int inputs = host.inputCount();
+    if (inputs < 1) {
+        MessageText m;
+        m.add("One or two inputs are taken: values and, if wanted, capacity; got none.");
+        host.fail("qgroupNum:notEnoughInputs", m.text());
+    }
+    if (inputs > 2) {
+        MessageText m;
+        m.add("At most two inputs are taken: values and capacity; got ").number(uint64_t(inputs)).add(".");
+        host.fail("qgroupNum:tooManyInputs", m.text());
+    }
+    if (host.outputCount() > kOutputs) {
+        MessageText m;
+        m.add("At most five outputs are returned; ")
+            .number(uint64_t(host.outputCount()))
+            .add(" were asked for.");
+        host.fail("qgroupNum:tooManyOutputs", m.text());
+    }
     // Checked before any word is read: a narrower class would be read past its end.
     if (!holdsWords(host.kind(0)))
-        host.fail("qgroupNum:valuesNotInt64", "Values must be a real int64 or uint64 array.");
-    if (!isRealNumericScalar(host.kind(1)))
-        host.fail("qgroupNum:capacityNotScalar", "Capacity must be a real numeric scalar.");
+        failNotWords(host, "qgroupNum:valuesNotInt64", 0, "Values", "Convert with int64(values).",
+                     "For texts, qindexTextRef(values, values, 'quiet') numbers them by first appearance.");
+    const bool withCapacity = inputs == 2;
+    if (withCapacity && !isRealNumericScalar(host.kind(1))) {
+        MessageText m;
+        m.add("Capacity must be a real numeric scalar; got ");
+        host.describe(1, m);
+        m.add(".");
+        host.fail("qgroupNum:capacityNotScalar", m.text());
+    }
 
     const void* words = host.wordData(0);
     const size_t n = host.count(0);
-    const GroupingCapacity capacity = groupingCapacityFrom(host.scalar(1));
-    if (!capacity.valid)
-        host.fail("qgroupNum:badCapacity", "Capacity must be a number above -1 and below 2^64.");
+    GroupingCapacity capacity{true, static_cast<uint64_t>(n)};
+    if (withCapacity) {
+        const double x = host.scalar(1);
+        capacity = groupingCapacityFrom(x);
+        if (!capacity.valid) {
+            MessageText m;
+            m.add("Capacity must be a number above -1 and below 2^64; got ").number(x).add(".");
+            host.fail("qgroupNum:badCapacity", m.text());
+        }
+    }
     // Before any allocation: the host need not check count times size itself.
-    if (!groupingCapacityFits(capacity.count))
-        host.fail("qgroupNum:capacityTooLarge", "Capacity is too large to allocate.");
+    if (!groupingCapacityFits(capacity.count)) {
+        MessageText m;
+        m.add("Capacity ").number(capacity.count).add(" would take ").bytes(groupingBytes(capacity.count));
+        m.add(", more than memory can hold; numel(values), here ").number(uint64_t(n));
+        m.add(", always suffices.");
+        host.fail("qgroupNum:capacityTooLarge", m.text());
+    }
     const size_t groups = static_cast<size_t>(capacity.count);
     const uint64_t mostKeys = groupingMostKeys(n, capacity.count);
     if (mostKeys > keyTableMaxKeys<NumEntry>())
@@ -52,7 +96,20 @@ void qgroupNumGateway(Host& host) {
     KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(mostKeys));
     const GroupingPass pass = groupingRun(table, words, n, capacity.count, counts, out,
                                           [&] { return host.template zeroed<uint64_t>(groups + 1); });
+    if (pass == GroupingPass::CapacityTooSmall) {
+        // The words past capacity are counted for the message alone, in a
+        // side table of bounded size.
+        const size_t room = n < kMostDistinctPastCapacity ? n : kMostDistinctPastCapacity;
+        KeyTable<NumEntry> side = keyTableSetUp(host.template zeroed<NumEntry>(room), room);
+        const GroupingDistinct distinct = groupingCountDistinct(table, side, room, words, n);
+        keyTableRelease(side);
+        keyTableRelease(table);
+        MessageText m;
+        m.add(distinct.exact ? "Values hold " : "Values hold more than ").number(distinct.count);
+        m.add(distinct.count == 1 ? " distinct value" : " distinct values");
+        m.add(", more than capacity ").number(capacity.count);
+        m.add("; numel(values) always suffices.");
+        host.fail("qgroupNum:capacityTooSmall", m.text());
+    }
     keyTableRelease(table);
-    if (pass == GroupingPass::CapacityTooSmall)
-        host.fail("qgroupNum:capacityTooSmall", "Values hold more distinct values than capacity.");
 }

@@ -11,16 +11,24 @@
 #include <cstring>
 
 #include "keytable.h"
+#include "numbertext.h"
 
 // How a duplicate line writes a key's value: as the signed number an int64
-// user reads, or as the unsigned word.
-enum class WordFormat { Signed, Unsigned };
+// user reads, as the unsigned word of a uint64, or as the double whose
+// bytes the word holds (see doubleText).
+enum class WordFormat { Signed, Unsigned, Double };
 
-// Room for any 64-bit word written as a decimal number, sign and NUL included.
-constexpr size_t kWordTextSize = 21;
+// Room for any 64-bit word written as a number, sign and NUL included.
+constexpr size_t kWordTextSize = kDoubleTextSize;
+static_assert(kWordTextSize >= 21, "room for every 64-bit integer in decimal");
 
-// Writes a word as a decimal number into text; returns text.
+// Writes a word as a number into text; returns text.
 inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kWordTextSize]) {
+    if (format == WordFormat::Double) {
+        double value;
+        memcpy(&value, &word, sizeof value);
+        return doubleText(value, text);
+    }
     const bool negative = format == WordFormat::Signed && (word >> 63) != 0;
     // The magnitude of a negative int64 is its two's complement, which fits
     // the unsigned word even for the most negative value.
@@ -41,32 +49,40 @@ inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kW
 // The key pass: enters every nonzero key word in storage order. A zero is
 // passed over silently; a repeat prints the duplicate line with its value in
 // the given format, and the first occurrence keeps its ordinal.
-// console(format, text) prints one console line. The table is a
+// console(format, text) prints one console line. When keyPositions is not
+// null, keyPositions[k] gets the 1-based position among the key words of
+// the key of ordinal k + 1; it has room for keyCount. The table is a
 // KeyTable<NumEntry> of either engine.
 template <class Table, class Console>
-void numIndexKeys(Table& table, const void* words, size_t keyCount,
-                  WordFormat format, Console&& console) {
+void numIndexKeys(Table& table, const void* words, size_t keyCount, WordFormat format, Console&& console,
+                  double* keyPositions = nullptr) {
     keyTableSweep(
         table, keyCount, [words](size_t i) { return wordAt(words, i); },
-        [&](size_t, uint64_t word, const auto& probe) {
-            if (word != 0 && keyTableAccept(table, probe)) {
+        [&](size_t i, uint64_t word, const auto& probe) {
+            if (word == 0) return true;
+            if (keyTableAccept(table, probe)) {
                 char text[kWordTextSize];
                 console(kDuplicateKeyLine, numWordText(word, format, text));
+            } else if (keyPositions) {
+                keyPositions[table.accepted - 1] = static_cast<double>(i + 1);
             }
             return true;
         });
 }
 
 // The query pass: writes answers[r] for every query word r, the ordinal of
-// the equal key or `missing`. Prints nothing; a word 0 is never a key.
+// the equal key or `missing`. Prints nothing; a word 0 is never a key. When
+// positions is not null, positions[r] gets the key's position from
+// keyPositions (as the key pass wrote it), or `missing` alike.
 template <class Table>
-void numAnswerQueries(const Table& table, const void* words,
-                             size_t queryCount, double missing, double* answers) {
+void numAnswerQueries(const Table& table, const void* words, size_t queryCount, double missing,
+                      double* answers, const double* keyPositions = nullptr, double* positions = nullptr) {
     keyTableSweep(
         table, queryCount, [words](size_t r) { return wordAt(words, r); },
         [&](size_t r, uint64_t, const auto& probe) {
             const auto* found = keyTableFind(table, probe);
             answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
+            if (positions) positions[r] = found ? keyPositions[keyTableOrdinal(found) - 1] : missing;
             return true;
         });
 }

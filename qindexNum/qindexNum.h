@@ -1,40 +1,61 @@
-// The gateway body of qindexNum(keys, queries), over a host adapter (MexHost
-// or OctHost): for every query word, the ordinal of the equal key word, or
-// NaN. Keys and queries are int64 or uint64 arrays (double arrays are read as
-// their raw words), compared as 8-byte patterns. A key 0 takes no ordinal.
-// Prints "Warn: duplicate key %s" for every repeated key, its value signed
-// for int64 keys and unsigned otherwise; a miss prints nothing.
+// The gateway body of [ordinals, positions] = qindexNum(keys, queries[, 'quiet']),
+// over a host adapter (MexHost or OctHost): for every query word, the
+// ordinal of the equal key word, or NaN, and when asked for, the position
+// among the keys of that key's first occurrence, or NaN. Keys and queries
+// are int64 or uint64 arrays (double arrays are read as their raw words),
+// compared as 8-byte patterns, whatever the class of either. A key 0 takes
+// no ordinal. Unless quiet, prints "Warn: duplicate key %s" for every
+// repeated key, its value signed for int64 keys, unsigned for uint64 keys
+// and as a double for double keys; a miss prints nothing.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "arguments.h"
+#include "calls.h"
 #include "keytable.h"
+#include "message.h"
 #include "numlookup.h"
 
 template <class Host>
 void qindexNumGateway(Host& host) {
-    if (host.inputCount() < 2) host.fail("qindexNum:notEnoughInputs", "Two inputs are required: keys and queries.");
-    if (host.inputCount() > 2) host.fail("qindexNum:tooManyInputs", "Only two inputs are taken: keys and queries.");
-    if (host.outputCount() > 1) host.fail("qindexNum:tooManyOutputs", "Only one output is returned.");
+    static constexpr LookupCallIds ids{"qindexNum:notEnoughInputs", "qindexNum:tooManyInputs",
+                                       "qindexNum:tooManyOutputs", "qindexNum:badOption"};
+    const bool quiet = lookupCallIsQuiet(host, ids);
     // Checked before any word is read: a narrower class would be read past its end.
     const ArgKind keys = host.kind(0);
-    if (!holdsWords(keys)) host.fail("qindexNum:keysNotInt64", "Keys must be a real int64 or uint64 array.");
+    const char* const convert = "Convert keys and queries to one class, as int64(keys) and int64(queries).";
+    const char* const forTexts = "For texts, use qindexTextRef.";
+    if (!holdsWords(keys)) failNotWords(host, "qindexNum:keysNotInt64", 0, "Keys", convert, forTexts);
     if (!holdsWords(host.kind(1)))
-        host.fail("qindexNum:queriesNotInt64", "Queries must be a real int64 or uint64 array.");
-    const WordFormat format = keys.klass == ArgClass::Int64 ? WordFormat::Signed : WordFormat::Unsigned;
+        failNotWords(host, "qindexNum:queriesNotInt64", 1, "Queries", convert, forTexts);
+    const WordFormat format = keys.klass == ArgClass::Int64    ? WordFormat::Signed
+                              : keys.klass == ArgClass::Double ? WordFormat::Double
+                                                               : WordFormat::Unsigned;
 
     const void* keyWords = host.wordData(0);
     const void* queryWords = host.wordData(1);
     const size_t keyCount = host.count(0);
     const size_t queryCount = host.count(1);
-    if (keyCount > keyTableMaxKeys<NumEntry>())
-        host.fail("qindexNum:tooManyKeys", "Keys must number fewer than 2^32.");
+    if (keyCount > keyTableMaxKeys<NumEntry>()) {
+        MessageText m;
+        m.add("Keys must number fewer than 2^32; got ").number(uint64_t(keyCount)).add(".");
+        host.fail("qindexNum:tooManyKeys", m.text());
+    }
+    // Positions only when asked for: without them the call takes no memory
+    // for them.
+    const bool withPositions = host.outputCount() >= 2;
 
     KeyTable<NumEntry> table = keyTableSetUp(host.template zeroed<NumEntry>(keyCount), keyCount);
-    numIndexKeys(table, keyWords, keyCount, format, host.console());
+    double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
+    if (quiet)
+        numIndexKeys(table, keyWords, keyCount, format, QuietConsole{}, keyPositions);
+    else
+        numIndexKeys(table, keyWords, keyCount, format, host.console(), keyPositions);
 
     double* answers = host.doubleColumn(0, queryCount);
-    numAnswerQueries(table, queryWords, queryCount, host.nan(), answers);
+    double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
+    numAnswerQueries(table, queryWords, queryCount, host.nan(), answers, keyPositions, positions);
     keyTableRelease(table);
 }

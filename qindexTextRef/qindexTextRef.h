@@ -1,5 +1,6 @@
-// The gateway body of qindexTextRef(keys, queries), over a host adapter (MexHost or
-// OctHost): the text lookup over TextRefEntry entries (see textgateway.h).
+// The gateway body of [ordinals, positions] = qindexTextRef(keys, queries[, 'quiet']),
+// over a host adapter (MexHost or OctHost): the text lookup over TextRefEntry
+// entries (see textgateway.h).
 // Keys are held by reference, so a key text of any length is indexed whole
 // where the host put it.
 #pragma once
@@ -9,8 +10,10 @@
 
 template <class Host>
 void qindexTextRefGateway(Host& host) {
-    static constexpr TextLookupIds ids{"qindexTextRef:notEnoughInputs", "qindexTextRef:tooManyInputs",
-                                       "qindexTextRef:tooManyOutputs",  "qindexTextRef:keysNotCell",
-                                       "qindexTextRef:queriesNotCell",  "qindexTextRef:tooManyKeys"};
+    static constexpr TextLookupIds ids{{"qindexTextRef:notEnoughInputs", "qindexTextRef:tooManyInputs",
+                                        "qindexTextRef:tooManyOutputs", "qindexTextRef:badOption"},
+                                       "qindexTextRef:keysNotCell",
+                                       "qindexTextRef:queriesNotCell",
+                                       "qindexTextRef:tooManyKeys"};
     textLookupGateway<TextRefEntry>(host, ids);
 }

@@ -10,7 +10,8 @@
 #include "textcases.h"  // kMiss and sameAnswer: answers compare alike in every lookup
 
 // The class of a run of words as the host holds it; it decides how a
-// duplicate line writes the value (signed only for int64).
+// duplicate line writes the value (signed for int64, unsigned for uint64,
+// as the double it is for double).
 enum class WordClass { Int64, Uint64, Double };
 
 // The word of a signed value, and of a double.
@@ -69,25 +70,40 @@ inline std::vector<NumCase> numLookupCases() {
          "Warn: duplicate key 18446744073709551611\n",
          WordClass::Uint64,
          WordClass::Uint64},
-        {"AllEightBytesCompare",
-         {1, twoTo32Plus1},
-         {twoTo32Plus1, 1, uint64_t{1} << 32},
-         {2, 1, kMiss},
-         ""},
-        {"SignednessPlaysNoPart",
-         {W(-1), 3},
-         {kAllOnes, 3},
-         {1, 2},
-         "",
-         WordClass::Int64,
-         WordClass::Uint64},
+        {"AllEightBytesCompare", {1, twoTo32Plus1}, {twoTo32Plus1, 1, uint64_t{1} << 32}, {2, 1, kMiss}, ""},
+        {"SignednessPlaysNoPart", {W(-1), 3}, {kAllOnes, 3}, {1, 2}, "", WordClass::Int64, WordClass::Uint64},
         {"DoubleKeysAreTheirWords",
          {D(0.0), D(-0.0), D(1.0), D(1.0)},
          {D(-0.0), D(0.0), D(1.0), D(2.0)},
          {1, kMiss, 2, kMiss},
-         "Warn: duplicate key 4607182418800017408\n",
+         "Warn: duplicate key 1\n",
          WordClass::Double,
          WordClass::Double},
+        {"DoubleKeysPrintAsTheValuesTheyHold",
+         {D(-0.0), D(2.5), D(-0.0), D(2.5), D(1e300), D(1e300), D(0.1), D(0.1), D(1.0 / 3), D(1.0 / 3)},
+         {D(2.5), D(0.1), D(1e300)},
+         {2, 4, 3},
+         "Warn: duplicate key -0\nWarn: duplicate key 2.5\nWarn: duplicate key 1e+300\n"
+         "Warn: duplicate key 0.1\nWarn: duplicate key 0.3333333333333333\n",
+         WordClass::Double,
+         WordClass::Double},
+        {"DoubleSpecialValuesAreNamedApart",
+         {0x7FF8000000000000u, 0xFFF8000000000000u, 0x7FF8000000000001u, 0x7FF0000000000000u,
+          0xFFF0000000000000u, 0x7FF8000000000000u, 0xFFF8000000000000u, 0x7FF8000000000001u,
+          0x7FF0000000000000u, 0xFFF0000000000000u},
+         {0xFFF8000000000000u, 0x7FF8000000000001u, 0x7FF8000000000000u, 0xFFF0000000000000u},
+         {2, 3, 1, 5},
+         "Warn: duplicate key NaN\nWarn: duplicate key -NaN\nWarn: duplicate key NaN(0x7ff8000000000001)\n"
+         "Warn: duplicate key Inf\nWarn: duplicate key -Inf\n",
+         WordClass::Double,
+         WordClass::Double},
+        {"MixedClassesCompareTheirWords",
+         {D(1.0), 5, W(-1)},
+         {D(1.0), 5, W(-1), 1},
+         {1, 2, 3, kMiss},
+         "",
+         WordClass::Double,
+         WordClass::Int64},
         {"MatrixQueriesAnswerInColumnMajorOrder",
          {10, 20, 30, 40, 50, 60},
          {60, 50, 40, 30, 20, 10},

@@ -184,3 +184,53 @@ TEST(GroupingDifferential, MatchesModelAndKeepsEveryRelation) {
 }
 
 }  // namespace
+
+namespace {
+
+// After pass 1 stops at a full table, the distinct values are counted
+// exactly up to room past capacity, and as "more than" beyond; the side
+// table's entries are never written past room.
+TEST(GroupingCountDistinct, CountsExactlyUpToRoomPastCapacity) {
+    struct Row {
+        const char* name;
+        std::vector<uint64_t> values;
+        uint64_t capacity;
+        size_t room;
+        uint64_t count;
+        bool exact;
+    };
+    std::vector<uint64_t> many;
+    for (uint64_t v = 0; v < 500; ++v) many.push_back(v % 2 ? v * 0x9E3779B97F4A7C15u : v);
+    for (uint64_t v = 0; v < 500; ++v) many.push_back(many[v]);  // every value twice
+    const std::vector<Row> rows = {
+        {"OnePastCapacity", {4, 5, 6}, 2, 3, 3, true},
+        {"RepeatsCountOnce", {7, 7, 8, 7, 9, 9, 8, 10}, 2, 8, 4, true},
+        {"ZeroCapacity", {0}, 0, 1, 1, true},
+        {"ManyExactly", many, 10, 1000, 500, true},
+        {"RoomFilledExactly", many, 10, 490, 500, true},
+        {"MoreThanRoom", many, 10, 489, 499, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t n = row.values.size();
+        Guarded<NumEntry> slots(row.capacity), sideSlots(row.room);
+        Guarded<uint64_t> counts(row.capacity), distinct(row.capacity), first(row.capacity), numbers(n),
+            sizes(row.capacity), grouped(n);
+        const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
+                                  grouped.data()};
+        KeyTable<NumEntry> table =
+            keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, row.capacity)));
+        ASSERT_EQ(groupingCountGroups(table, row.values.data(), n, row.capacity, counts.data(), out),
+                  GroupingPass::CapacityTooSmall);
+        KeyTable<NumEntry> side = keyTableSetUp(sideSlots.data(), row.room);
+        const GroupingDistinct got = groupingCountDistinct(table, side, row.room, row.values.data(), n);
+        keyTableRelease(side);
+        keyTableRelease(table);
+        EXPECT_EQ(got.count, row.count);
+        EXPECT_EQ(got.exact, row.exact);
+        EXPECT_TRUE(slots.guardIntact() && sideSlots.guardIntact());
+        EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    }
+}
+
+}  // namespace

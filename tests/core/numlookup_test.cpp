@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -20,26 +24,35 @@ namespace {
 
 // How the gateway writes the values of a key class.
 WordFormat formatOf(WordClass keyClass) {
-    return keyClass == WordClass::Int64 ? WordFormat::Signed : WordFormat::Unsigned;
+    switch (keyClass) {
+        case WordClass::Int64: return WordFormat::Signed;
+        case WordClass::Uint64: return WordFormat::Unsigned;
+        case WordClass::Double: return WordFormat::Double;
+    }
+    return WordFormat::Unsigned;
 }
 
-// Runs the lookup over a zeroed entry array left in *entries.
+// Runs the lookup over a zeroed entry array left in *entries; with
+// positions, the passes also fill the positions of the matched keys.
 Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-               WordFormat format, std::vector<NumEntry>* entries) {
+               WordFormat format, std::vector<NumEntry>* entries, bool withPositions = false) {
     entries->assign(keys.size(), NumEntry{});
     Outcome out;
     out.answers.assign(queries.size(), -1.0);
+    std::vector<double> keyPositions(withPositions ? keys.size() : 0, -1.0);
+    if (withPositions) out.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
     driveNumLookup(entries->data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
-                   kMiss, out.answers.data(), console);
+                   kMiss, out.answers.data(), console, withPositions ? keyPositions.data() : nullptr,
+                   withPositions ? out.positions.data() : nullptr);
     out.console = console.text;
     return out;
 }
 
 Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-               WordFormat format) {
+               WordFormat format, bool withPositions = false) {
     std::vector<NumEntry> entries;
-    return lookUp(keys, queries, format, &entries);
+    return lookUp(keys, queries, format, &entries, withPositions);
 }
 
 class NumCases : public ::testing::TestWithParam<NumCase> {};
@@ -47,7 +60,7 @@ class NumCases : public ::testing::TestWithParam<NumCase> {};
 TEST_P(NumCases, AnswersAndConsoleLines) {
     const NumCase& c = GetParam();
     const Outcome out = lookUp(c.keys, c.queries, formatOf(c.keyClass));
-    EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console}), "");
+    EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console, {}}), "");
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
@@ -67,6 +80,39 @@ TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
     }
 }
 
+// Each query's position is where its key first stands among the key words:
+// the place of the ordinal-th nonzero first occurrence. The answers and
+// lines are the same as without positions.
+TEST_P(NumCases, PositionsAreWhereTheMatchedKeysFirstStand) {
+    const NumCase& c = GetParam();
+    std::vector<double> firstPlaces;
+    std::vector<uint64_t> firsts;
+    for (size_t i = 0; i < c.keys.size(); ++i)
+        if (c.keys[i] != 0 && std::find(firsts.begin(), firsts.end(), c.keys[i]) == firsts.end()) {
+            firsts.push_back(c.keys[i]);
+            firstPlaces.push_back(static_cast<double>(i + 1));
+        }
+    const Outcome out = lookUp(c.keys, c.queries, formatOf(c.keyClass), true);
+    ASSERT_EQ(out.positions.size(), c.answers.size());
+    for (size_t r = 0; r < c.answers.size(); ++r) {
+        EXPECT_TRUE(sameAnswer(out.answers[r], c.answers[r])) << "row " << r;
+        const double want =
+            std::isnan(c.answers[r]) ? kMiss : firstPlaces[static_cast<size_t>(c.answers[r]) - 1];
+        EXPECT_TRUE(sameAnswer(out.positions[r], want)) << "row " << r << ": " << out.positions[r];
+    }
+    EXPECT_EQ(out.console, c.console);
+}
+
+TEST(NumPositions, ZeroAndRepeatedKeysSetOrdinalAndPositionApart) {
+    const Outcome out = lookUp({0, 7, 0, 7, 9}, {9, 7, 0, 4}, WordFormat::Signed, true);
+    EXPECT_EQ(out.answers[0], 2);
+    EXPECT_EQ(out.positions[0], 5);
+    EXPECT_EQ(out.answers[1], 1);
+    EXPECT_EQ(out.positions[1], 2);
+    for (size_t r : {size_t{2}, size_t{3}})
+        EXPECT_TRUE(std::isnan(out.answers[r]) && std::isnan(out.positions[r]));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, NumCases, ::testing::ValuesIn(numLookupCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -83,10 +129,54 @@ TEST(NumWordText, WritesEveryWordWhole) {
         {W(INT64_MIN), WordFormat::Signed, "-9223372036854775808"},
         {W(INT64_MAX), WordFormat::Signed, "9223372036854775807"},
         {kHigh, WordFormat::Unsigned, "9223372036854775808"},
+        {D(1.0), WordFormat::Double, "1"},
+        {D(-2.5), WordFormat::Double, "-2.5"},
+        {D(0.0), WordFormat::Double, "0"},
+        {D(-0.0), WordFormat::Double, "-0"},
+        {D(0.1), WordFormat::Double, "0.1"},
+        {D(1e300), WordFormat::Double, "1e+300"},
+        {D(123456789.0), WordFormat::Double, "123456789"},
+        {D(9007199254740993.0), WordFormat::Double, "9007199254740992"},
+        {D(0.1 + 0.2), WordFormat::Double, "0.30000000000000004"},
+        {D(2.2250738585072014e-308), WordFormat::Double, "2.2250738585072014e-308"},
+        {D(5e-324), WordFormat::Double, "4.94065645841247e-324"},
+        {D(-1.7976931348623157e308), WordFormat::Double, "-1.7976931348623157e+308"},
+        {0x7FF0000000000000u, WordFormat::Double, "Inf"},
+        {0xFFF0000000000000u, WordFormat::Double, "-Inf"},
+        {0x7FF8000000000000u, WordFormat::Double, "NaN"},
+        {0xFFF8000000000000u, WordFormat::Double, "-NaN"},
+        {0x7FF0000000000001u, WordFormat::Double, "NaN(0x7ff0000000000001)"},
+        {0xFFFFFFFFFFFFFFFFu, WordFormat::Double, "NaN(0xffffffffffffffff)"},
+        {0x7FF840F440000000u, WordFormat::Double, "NaN(0x7ff840f440000000)"},
     };
     for (const Row& row : rows) {
         char text[kWordTextSize];
         EXPECT_STREQ(numWordText(row.word, row.format, text), row.text);
+    }
+}
+
+// Random finite doubles of every exponent: each text reads back to the
+// very same bits, and no text of fewer digits (from %.15g on) would.
+TEST(NumWordText, DoublesReadBackExactlyFromTheirShortestText) {
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 20000; ++k) {
+        uint64_t word = random();
+        if ((word >> 52 & 0x7FF) == 0x7FF) continue;  // Inf and NaN are names
+        if (k % 4 == 0) word &= 0xFFFFFFFFFF000000u;  // values with short texts
+        char text[kWordTextSize];
+        numWordText(word, WordFormat::Double, text);
+        EXPECT_EQ(D(std::strtod(text, nullptr)), word) << text;
+        // Significant digits: from the first that is not 0.
+        size_t digits = 0;
+        for (const char* c = text; *c && *c != 'e'; ++c)
+            if (*c >= '0' && *c <= '9' && (digits > 0 || *c != '0')) ++digits;
+        if (digits > 15) {
+            char shorter[400];
+            double value;
+            std::memcpy(&value, &word, sizeof value);
+            std::snprintf(shorter, sizeof shorter, "%.*g", static_cast<int>(digits) - 1, value);
+            EXPECT_NE(D(std::strtod(shorter, nullptr)), word) << text << " and " << shorter;
+        }
     }
 }
 

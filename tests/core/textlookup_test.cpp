@@ -18,32 +18,41 @@
 namespace {
 
 // Runs the lookup over a zeroed entry array left in *entries, as the host
-// hands it out (every byte zero, padding included).
+// hands it out (every byte zero, padding included); with positions, the
+// passes fill the positions of the matched keys too.
 template <class Entry>
-Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<Entry>* entries) {
+Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<Entry>* entries,
+               bool withPositions = false) {
     entries->assign(keys.items.size(), Entry{});
     if (!entries->empty())
         std::memset(static_cast<void*>(entries->data()), 0, entries->size() * sizeof(Entry));
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
+    std::vector<double> keyPositions(withPositions ? keys.items.size() : 0, -1.0);
+    if (withPositions) out.positions.assign(queries.items.size(), -1.0);
     ConsoleLines console;
     const PackedTexts packedKeys(keys);  // the table refers to it until released
     driveTextLookup(entries->data(), keys.items.size(), packedKeys, queries.items.size(),
-                    PackedTexts(queries), kMiss, out.answers.data(), console);
+                    PackedTexts(queries), kMiss, out.answers.data(), console,
+                    withPositions ? keyPositions.data() : nullptr,
+                    withPositions ? out.positions.data() : nullptr);
     out.console = console.text;
     return out;
 }
 
 template <class Entry>
-Outcome lookUp(const Texts& keys, const Texts& queries) {
+Outcome lookUp(const Texts& keys, const Texts& queries, bool withPositions = false) {
     std::vector<Entry> entries;
-    return lookUp(keys, queries, &entries);
+    return lookUp(keys, queries, &entries, withPositions);
 }
 
 template <class Entry>
 void expectCase(const TextCase& c) {
     const Outcome out = lookUp<Entry>(textsOf(c.keys), textsOf(c.queries));
-    EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console}), "");
+    EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console, {}}), "");
+    // With positions: the same answers and lines, and the model's positions.
+    const Outcome model = modelLookUp(textsOf(c.keys), textsOf(c.queries));
+    EXPECT_EQ(outcomeDifference(lookUp<Entry>(textsOf(c.keys), textsOf(c.queries), true), model), "");
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
@@ -65,6 +74,29 @@ TEST_P(TextWidthCases, BothEntryKindsAnswer) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, TextWidthCases, ::testing::ValuesIn(qindexTextWidthCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+template <class Entry>
+void expectOrdinalsAndPositionsApart() {
+    // Ordinal 4 at position 5; after an element without text and a repeat,
+    // ordinal 2 at position 4.
+    const Outcome a = lookUp<Entry>(textsOf({T("C003"), T("C001"), T("C002"), T("C001"), T("C004")}),
+                                    textsOf({T("C004"), T("C001"), T("C9")}), true);
+    EXPECT_EQ(a.answers[0], 4);
+    EXPECT_EQ(a.positions[0], 5);
+    EXPECT_EQ(a.answers[1], 2);
+    EXPECT_EQ(a.positions[1], 2);
+    EXPECT_TRUE(std::isnan(a.answers[2]) && std::isnan(a.positions[2]));
+    const Outcome b =
+        lookUp<Entry>(textsOf({T("x"), kUnset, T("x"), T("y")}), textsOf({T("y"), kNotText}), true);
+    EXPECT_EQ(b.answers[0], 2);
+    EXPECT_EQ(b.positions[0], 4);
+    EXPECT_TRUE(std::isnan(b.answers[1]) && std::isnan(b.positions[1]));
+}
+
+TEST(TextLookupPositions, SkippedAndRepeatedKeysSetOrdinalAndPositionApart) {
+    expectOrdinalsAndPositionsApart<TextRefEntry>();
+    expectOrdinalsAndPositionsApart<TextEntry>();
+}
 
 // Each accepted key's field holds the bounded copy: the text's first 16 bytes,
 // zero-filled behind a shorter text; entries behind the last key stay zero.
@@ -134,8 +166,12 @@ TEST(TextLookupDifferential, MatchesUnorderedMapModel) {
         const Texts queries = randomTexts(random() % 3000);
 
         const Outcome model = modelLookUp(keys, queries);
-        ASSERT_EQ(outcomeDifference(lookUp<TextEntry>(keys, queries), model), "") << "round " << round;
-        ASSERT_EQ(outcomeDifference(lookUp<TextRefEntry>(keys, queries), model), "") << "round " << round;
+        for (bool withPositions : {false, true}) {
+            ASSERT_EQ(outcomeDifference(lookUp<TextEntry>(keys, queries, withPositions), model), "")
+                << "round " << round;
+            ASSERT_EQ(outcomeDifference(lookUp<TextRefEntry>(keys, queries, withPositions), model), "")
+                << "round " << round;
+        }
         // The draw must give both hits and misses to mean anything.
         size_t hits = 0;
         for (double answer : model.answers) hits += !std::isnan(answer);

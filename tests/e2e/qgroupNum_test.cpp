@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "groupingcases.h"
@@ -156,8 +157,10 @@ std::vector<BadCall> argumentErrors() {
     const double inf = std::numeric_limits<double>::infinity();
     return {
         {"NoInputs", 5, [] { return std::vector<mxArray*>{}; }, "qgroupNum:notEnoughInputs"},
-        {"OneInput", 5, [=] { return std::vector<mxArray*>{words()}; }, "qgroupNum:notEnoughInputs"},
-        {"ThreeInputs", 5, [=] { return std::vector<mxArray*>{words(), two(), two()}; },
+        {"ThreeInputs", 5,
+         [=] {
+             return std::vector<mxArray*>{words(), two(), two()};
+         },
          "qgroupNum:tooManyInputs"},
         {"SixOutputs", 6, with(words, two), "qgroupNum:tooManyOutputs"},
         {"ValuesInt32", 5, with(numeric(mxINT32_CLASS, 1, 3, mxREAL), two), "qgroupNum:valuesNotInt64"},
@@ -170,14 +173,11 @@ std::vector<BadCall> argumentErrors() {
          "qgroupNum:valuesNotInt64"},
         {"ValuesSparse", 5, with([] { return mxCreateSparse(3, 1, 3, mxREAL); }, two),
          "qgroupNum:valuesNotInt64"},
-        {"ValuesComplex", 5, with(numeric(mxINT64_CLASS, 1, 3, mxCOMPLEX), two),
-         "qgroupNum:valuesNotInt64"},
-        {"CapacityRow", 5, with(words, numeric(mxDOUBLE_CLASS, 1, 2, mxREAL)),
-         "qgroupNum:capacityNotScalar"},
+        {"ValuesComplex", 5, with(numeric(mxINT64_CLASS, 1, 3, mxCOMPLEX), two), "qgroupNum:valuesNotInt64"},
+        {"CapacityRow", 5, with(words, numeric(mxDOUBLE_CLASS, 1, 2, mxREAL)), "qgroupNum:capacityNotScalar"},
         {"CapacityEmpty", 5, with(words, numeric(mxDOUBLE_CLASS, 0, 0, mxREAL)),
          "qgroupNum:capacityNotScalar"},
-        {"CapacityChar", 5, with(words, [] { return mxCreateString("5"); }),
-         "qgroupNum:capacityNotScalar"},
+        {"CapacityChar", 5, with(words, [] { return mxCreateString("5"); }), "qgroupNum:capacityNotScalar"},
         {"CapacityLogical", 5, with(words, [] { return mxCreateLogicalMatrix(1, 1); }),
          "qgroupNum:capacityNotScalar"},
         {"CapacityCell", 5, with(words, [] { return mxCreateCellMatrix(1, 1); }),
@@ -191,8 +191,7 @@ std::vector<BadCall> argumentErrors() {
         {"CapacityMinusInf", 5, with(words, capacityOf(-inf)), "qgroupNum:badCapacity"},
         {"CapacityInf", 5, with(words, capacityOf(inf)), "qgroupNum:badCapacity"},
         {"CapacityTwoTo64", 5, with(words, capacityOf(std::ldexp(1.0, 64))), "qgroupNum:badCapacity"},
-        {"CapacityTwoTo63", 5, with(words, capacityOf(std::ldexp(1.0, 63))),
-         "qgroupNum:capacityTooLarge"},
+        {"CapacityTwoTo63", 5, with(words, capacityOf(std::ldexp(1.0, 63))), "qgroupNum:capacityTooLarge"},
         {"CapacityJustBelowTwoTo64", 5, with(words, capacityOf(std::nextafter(std::ldexp(1.0, 64), 0.0))),
          "qgroupNum:capacityTooLarge"},
         {"CapacityEntriesOverflow", 5, with(words, capacityOf(entriesOverflowCapacity())),
@@ -265,6 +264,111 @@ TEST_F(QgroupNumHost, EveryFailedAllocationEndsTheCallCleanly) {
     for (int k = 0; k < 5; ++k) EXPECT_EQ(got.column(k), expected.column(k)) << kGroupColumnNames[k];
     destroyAll(again, inputs);
     expectNothingLeft(0);
+}
+
+// Capacity left out is numel(values), which always suffices: the same five
+// columns as with that capacity given.
+TEST_F(QgroupNumHost, CapacityLeftOutIsTheNumberOfValues) {
+    for (const GroupCase& c : groupingCases()) {
+        if (c.tooSmall) continue;
+        SCOPED_TRACE(c.name);
+        std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, c.values, c.rows)};
+        standin::CallResult result = standin::call(plugin, 5, {inputs[0]});
+        ASSERT_TRUE(result.ok) << result.errorId << ": " << result.errorMessage;
+        const GroupColumns got = columnsOf(result);
+        const GroupColumns model = modelGrouping(c.values, c.values.size());
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(got.column(k), model.column(k)) << kGroupColumnNames[k];
+        EXPECT_EQ(result.console, "");
+        destroyAll(result, inputs);
+        expectNothingLeft(0);
+    }
+}
+
+// Errors name what the call received and what to do; a capacity too small
+// says how many distinct values there are, counted past it.
+TEST_F(QgroupNumHost, ErrorMessagesNameWhatWasReceived) {
+    struct Row {
+        const char* name;
+        std::function<std::vector<mxArray*>()> inputs;
+        std::string id;
+        std::vector<std::string> parts;
+    };
+    std::vector<uint64_t> twelve;
+    for (uint64_t v = 0; v < 40; ++v) twelve.push_back(v % 12 * 1000003);
+    std::vector<uint64_t> manyDistinct;
+    for (uint64_t v = 0; v < 70000; ++v) manyDistinct.push_back(v * 0x9E3779B97F4A7C15u);
+    const std::vector<Row> rows = {
+        {"TwelveOverTwo",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxINT64_CLASS, twelve), makeDouble(2)};
+         },
+         "qgroupNum:capacityTooSmall",
+         {"Values hold 12 distinct values, more than capacity 2; numel(values) always suffices."}},
+        {"OneOverZero",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxINT64_CLASS, {0, 0}), makeDouble(0)};
+         },
+         "qgroupNum:capacityTooSmall",
+         {"Values hold 1 distinct value, more than capacity 0"}},
+        {"PastTheCount",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxUINT64_CLASS, manyDistinct), makeDouble(3)};
+         },
+         "qgroupNum:capacityTooSmall",
+         {"Values hold more than 65539 distinct values, more than capacity 3"}},
+        {"ValuesInt32",
+         [&] { return std::vector<mxArray*>{mxCreateNumericMatrix_730(2, 3, mxINT32_CLASS, mxREAL)}; },
+         "qgroupNum:valuesNotInt64",
+         {"got a 2x3 int32 array", "int64(values)"}},
+        {"ValuesString",
+         [&] {
+             return std::vector<mxArray*>{standin::makeStrings(1, 2, {"a", "b"})};
+         },
+         "qgroupNum:valuesNotInt64",
+         {"got a 1x2 string array", "qindexTextRef(values, values, 'quiet')"}},
+        {"CapacityRow",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxINT64_CLASS, {1}),
+                                          mxCreateDoubleMatrix_730(1, 2, mxREAL)};
+         },
+         "qgroupNum:capacityNotScalar",
+         {"got a 1x2 double array"}},
+        {"CapacityNaN",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxINT64_CLASS, {1}), makeDouble(std::nan(""))};
+         },
+         "qgroupNum:badCapacity",
+         {"got NaN."}},
+        {"CapacityMinusTwo",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxINT64_CLASS, {1}), makeDouble(-2.5)};
+         },
+         "qgroupNum:badCapacity",
+         {"got -2.5."}},
+        {"CapacityTooLarge",
+         [&] {
+             return std::vector<mxArray*>{makeWords(mxINT64_CLASS, {1, 2, 3}),
+                                          makeDouble(std::ldexp(1.0, 63))};
+         },
+         "qgroupNum:capacityTooLarge",
+         {"Capacity 9223372036854775808 would take ",
+          keytableengine::kStorageGrows ? " ZB, more" : " EB, more",
+          "more than memory can hold; numel(values), here 3, always suffices."}},
+        {"NoInputs", [] { return std::vector<mxArray*>{}; }, "qgroupNum:notEnoughInputs", {"got none."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<mxArray*> inputs = row.inputs();
+        standin::CallResult result =
+            standin::call(plugin, 5, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.errorId, row.id);
+        for (const std::string& part : row.parts)
+            EXPECT_NE(result.errorMessage.find(part), std::string::npos)
+                << result.errorMessage << "\nlacks: " << part;
+        destroyAll(result, inputs);
+        expectNothingLeft(0);
+    }
 }
 
 }  // namespace

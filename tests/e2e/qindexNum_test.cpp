@@ -1,6 +1,10 @@
 // qindexNum.mexa64, loaded and called as the host does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "hostcall.h"
 #include "keytable.h"
 #include "numcases.h"
@@ -108,14 +112,44 @@ TEST_F(QindexNumHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
         {"ComplexDouble", [] { return mxCreateDoubleMatrix_730(1, 2, mxCOMPLEX); }},
         {"ComplexInt64", [] { return mxCreateNumericMatrix_730(1, 2, mxINT64_CLASS, mxCOMPLEX); }},
         {"FunctionHandle", [] { return mxCreateNumericMatrix_730(1, 1, mxFUNCTION_CLASS, mxREAL); }},
+        {"String",
+         [] {
+             return standin::makeStrings(1, 2, {"1", "2"});
+         }},
     };
     std::vector<BadCall> calls = {
         {"NoInputs", 1, [] { return std::vector<mxArray*>{}; }, "qindexNum:notEnoughInputs"},
         {"OneInput", 1, [&] { return std::vector<mxArray*>{words()}; }, "qindexNum:notEnoughInputs"},
-        {"ThreeInputs", 1, [&] { return std::vector<mxArray*>{words(), words(), words()}; },
+        {"ThreeInputs", 1,
+         [&] {
+             return std::vector<mxArray*>{words(), words(), words()};
+         },
          "qindexNum:tooManyInputs"},
-        {"TwoOutputs", 2, [&] { return std::vector<mxArray*>{words(), words()}; },
+        {"ThreeOutputs", 3,
+         [&] {
+             return std::vector<mxArray*>{words(), words()};
+         },
          "qindexNum:tooManyOutputs"},
+        {"FourInputs", 1,
+         [&] {
+             return std::vector<mxArray*>{words(), words(), mxCreateString("quiet"), words()};
+         },
+         "qindexNum:tooManyInputs"},
+        {"ThirdInputWords", 1,
+         [&] {
+             return std::vector<mxArray*>{words(), words(), words()};
+         },
+         "qindexNum:tooManyInputs"},
+        {"UnknownOption", 1,
+         [&] {
+             return std::vector<mxArray*>{words(), words(), mxCreateString("silent")};
+         },
+         "qindexNum:badOption"},
+        {"UnknownStringOption", 1,
+         [&] {
+             return std::vector<mxArray*>{words(), words(), standin::makeStrings(1, 1, {"quiets"})};
+         },
+         "qindexNum:badOption"},
         // The count is checked before the classes.
         {"OneInt32Input", 1,
          [] { return std::vector<mxArray*>{mxCreateNumericMatrix_730(1, 2, mxINT32_CLASS, mxREAL)}; },
@@ -151,6 +185,145 @@ TEST_F(QindexNumHost, EveryFailedAllocationEndsTheCallCleanly) {
                                            keytableengine::kStorageGrows ? 4 : 2);
     for (mxArray* input : inputs) mxDestroyArray(input);
     expectNothingLeft(0);
+}
+
+// The answers, positions and console of one call; the inputs are destroyed.
+struct NumAnswered {
+    bool ok = false;
+    std::string errorId;
+    std::string errorMessage;
+    std::string console;
+    std::vector<std::vector<double>> outputs;
+};
+
+NumAnswered callAndRelease(const standin::Plugin& plugin, int nlhs, std::vector<mxArray*> inputs) {
+    standin::CallResult result =
+        standin::call(plugin, nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+    NumAnswered out{result.ok, result.errorId, result.errorMessage, result.console, {}};
+    for (const mxArray* output : result.outputs) {
+        EXPECT_NE(output, nullptr);
+        if (output) out.outputs.push_back(doublesOf(output));
+    }
+    destroyAll(result, inputs);
+    expectNothingLeft(0);
+    return out;
+}
+
+void expectSameAnswers(const std::vector<double>& got, const std::vector<double>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t r = 0; r < got.size(); ++r)
+        EXPECT_TRUE(sameAnswer(got[r], expected[r]))
+            << "row " << r << ": " << got[r] << " instead of " << expected[r];
+}
+
+TEST_F(QindexNumHost, QuietOptionPrintsNothingAndAnswersAlike) {
+    for (const NumCase& c : numLookupCases()) {
+        SCOPED_TRACE(c.name);
+        for (mxArray* (*flag)() :
+             {+[] { return mxCreateString("quiet"); }, +[] { return mxCreateString("QuIeT"); },
+              +[] { return standin::makeStrings(1, 1, {"Quiet"}); }}) {
+            const NumAnswered got =
+                callAndRelease(plugin, 1,
+                               {makeWords(classIdOf(c.keyClass), c.keys),
+                                makeWords(classIdOf(c.queryClass), c.queries, c.queryRows), flag()});
+            ASSERT_TRUE(got.ok) << got.errorId << ": " << got.errorMessage;
+            EXPECT_EQ(got.console, "");
+            ASSERT_EQ(got.outputs.size(), 1u);
+            expectSameAnswers(got.outputs[0], c.answers);
+        }
+    }
+}
+
+// [ordinals, positions]: a zero key and a repeat before the match set the
+// two apart; a miss is NaN in both.
+TEST_F(QindexNumHost, PositionsAreWhereTheMatchedKeysFirstStand) {
+    for (const NumCase& c : numLookupCases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> firstPlaces;
+        std::vector<uint64_t> firsts;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            if (c.keys[i] != 0 && std::find(firsts.begin(), firsts.end(), c.keys[i]) == firsts.end()) {
+                firsts.push_back(c.keys[i]);
+                firstPlaces.push_back(static_cast<double>(i + 1));
+            }
+        std::vector<double> positions;
+        for (double answer : c.answers)
+            positions.push_back(std::isnan(answer) ? kMiss : firstPlaces[static_cast<size_t>(answer) - 1]);
+        const NumAnswered got = callAndRelease(plugin, 2,
+                                               {makeWords(classIdOf(c.keyClass), c.keys),
+                                                makeWords(classIdOf(c.queryClass), c.queries, c.queryRows)});
+        ASSERT_TRUE(got.ok) << got.errorId << ": " << got.errorMessage;
+        ASSERT_EQ(got.outputs.size(), 2u);
+        expectSameAnswers(got.outputs[0], c.answers);
+        expectSameAnswers(got.outputs[1], positions);
+        EXPECT_EQ(got.console, c.console);
+    }
+    const NumAnswered got = callAndRelease(plugin, 2,
+                                           {makeWords(mxINT64_CLASS, {0, 7, 7, 0, 9}),
+                                            makeWords(mxINT64_CLASS, {9, 7, 0}), mxCreateString("quiet")});
+    ASSERT_EQ(got.outputs.size(), 2u);
+    expectSameAnswers(got.outputs[0], {2, 1, kMiss});
+    expectSameAnswers(got.outputs[1], {5, 2, kMiss});
+    EXPECT_EQ(got.console, "");
+}
+
+// Errors name what the call received and what to do.
+TEST_F(QindexNumHost, ErrorMessagesNameWhatWasReceived) {
+    struct Row {
+        const char* name;
+        std::function<std::vector<mxArray*>()> inputs;
+        std::string id;
+        std::vector<std::string> parts;
+    };
+    auto words = [] { return makeWords(mxINT64_CLASS, {1, 2}); };
+    const std::vector<Row> rows = {
+        {"KeysInt32",
+         [&] {
+             return std::vector<mxArray*>{mxCreateNumericMatrix_730(1, 2, mxINT32_CLASS, mxREAL), words()};
+         },
+         "qindexNum:keysNotInt64",
+         {"Keys must be a real int64 or uint64 array", "raw 8-byte words", "got a 1x2 int32 array",
+          "Convert keys and queries to one class"}},
+        {"QueriesSingle",
+         [&] {
+             return std::vector<mxArray*>{words(), mxCreateNumericMatrix_730(3, 1, mxSINGLE_CLASS, mxREAL)};
+         },
+         "qindexNum:queriesNotInt64",
+         {"Queries must be", "got a 3x1 single array", "int64(queries)"}},
+        {"KeysCell",
+         [&] {
+             return std::vector<mxArray*>{mxCreateCellMatrix(1, 2), words()};
+         },
+         "qindexNum:keysNotInt64",
+         {"got a 1x2 cell array", "For texts, use qindexTextRef."}},
+        {"KeysString",
+         [&] {
+             return std::vector<mxArray*>{standin::makeStrings(1, 3, {"a", "b", "c"}), words()};
+         },
+         "qindexNum:keysNotInt64",
+         {"got a 1x3 string array", "For texts, use qindexTextRef."}},
+        {"KeysComplex",
+         [&] {
+             return std::vector<mxArray*>{mxCreateNumericMatrix_730(1, 2, mxINT64_CLASS, mxCOMPLEX), words()};
+         },
+         "qindexNum:keysNotInt64",
+         {"got a 1x2 complex int64 array"}},
+        {"BadOption",
+         [&] {
+             return std::vector<mxArray*>{words(), words(), mxCreateString("%s")};
+         },
+         "qindexNum:badOption",
+         {"Unknown option '%s'; the only option is 'quiet'."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const NumAnswered got = callAndRelease(plugin, 1, row.inputs());
+        EXPECT_FALSE(got.ok);
+        EXPECT_EQ(got.errorId, row.id);
+        for (const std::string& part : row.parts)
+            EXPECT_NE(got.errorMessage.find(part), std::string::npos)
+                << got.errorMessage << "\nlacks: " << part;
+    }
 }
 
 }  // namespace

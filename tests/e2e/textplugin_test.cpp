@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,11 +24,11 @@ mxArray* charArrayOf(const std::u16string& units, size_t rows) {
     return array;
 }
 
-// Each element's text as the host's own conversion gives it.
+// Each element's text as the host's own conversion to UTF-8 gives it.
 Texts hostConversions(const mxArray* cell) {
     Texts texts;
     for (size_t i = 0; i < mxGetNumberOfElements(cell); ++i) {
-        char* text = mxArrayToString(mxGetCell_730(cell, i));
+        char* text = mxArrayToUTF8String(mxGetCell_730(cell, i));
         texts.items.push_back(text ? std::optional<std::string>(text) : std::nullopt);
         mxFree(text);
     }
@@ -105,7 +106,8 @@ TEST_P(TextPluginHost, AnswersEveryCaseWithItsConsoleLines) {
 }
 
 // The plug-in reads the characters of the host's arrays itself; every answer
-// and line must be those of a lookup over the host's conversions of them.
+// and line must be those of a lookup over the host's UTF-8 conversions of
+// them.
 TEST_P(TextPluginHost, TextsAreTheHostsConversionsOfTheCharacters) {
     UnitCells cells(GetParam().release);
     for (int round = 0; round < 40; ++round) {
@@ -139,22 +141,81 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
     const std::vector<BadCall> calls = {
         {"NoInputs", 1, [] { return std::vector<mxArray*>{}; }, id("notEnoughInputs")},
         {"OneInput", 1, [&] { return std::vector<mxArray*>{cellOf()}; }, id("notEnoughInputs")},
-        {"ThreeInputs", 1, [&] { return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()}; },
+        {"ThreeInputs", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()};
+         },
          id("tooManyInputs")},
-        {"TwoOutputs", 2, [&] { return std::vector<mxArray*>{cellOf(), cellOf()}; },
+        {"ThreeOutputs", 3,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf()};
+         },
          id("tooManyOutputs")},
-        {"KeysText", 1, [&] { return std::vector<mxArray*>{mxCreateString("a"), cellOf()}; },
+        {"FourInputs", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quiet"), cellOf()};
+         },
+         id("tooManyInputs")},
+        {"ThirdInputNumber", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), makeDouble(1)};
+         },
+         id("tooManyInputs")},
+        {"UnknownOption", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("loud")};
+         },
+         id("badOption")},
+        {"OptionPrefix", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quie")};
+         },
+         id("badOption")},
+        {"EmptyOption", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("")};
+         },
+         id("badOption")},
+        {"OptionOfTwoRows", 1,
+         [&] {
+             const mwSize dims[2] = {2, 5};
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateCharArray(2, dims)};
+         },
+         id("badOption")},
+        {"OptionStringOfTwo", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), standin::makeStrings(1, 2, {"quiet", "quiet"})};
+         },
+         id("badOption")},
+        {"UnknownStringOption", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), standin::makeStrings(1, 1, {"loud"})};
+         },
+         id("badOption")},
+        {"KeysText", 1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateString("a"), cellOf()};
+         },
          id("keysNotCell")},
         {"KeysDouble", 1,
-         [&] { return std::vector<mxArray*>{mxCreateDoubleMatrix_730(2, 2, mxREAL), cellOf()}; },
+         [&] {
+             return std::vector<mxArray*>{mxCreateDoubleMatrix_730(2, 2, mxREAL), cellOf()};
+         },
          id("keysNotCell")},
         {"KeysStruct", 1,
-         [&] { return std::vector<mxArray*>{mxCreateStructMatrix(1, 1, 0, nullptr), cellOf()}; },
+         [&] {
+             return std::vector<mxArray*>{mxCreateStructMatrix(1, 1, 0, nullptr), cellOf()};
+         },
          id("keysNotCell")},
-        {"QueriesText", 1, [&] { return std::vector<mxArray*>{cellOf(), mxCreateString("a")}; },
+        {"QueriesText", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), mxCreateString("a")};
+         },
          id("queriesNotCell")},
         {"QueriesLogical", 1,
-         [&] { return std::vector<mxArray*>{cellOf(), mxCreateLogicalMatrix(1, 1)}; },
+         [&] {
+             return std::vector<mxArray*>{cellOf(), mxCreateLogicalMatrix(1, 1)};
+         },
          id("queriesNotCell")},
     };
     expectBadCallsFail(plugin, calls);
@@ -180,6 +241,284 @@ TEST_P(TextPluginHost, EveryFailedAllocationEndsTheCallCleanly) {
     expectEveryFailedAllocationEndsCleanly(plugin, {inputs[0], inputs[1]}, 70);
     for (mxArray* input : inputs) mxDestroyArray(input);
     expectNothingLeft(0);
+}
+
+// One call's result, kept so that it can be checked after the inputs are gone.
+struct Answered {
+    bool ok = false;
+    std::string errorId;
+    std::string errorMessage;
+    std::string console;
+    std::vector<std::vector<double>> outputs;
+};
+
+// Calls the plug-in with the inputs, which it then destroys, and checks that
+// the call left nothing behind: no block, no array, no text.
+Answered callAndRelease(const standin::Plugin& plugin, int nlhs, std::vector<mxArray*> inputs) {
+    standin::CallResult result =
+        standin::call(plugin, nlhs, std::vector<const mxArray*>(inputs.begin(), inputs.end()));
+    Answered out;
+    out.ok = result.ok;
+    out.errorId = result.errorId;
+    out.errorMessage = result.errorMessage;
+    out.console = result.console;
+    for (const mxArray* output : result.outputs) {
+        EXPECT_NE(output, nullptr);
+        if (!output) continue;
+        EXPECT_EQ(mxGetClassID(output), mxDOUBLE_CLASS);
+        EXPECT_EQ(mxGetN(output), 1u);
+        out.outputs.push_back(doublesOf(output));
+    }
+    EXPECT_EQ(standin::textsLeftByLastCall(), 0u) << "texts not given back";
+    destroyAll(result, inputs);
+    expectNothingLeft(0);
+    return out;
+}
+
+void expectSameAnswers(const std::vector<double>& got, const std::vector<double>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t r = 0; r < got.size(); ++r)
+        EXPECT_TRUE(sameAnswer(got[r], expected[r]))
+            << "row " << r << ": " << got[r] << " instead of " << expected[r];
+}
+
+TEST_P(TextPluginHost, QuietOptionPrintsNothingAndAnswersAlike) {
+    for (const TextCase& c : textLookupCases()) {
+        SCOPED_TRACE(c.name);
+        for (const char* option : {"quiet", "QUIET", "Quiet", "string"}) {
+            SCOPED_TRACE(option);
+            mxArray* flag = std::string(option) == "string" ? standin::makeStrings(1, 1, {"qUiEt"})
+                                                            : mxCreateString(option);
+            const Answered quiet =
+                callAndRelease(plugin, 1, {makeCell(c.keys), makeCell(c.queries, c.queryRows), flag});
+            ASSERT_TRUE(quiet.ok) << quiet.errorId << ": " << quiet.errorMessage;
+            EXPECT_EQ(quiet.console, "");
+            ASSERT_EQ(quiet.outputs.size(), 1u);
+            expectSameAnswers(quiet.outputs[0], c.answers);
+        }
+    }
+}
+
+// [ordinals, positions]: each matched key's first position among the key
+// elements, NaN for a miss; the ordinals and lines as with one output.
+TEST_P(TextPluginHost, PositionsAreWhereTheMatchedKeysFirstStand) {
+    for (const TextCase& c : textLookupCases()) {
+        SCOPED_TRACE(c.name);
+        const Outcome model = modelLookUp(textsOf(c.keys), textsOf(c.queries));
+        const Answered both = callAndRelease(plugin, 2, {makeCell(c.keys), makeCell(c.queries, c.queryRows)});
+        ASSERT_TRUE(both.ok) << both.errorId << ": " << both.errorMessage;
+        ASSERT_EQ(both.outputs.size(), 2u);
+        expectSameAnswers(both.outputs[0], c.answers);
+        expectSameAnswers(both.outputs[1], model.positions);
+        EXPECT_EQ(both.console, c.console);
+    }
+    // The example of the help: ordinal 4 at position 5.
+    const Answered example = callAndRelease(
+        plugin, 2,
+        {makeCell({T("C003"), T("C001"), T("C002"), T("C001"), T("C004")}), makeCell({T("C004")})});
+    ASSERT_EQ(example.outputs.size(), 2u);
+    EXPECT_EQ(example.outputs[0], std::vector<double>{4});
+    EXPECT_EQ(example.outputs[1], std::vector<double>{5});
+    // And with the option: positions, and no line.
+    const Answered quiet = callAndRelease(
+        plugin, 2,
+        {makeCell({T("x"), kNotText, T("x"), T("y")}), makeCell({T("y"), T("z")}), mxCreateString("quiet")});
+    ASSERT_EQ(quiet.outputs.size(), 2u);
+    expectSameAnswers(quiet.outputs[0], {2, kMiss});
+    expectSameAnswers(quiet.outputs[1], {4, kMiss});
+    EXPECT_EQ(quiet.console, "");
+}
+
+// Random cells of every kind of unit, with positions, against the model
+// over the host's UTF-8 conversions.
+TEST_P(TextPluginHost, RandomPositionsMatchTheModel) {
+    UnitCells cells(GetParam().release + 1);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        mxArray* keys = cells.make(70);
+        mxArray* queries = cells.make(90);
+        const Outcome expected = modelLookUp(hostConversions(keys), hostConversions(queries));
+        const Answered got = callAndRelease(plugin, 2, {keys, queries});
+        ASSERT_EQ(got.outputs.size(), 2u);
+        expectSameAnswers(got.outputs[0], expected.answers);
+        expectSameAnswers(got.outputs[1], expected.positions);
+        EXPECT_EQ(got.console, expected.console);
+    }
+}
+
+// This host's code page has ASCII alone, so its mxArrayToString makes "?"
+// of every other unit; the plug-in's texts are UTF-8, so keys that page
+// would merge stay apart, and the lines name them whole.
+TEST_P(TextPluginHost, NonAsciiTextsTheCodePageWouldMergeStayApart) {
+    const std::vector<Element> keys{T("cl\xc3\xa9"), T("cl\xc3\xa8"), T("\xe6\x97\xa5"), T("\xe6\x9c\x88"),
+                                    T("cl\xc3\xa9")};
+    mxArray* check = makeCell(keys);
+    char* merged = mxArrayToString(mxGetCell_730(check, 0));
+    EXPECT_STREQ(merged, "cl?");
+    mxFree(merged);
+    mxDestroyArray(check);
+    const Answered got = callAndRelease(
+        plugin, 1,
+        {makeCell(keys), makeCell({T("cl\xc3\xa8"), T("\xe6\x9c\x88"), T("cl?"), T("\xe6\x97\xa5")})});
+    ASSERT_TRUE(got.ok);
+    expectSameAnswers(got.outputs[0], {2, 4, kMiss, 3});
+    EXPECT_EQ(got.console, "Warn: duplicate key cl\xc3\xa9\nWarn: key cl? not found\n");
+}
+
+// String arrays, and string scalars among a cell's elements, answer as the
+// cells of the same texts; the cells the host made of them go with the call.
+TEST_P(TextPluginHost, StringArraysAnswerAsCellsOfTheirTexts) {
+    const std::vector<std::string> keyTexts{"apple", "pear", "apple", "", "caf\xc3\xa9"};
+    const std::vector<std::string> queryTexts{"caf\xc3\xa9", "apple", "kiwi", "", "pear", "fig"};
+    std::vector<Element> keys, queries;
+    for (const std::string& t : keyTexts) keys.push_back(T(t));
+    for (const std::string& t : queryTexts) queries.push_back(T(t));
+    const Answered asCells = callAndRelease(plugin, 2, {makeCell(keys), makeCell(queries, 2)});
+    ASSERT_TRUE(asCells.ok);
+    ASSERT_EQ(asCells.outputs.size(), 2u);
+
+    // Keys, queries or both as string arrays, of any shape.
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE("form " + std::to_string(form));
+        mxArray* k = form != 1 ? standin::makeStrings(keyTexts.size(), 1, keyTexts) : makeCell(keys);
+        mxArray* q = form != 0 ? standin::makeStrings(2, 3, queryTexts) : makeCell(queries, 2);
+        const Answered got = callAndRelease(plugin, 2, {k, q});
+        ASSERT_TRUE(got.ok) << got.errorId << ": " << got.errorMessage;
+        EXPECT_EQ(got.console, asCells.console);
+        ASSERT_EQ(got.outputs.size(), 2u);
+        expectSameAnswers(got.outputs[0], asCells.outputs[0]);
+        expectSameAnswers(got.outputs[1], asCells.outputs[1]);
+    }
+
+    // A string scalar in a cell is its text; a string array of two has none.
+    mxArray* k = makeCell({T("a"), kUnset, T("b")});
+    mxSetCell(k, 1, standin::makeStrings(1, 1, {"s"}));
+    mxArray* q = makeCell({T("s"), T("a"), kUnset, T("b")});
+    mxSetCell(q, 2, standin::makeStrings(1, 2, {"a", "b"}));
+    const Answered mixed = callAndRelease(plugin, 2, {k, q});
+    ASSERT_TRUE(mixed.ok) << mixed.errorId << ": " << mixed.errorMessage;
+    expectSameAnswers(mixed.outputs[0], {2, 1, kMiss, 3});
+    expectSameAnswers(mixed.outputs[1], {2, 1, kMiss, 3});
+    EXPECT_EQ(mixed.console, "");
+
+    // An empty string array is no keys.
+    const Answered empty = callAndRelease(plugin, 1, {standin::makeStrings(0, 0, {}), makeCell({T("a")})});
+    ASSERT_TRUE(empty.ok);
+    expectSameAnswers(empty.outputs[0], {kMiss});
+    EXPECT_EQ(empty.console, "Warn: key a not found\n");
+}
+
+TEST_P(TextPluginHost, EveryFailedAllocationOfStringArraysEndsTheCallCleanly) {
+    std::vector<std::string> keys, queries;
+    for (int i = 0; i < 300; ++i) keys.push_back("key" + std::to_string(i % 250));
+    for (int i = 0; i < 40; ++i) queries.push_back("key" + std::to_string(i * 7));
+    mxArray* cell = makeCell({T("key3"), kUnset, T("x")});
+    mxSetCell(cell, 1, standin::makeStrings(1, 1, {"key4"}));
+    std::vector<mxArray*> inputs{standin::makeStrings(1, keys.size(), keys), cell};
+    expectEveryFailedAllocationEndsCleanly(plugin, {inputs[0], inputs[1]}, 5);
+    inputs.push_back(standin::makeStrings(queries.size(), 1, queries));
+    expectEveryFailedAllocationEndsCleanly(plugin, {inputs[0], inputs[2]}, 5);
+    for (mxArray* input : inputs) mxDestroyArray(input);
+    expectNothingLeft(0);
+}
+
+// Errors name what the call received and what to do, with user texts as
+// they are (a % among them is no format).
+TEST_P(TextPluginHost, ErrorMessagesNameWhatWasReceived) {
+    struct Row {
+        const char* name;
+        int nlhs;
+        std::function<std::vector<mxArray*>()> inputs;
+        std::string id;
+        std::vector<std::string> parts;  // each must be in the message
+    };
+    auto cellOf = [] { return makeCell({T("a")}); };
+    const mwSize charDims[2] = {2, 5};
+    const std::vector<Row> rows = {
+        {"KeysCharMatrix",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateCharArray(2, charDims), cellOf()};
+         },
+         id("keysNotCell"),
+         {"Keys must be a cell array of texts", "got a 2x5 char array", "Use cellstr(keys)."}},
+        {"QueriesChar",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), mxCreateString("abc")};
+         },
+         id("queriesNotCell"),
+         {"got a 1x3 char array", "Use cellstr(queries)."}},
+        {"KeysEightRows",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateDoubleMatrix_730(8, 1, mxREAL), cellOf()};
+         },
+         id("keysNotCell"),
+         {"got an 8x1 double array."}},
+        {"KeysSparse",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateSparse(3, 3, 1, mxREAL), cellOf()};
+         },
+         id("keysNotCell"),
+         {"got a 3x3 sparse double array."}},
+        {"KeysHandle",
+         1,
+         [&] {
+             return std::vector<mxArray*>{mxCreateNumericMatrix_730(1, 1, mxFUNCTION_CLASS, mxREAL),
+                                          cellOf()};
+         },
+         id("keysNotCell"),
+         {"got a 1x1 function_handle."}},
+        {"UnknownOption",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("100%s%n")};
+         },
+         id("badOption"),
+         {"Unknown option '100%s%n'", "the only option is 'quiet'"}},
+        {"LongOption",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(),
+                                          mxCreateString(std::string(39, 'x').append("\xc3\xa9zz").c_str())};
+         },
+         id("badOption"),
+         {"'" + std::string(39, 'x') + "...'"}},
+        {"ThirdCell",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()};
+         },
+         id("tooManyInputs"),
+         {"The third input must be the option 'quiet'; got a 1x1 cell array."}},
+        {"FourInputs",
+         1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), cellOf(), cellOf()};
+         },
+         id("tooManyInputs"),
+         {"got 4."}},
+        {"ThreeOutputs",
+         3,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf()};
+         },
+         id("tooManyOutputs"),
+         {"At most two outputs", "3 were asked for."}},
+        {"OneInput", 1, [&] { return std::vector<mxArray*>{cellOf()}; }, id("notEnoughInputs"), {"got 1."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Answered got = callAndRelease(plugin, row.nlhs, row.inputs());
+        EXPECT_FALSE(got.ok);
+        EXPECT_EQ(got.errorId, row.id);
+        for (const std::string& part : row.parts)
+            EXPECT_NE(got.errorMessage.find(part), std::string::npos)
+                << got.errorMessage << "\nlacks: " << part;
+        EXPECT_EQ(got.console, "");
+    }
 }
 
 }  // namespace

@@ -186,7 +186,7 @@
 %!   {"qindexNum", sparse([1 0 2]), int64(1)}, {"qindexNum", [1+2i 3], int64(1)}, ...
 %!   {"qindexNum", @sin, int64(1)}, {"qindexNum", int64(1), uint32(1)}, {"qindexNum", int64(1), complex(1, 0)}, ...
 %!   {"qindexNum", int64(1), struct()}, {"qindexNum", int64(1), sparse(1)}, ...
-%!   {"qgroupNum"}, {"qgroupNum", int64(1)}, {"qgroupNum", int64(1), 1, 1}, ...
+%!   {"qgroupNum"}, {"qgroupNum", int64(1), 1, 1}, ...
 %!   {"qgroupNum", int32([1 2]), 2}, {"qgroupNum", "ab", 2}, {"qgroupNum", sparse([1 2]), 2}, ...
 %!   {"qgroupNum", [1+2i 3], 2}, {"qgroupNum", int64(1), [1 2]}, {"qgroupNum", int64(1), []}, ...
 %!   {"qgroupNum", int64(1), "5"}, {"qgroupNum", int64(1), true}, {"qgroupNum", int64(1), 1+1i}, ...
@@ -205,7 +205,7 @@
 %!   if (strcmp (name{1}, "qindexNum")) args = {int64(1), int64(1)}; endif
 %!   for build = {name{1}, [name{1} "_mex"]}
 %!     try
-%!       [a, b] = feval (build{1}, args{:});
+%!       [a, b, c] = feval (build{1}, args{:});
 %!       error ("no error from %s", build{1});
 %!     catch err
 %!       assert (err.identifier, [name{1} ":tooManyOutputs"]);
@@ -235,3 +235,41 @@
 %! endfor
 %! ## Every leaked call would keep its 14 MB of entries, and its table.
 %! assert (residentKb () - before < 100e3, true);
+
+%!test
+%! ## The new forms answer alike in both builds: the option 'quiet',
+%! ## positions, qgroupNum without capacity, and double keys named by value.
+%! rand ("seed", 15);
+%! keys = randomTexts ([1 3000], 900);
+%! queries = randomTexts ([40 50], 1200);
+%! for name = {"qindexTextRef", "qindexText"}
+%!   [lines, out] = both (name{1}, 2, keys, queries);
+%!   assert (! isempty (lines));
+%!   [quiet_lines, quiet_out] = both (name{1}, 2, keys, queries, "QUIET");
+%!   assert (quiet_lines, "");
+%!   assert (quiet_out, out);
+%!   both (name{1}, 2, {'C003', 'C001', 'C002', 'C001', 'C004'}, {'C004'});
+%! endfor
+%! k = int64 (randi ([-300 300], 1, 3000));
+%! q = int64 (randi ([-400 400], 30, 100));
+%! [lines, out] = both ("qindexNum", 2, k, q);
+%! [quiet_lines, quiet_out] = both ("qindexNum", 2, k, q, "quiet");
+%! assert (quiet_lines, "");
+%! assert (quiet_out, out);
+%! x = [randi(50, 1, 500) / 8, -0, -0, NaN, NaN, -NaN, -NaN, NA, NA, Inf, Inf, 1e300, 1e300];
+%! [lines, out] = both ("qindexNum", 2, x, x);
+%! assert (! isempty (strfind (lines, "Warn: duplicate key NaN(0x7ff840f440000000)\n")));
+%! for nout = 0:5
+%!   both ("qgroupNum", nout, int64 (randi ([-20 20], 1, 300)));
+%! endfor
+%! both ("qgroupNum", 5, zeros (0, 3, "int64"));
+%! bad = {{"qindexTextRef", {"a"}, {"a"}, "loud"}, {"qindexTextRef", {"a"}, {"a"}, 1}, ...
+%!        {"qindexText", {"a"}, {"a"}, ["ab"; "cd"]}, {"qindexText", {"a"}, {"a"}, "quiet", 1}, ...
+%!        {"qindexNum", int64(1), int64(1), "Quiet!"}, {"qindexNum", int64(1), int64(1), int64(1)}, ...
+%!        {"qgroupNum", int64([1 2 3]), 2}, {"qgroupNum", int64(1), 2^63}};
+%! for k = 1:numel (bad)
+%!   [name, args] = deal (bad{k}{1}, bad{k}(2:end));
+%!   id = errorId (name, args{:});
+%!   assert (strncmp (id, [name ":"], numel (name) + 1), "%s raised '%s'", name, id);
+%!   assert (errorId ([name "_mex"], args{:}), id);
+%! endfor

@@ -89,7 +89,6 @@
 %! assert (any ([d(k+1:end); f(k+1:end); c(k+1:end)]), false);
 
 %!error id=qgroupNum:notEnoughInputs qgroupNum ()
-%!error id=qgroupNum:notEnoughInputs qgroupNum (int64 (1))
 %!error id=qgroupNum:tooManyInputs qgroupNum (int64 (1), 1, 1)
 %!error id=qgroupNum:tooManyOutputs [a, b, c, d, e, f] = qgroupNum (int64 (1), 1)
 %!error id=qgroupNum:valuesNotInt64 qgroupNum (int32 ([1 2]), 2)
@@ -125,3 +124,58 @@
 %! end_try_catch
 %! [~, ~, g] = qgroupNum (int64 ([3 1 3]), 2);
 %! assert (g, uint64 ([1; 2; 1]));
+
+%!test
+%! ## Capacity left out is numel (values), which always suffices.
+%! x = int64 ([5 7 5 9 7 5]);
+%! out = cell (1, 5);
+%! given = cell (1, 5);
+%! [out{:}] = qgroupNum (x);
+%! [given{:}] = qgroupNum (x, numel (x));
+%! assert (out, given);
+%! assert (out{1}, uint64 ([5; 7; 9; 0; 0; 0]));
+%! [d, f, g, c, p] = qgroupNum (zeros (0, 2, "int64"));
+%! assert ({size(d), size(g), size(p)}, {[0, 1], [0, 1], [0, 1]});
+%! [d, ~, ~, c] = qgroupNum (uint64 ([9 9]));
+%! assert ([d, c], uint64 ([9 2; 0 0]));
+
+%!test
+%! ## Messages name what was received and what to do; a capacity too small
+%! ## counts the distinct values past it.
+%! try
+%!   qgroupNum (int64 (mod (0:39, 12)), 2);
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qgroupNum:capacityTooSmall");
+%!   assert (! isempty (strfind (err.message, ...
+%!     "Values hold 12 distinct values, more than capacity 2; numel(values) always suffices.")));
+%! end_try_catch
+%! try
+%!   qgroupNum (int64 (1:7e4), 3);
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qgroupNum:capacityTooSmall");
+%!   assert (! isempty (strfind (err.message, "Values hold more than 65539 distinct values")));
+%! end_try_catch
+%! try
+%!   qgroupNum (int64 ([1 2 3]), 2^63);
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qgroupNum:capacityTooLarge");
+%!   assert (! isempty (strfind (err.message, "Capacity 9223372036854775808 would take ")));
+%!   assert (! isempty (strfind (err.message, "numel(values), here 3, always suffices.")));
+%! end_try_catch
+%! try
+%!   qgroupNum (int64 (1), -3);
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qgroupNum:badCapacity");
+%!   assert (! isempty (strfind (err.message, "got -3.")));
+%! end_try_catch
+%! try
+%!   qgroupNum (single ([1 2]));
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qgroupNum:valuesNotInt64");
+%!   assert (! isempty (strfind (err.message, "got a 1x2 single array. Convert with int64(values).")));
+%! end_try_catch

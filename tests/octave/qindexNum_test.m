@@ -53,15 +53,15 @@
 %! assert (qindexNum (reshape (k, 2, 3), q), expected);
 
 %!test
-%! ## Double arrays are read as their raw words, written unsigned.
+%! ## Double arrays are read as their raw words; a repeat names its value.
 %! [out, r] = evalc ("qindexNum ([1 2 1 0], [2 1 3 0])");
 %! assert (r, [2; 1; NaN; NaN]);
-%! assert (out, "Warn: duplicate key 4607182418800017408\n");
+%! assert (out, "Warn: duplicate key 1\n");
 
 %!error id=qindexNum:notEnoughInputs qindexNum ()
 %!error id=qindexNum:notEnoughInputs qindexNum (int64 (1))
 %!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), int64 (1))
-%!error id=qindexNum:tooManyOutputs [a, b] = qindexNum (int64 (1), int64 (1))
+%!error id=qindexNum:tooManyOutputs [a, b, c] = qindexNum (int64 (1), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (int32 ([1 2]), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum ('ab', int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (true (1, 2), int64 (1))
@@ -87,3 +87,63 @@
 %!   assert (err.identifier, "qindexNum:keysNotInt64");
 %! end_try_catch
 %! assert (qindexNum (int64 ([7 9]), int64 (9)), 2);
+
+%!test
+%! ## The option 'quiet', in any letter case, prints nothing and answers alike.
+%! for option = {"quiet", "QUIET", "qUiEt"}
+%!   [out, r] = evalc ("qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]), option{1})");
+%!   assert (r, [2; NaN; 1; NaN]);
+%!   assert (out, "");
+%! endfor
+
+%!test
+%! ## Positions: where the matched key first stands among the keys, NaN for a
+%! ## miss; a zero key and a repeat set ordinal and position apart.
+%! [out, r, p] = evalc ("qindexNum (int64 ([0 7 7 0 9]), int64 ([9; 7; 0; 4]))");
+%! assert ([r, p], [2 5; 1 2; NaN NaN; NaN NaN]);
+%! assert (class (p), "double");
+%! assert (out, "Warn: duplicate key 7\n");
+%! [r, p] = qindexNum (uint64 ([3 1 2]), uint64 ([2 1; 3 8]), "quiet");
+%! assert ([r, p], [3 3; 1 1; 2 2; NaN NaN]);
+%! [r, p] = qindexNum (int64 ([]), int64 (1));
+%! assert ([r, p], [NaN, NaN]);
+
+%!test
+%! ## Repeated double keys are named by their values, exactly enough to tell
+%! ## any two apart.
+%! x = [-0 2.5 -0 2.5 1e300 1e300 0.1 0.1 1/3 1/3 Inf Inf -Inf -Inf NaN NaN -NaN -NaN NA NA];
+%! [out, r] = evalc ("qindexNum (x, [2.5 NaN -NaN NA 0])");
+%! assert (r, [2; 8; 9; 10; NaN]);
+%! assert (out, ["Warn: duplicate key -0\nWarn: duplicate key 2.5\nWarn: duplicate key 1e+300\n" ...
+%!               "Warn: duplicate key 0.1\nWarn: duplicate key 0.3333333333333333\n" ...
+%!               "Warn: duplicate key Inf\nWarn: duplicate key -Inf\nWarn: duplicate key NaN\n" ...
+%!               "Warn: duplicate key -NaN\nWarn: duplicate key NaN(0x7ff840f440000000)\n"]);
+
+%!test
+%! ## Mixed classes compare their raw words: a double 1 is not an int64 1.
+%! assert (qindexNum (int64 ([1 2]), [1 2]), [NaN; NaN]);
+%! assert (qindexNum (int64 ([1 2]), typecast (int64 ([2 1]), "double")), [2; 1]);
+%! assert (qindexNum (int64 ([-1 5]), uint64 ([5 intmax("uint64")])), [2; 1]);
+
+%!error id=qindexNum:badOption qindexNum (int64 (1), int64 (1), 'silent')
+%!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), int64 (1))
+%!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), 'quiet', 1)
+
+%!test
+%! ## Messages name what was received and what to do.
+%! try
+%!   qindexNum (int32 ([1 2]), int64 (1));
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qindexNum:keysNotInt64");
+%!   assert (! isempty (strfind (err.message, "got a 1x2 int32 array")));
+%!   assert (! isempty (strfind (err.message, "raw 8-byte words")));
+%!   assert (! isempty (strfind (err.message, "Convert keys and queries to one class")));
+%! end_try_catch
+%! try
+%!   qindexNum (int64 (1), {'a', 'b'});
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qindexNum:queriesNotInt64");
+%!   assert (! isempty (strfind (err.message, "got a 1x2 cell array. For texts, use qindexTextRef.")));
+%! end_try_catch

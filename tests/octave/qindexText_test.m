@@ -84,7 +84,7 @@
 %!error id=qindexText:notEnoughInputs qindexText ()
 %!error id=qindexText:notEnoughInputs qindexText ({'a'})
 %!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, {'a'})
-%!error id=qindexText:tooManyOutputs [a, b] = qindexText ({'a'}, {'a'})
+%!error id=qindexText:tooManyOutputs [a, b, c] = qindexText ({'a'}, {'a'})
 %!error id=qindexText:keysNotCell qindexText ('a', {'a'})
 %!error id=qindexText:keysNotCell qindexText (struct ('a', 1), {'a'})
 %!error id=qindexText:queriesNotCell qindexText ({'a'}, [1 2 3])
@@ -98,3 +98,72 @@
 %!   assert (err.identifier, "qindexText:queriesNotCell");
 %! end_try_catch
 %! assert (qindexText ({'x', 'y'}, {'y'}), 2);
+
+%!test
+%! ## The option 'quiet', in any letter case, prints nothing and answers alike.
+%! keys = {'apple', 'pear', 'apple', 'fig'};
+%! queries = {'fig', 'apple', 'kiwi'};
+%! for option = {"quiet", "QUIET", "Quiet"}
+%!   [out, r] = evalc ("qindexText (keys, queries, option{1})");
+%!   assert (r, [3; 1; NaN]);
+%!   assert (out, "");
+%! endfor
+%! [out, r, p] = evalc ("qindexText (keys, queries, 'quiet')");
+%! assert ([r, p], [3 4; 1 1; NaN NaN]);
+%! assert (out, "");
+
+%!test
+%! ## Positions: where the matched key first stands among the keys, NaN for a
+%! ## miss; a repeat and an element without text set ordinal and position apart.
+%! [r, p] = qindexText ({'C003', 'C001', 'C002', 'C001', 'C004'}, {'C004'});
+%! assert ([r, p], [4, 5]);
+%! keys = {'x', 7, 'x', 'y', ''};
+%! [out, r, p] = evalc ("qindexText (keys, {'y', 'x', 'z', 5, ''; 'x', 'y', 'x', 'y', 'x'})");
+%! assert (r, [2; 1; 1; 2; NaN; 1; NaN; 2; 3; 1]);
+%! assert (p, [4; 1; 1; 4; NaN; 1; NaN; 4; 5; 1]);
+%! assert (class (p), "double");
+%! assert (out, "Warn: duplicate key x\nWarn: key z not found\n");
+%! [r, p] = qindexText (cell (0, 3), {'a'});
+%! assert ([r, p], [NaN, NaN]);
+%! [r, p] = qindexText ({'a'}, cell (2, 0));
+%! assert (size (r), [0, 1]);
+%! assert (size (p), [0, 1]);
+
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, 'loud')
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, 'quie')
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, '')
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, ['quiet'; 'quiet'])
+%!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, 1)
+%!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, 'quiet', 'quiet')
+
+%!test
+%! ## Messages name what was received and what to do.
+%! try
+%!   qindexText (['abcde'; 'fghij'], {'a'});
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qindexText:keysNotCell");
+%!   assert (! isempty (strfind (err.message, "got a 2x5 char array")));
+%!   assert (! isempty (strfind (err.message, "Use cellstr(keys).")));
+%! end_try_catch
+%! try
+%!   qindexText ({'a'}, {'a'}, '100%s');
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qindexText:badOption");
+%!   assert (! isempty (strfind (err.message, "Unknown option '100%s'; the only option is 'quiet'.")));
+%! end_try_catch
+%! try
+%!   qindexText ({'a'}, int8 ([1 2; 3 4; 5 6; 7 8; 9 10; 11 12; 13 14; 15 16]));
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qindexText:queriesNotCell");
+%!   assert (! isempty (strfind (err.message, "got an 8x2 int8 array.")));
+%! end_try_catch
+%! try
+%!   [a, b, c] = qindexText ({'a'}, {'a'});
+%!   error ("test:noError", "the call raised no error");
+%! catch err
+%!   assert (err.identifier, "qindexText:tooManyOutputs");
+%!   assert (! isempty (strfind (err.message, "3 were asked for")));
+%! end_try_catch

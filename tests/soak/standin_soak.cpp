@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
         if (round % 5 == 0) {
             badCall(textRef, 1, {mxCreateString("a"), mxCreateCellMatrix(1, 1)},
                     "qindexTextRef:keysNotCell");
-            badCall(text, 2, {mxCreateCellMatrix(1, 1), mxCreateCellMatrix(1, 1)},
+            badCall(text, 3, {mxCreateCellMatrix(1, 1), mxCreateCellMatrix(1, 1)},
                     "qindexText:tooManyOutputs");
             badCall(num, 1, {makeWords(mxINT64_CLASS, {1}), mxCreateLogicalMatrix(1, 1)},
                     "qindexNum:queriesNotInt64");

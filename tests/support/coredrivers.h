@@ -21,25 +21,27 @@
 
 // A text lookup over keyCount key elements and queryCount query elements:
 // keyText(i) and queryText(r) give the elements' texts (TextView, data null
-// for none), answers gets one answer per query, `missing` for a miss.
+// for none), answers gets one answer per query, `missing` for a miss. With
+// positions (one per query), keyPositions has room for keyCount and the
+// passes fill both, as a call asked for its second output does.
 template <class Entry, class KeyTexts, class QueryTexts, class Console>
 void driveTextLookup(Entry* entries, size_t keyCount, const KeyTexts& keyText, size_t queryCount,
-                     const QueryTexts& queryText, double missing, double* answers,
-                     Console& console) {
+                     const QueryTexts& queryText, double missing, double* answers, Console& console,
+                     double* keyPositions = nullptr, double* positions = nullptr) {
     auto table = keyTableSetUp(entries, keyCount);
-    textIndexKeys(table, keyCount, keyText, console);
-    textAnswerQueries(table, queryCount, queryText, missing, answers, console);
+    textIndexKeys(table, keyCount, keyText, console, keyPositions);
+    textAnswerQueries(table, queryCount, queryText, missing, answers, console, keyPositions, positions);
     keyTableRelease(table);
 }
 
-// qindexNum's lookup over runs of 8-byte words.
+// qindexNum's lookup over runs of 8-byte words, positions as above.
 template <class Entry, class Console>
 void driveNumLookup(Entry* entries, const uint64_t* keys, size_t keyCount, const uint64_t* queries,
                     size_t queryCount, WordFormat format, double missing, double* answers,
-                    Console& console) {
+                    Console& console, double* keyPositions = nullptr, double* positions = nullptr) {
     auto table = keyTableSetUp(entries, keyCount);
-    numIndexKeys(table, keys, keyCount, format, console);
-    numAnswerQueries(table, queries, queryCount, missing, answers);
+    numIndexKeys(table, keys, keyCount, format, console, keyPositions);
+    numAnswerQueries(table, queries, queryCount, missing, answers, keyPositions, positions);
     keyTableRelease(table);
 }
 

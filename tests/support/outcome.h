@@ -7,14 +7,17 @@
 
 #include "textcases.h"
 
-// The answers of one lookup and every console line it printed.
+// The answers of one lookup, every console line it printed, and when asked
+// for, the position among the keys of the key each query matched.
 struct Outcome {
     std::vector<double> answers;
     std::string console;
+    std::vector<double> positions;
 };
 
 // The first way two outcomes differ, or "" when they agree: answers equal as
-// ordinals or both misses, and the console byte for byte.
+// ordinals or both misses, the console byte for byte, and the positions alike
+// where both outcomes have them.
 inline std::string outcomeDifference(const Outcome& got, const Outcome& want) {
     if (got.answers.size() != want.answers.size())
         return std::to_string(got.answers.size()) + " answers instead of " +
@@ -25,5 +28,12 @@ inline std::string outcomeDifference(const Outcome& got, const Outcome& want) {
                    " instead of " + std::to_string(want.answers[r]);
     if (got.console != want.console)
         return "console:\n" + got.console + "instead of:\n" + want.console;
+    if (!got.positions.empty() && !want.positions.empty()) {
+        if (got.positions.size() != want.positions.size()) return "positions of another length";
+        for (size_t r = 0; r < want.positions.size(); ++r)
+            if (!sameAnswer(got.positions[r], want.positions[r]))
+                return "position " + std::to_string(r) + ": " + std::to_string(got.positions[r]) +
+                       " instead of " + std::to_string(want.positions[r]);
+    }
     return "";
 }

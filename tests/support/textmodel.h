@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "outcome.h"
 #include "keytable.h"
+#include "outcome.h"
 #include "textcases.h"
 
 // Element texts, none where an element has no text.
@@ -57,23 +57,32 @@ inline Texts textsOf(const std::vector<Element>& elements) {
 // later one is a duplicate line, and a query text that is not a key is a
 // not-found line; an element without text is skipped among the keys and a
 // silent miss among the queries.
+// A query's position is the 1-based place among the key elements of the
+// first occurrence of its key, NaN alike for a miss.
 inline Outcome modelLookUp(const Texts& keys, const Texts& queries) {
-    std::unordered_map<std::string, uint32_t> model;
+    struct Held {
+        uint32_t ordinal;
+        double position;
+    };
+    std::unordered_map<std::string, Held> model;
     Outcome out;
-    for (const auto& key : keys.items) {
+    for (size_t i = 0; i < keys.items.size(); ++i) {
+        const auto& key = keys.items[i];
         if (!key) continue;
         if (model.count(*key))
             out.console += "Warn: duplicate key " + *key + "\n";
         else
-            model.emplace(*key, static_cast<uint32_t>(model.size() + 1));
+            model.emplace(*key, Held{static_cast<uint32_t>(model.size() + 1), static_cast<double>(i + 1)});
     }
     for (const auto& query : queries.items) {
         auto found = query ? model.find(*query) : model.end();
         if (found != model.end()) {
-            out.answers.push_back(found->second);
+            out.answers.push_back(found->second.ordinal);
+            out.positions.push_back(found->second.position);
         } else {
             if (query) out.console += "Warn: key " + *query + " not found\n";
             out.answers.push_back(kMiss);
+            out.positions.push_back(kMiss);
         }
     }
     return out;

@@ -9,6 +9,7 @@ void* malloc(size_t bytes);
 void free(void* block);
 void exit(int status) __attribute__((noreturn));
 void abort(void) __attribute__((noreturn));
+double strtod(const char* text, char** end);
 #ifdef __cplusplus
 }
 #endif

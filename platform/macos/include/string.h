@@ -7,6 +7,7 @@
 extern "C" {
 #endif
 size_t strlen(const char* text);
+int strcmp(const char* a, const char* b);
 int memcmp(const void* a, const void* b, size_t bytes);
 void* memcpy(void* to, const void* from, size_t bytes);
 void* memmove(void* to, const void* from, size_t bytes);

@@ -1,11 +1,15 @@
 ## [outputs, console] = groupModel (values, capacity)
-## The grouping told plainly, for a capacity of at least the groups: values
+## The grouping told plainly, for a capacity of at least the groups (left
+## out, numel (values)): values
 ## compared as bit patterns, whatever the class, groups numbered by first
 ## appearance. outputs holds all five columns (a call that asks for fewer
 ## gets the first ones): each group's word, first position and size, in
 ## capacity rows with 0 past the groups; each value's group; the positions
 ## sorted stably by group. The grouping prints nothing, so console is "".
 function [outputs, console] = groupModel (values, capacity)
+  if (nargin < 2)
+    capacity = numel (values);
+  endif
   w = typecast (values(:), "uint64");
   [words, first, j] = unique (w, "first");
   ## unique numbers the groups in the order of their words; renumber them

@@ -3,8 +3,9 @@
 ## the class (int64, uint64 or double), a key word 0 skipped, ordinals by
 ## first occurrence among the other keys, a duplicate line per repeated key
 ## in key order, and misses silent. outputs is {answers}. The lines write a
-## key signed when the keys are int64 (printf writes every int64 exactly)
-## and unsigned otherwise, by wordText.
+## key signed when the keys are int64 (printf writes every int64 exactly),
+## as the value a user reads when they are double (doubleText), and
+## unsigned otherwise, by wordText.
 function [outputs, console] = numModel (keys, queries)
   kw = typecast (keys(:), "uint64");
   kw = kw(kw != 0);
@@ -22,6 +23,10 @@ function [outputs, console] = numModel (keys, queries)
     return;
   elseif (isa (keys, "int64"))
     console = sprintf ("Warn: duplicate key %d\n", typecast (kw(repeated), "int64"));
+  elseif (isa (keys, "double"))
+    for w = kw(repeated)'
+      console = [console, "Warn: duplicate key ", doubleText(typecast (w, "double")), "\n"];
+    endfor
   else
     for w = kw(repeated)'
       console = [console, "Warn: duplicate key ", wordText(w), "\n"];
