@@ -20,7 +20,8 @@
 #                   of the host libraries; bundle-no-release-query leaves
 #                   mexfilerequiredapiversion out.
 # All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
-# NAME_oct and NAME_mexmaci64.
+# NAME_oct and NAME_mexmaci64. (NAME.mexw64, for Windows, comes from a build
+# of its own: cmake/QindexWindows.cmake.)
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
 
