@@ -22,8 +22,21 @@
 # All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
 # NAME_oct and NAME_mexmaci64. (NAME.mexw64, for Windows, comes from a build
 # of its own: cmake/QindexWindows.cmake.)
+#
+# qindex_add_toolbox_binary(TARGET FILE)
+#
+# Puts FILE, which TARGET makes, in the one toolbox for every desktop host,
+# the zip of toolbox-zip (toolbox/CMakeLists.txt): every build of a plug-in
+# for a MATLAB host calls it. It appends to the global properties
+# QINDEX_TOOLBOX_BINARIES (the files) and QINDEX_TOOLBOX_BINARY_TARGETS (the
+# targets that make them).
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
+
+function(qindex_add_toolbox_binary target file)
+    set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARIES ${file})
+    set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARY_TARGETS ${target})
+endfunction()
 
 function(qindex_read_functions manifest)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
@@ -127,6 +140,7 @@ function(qindex_add_macos_bundle name with_release)
         COMMENT "Linking ${name}.mexmaci64"
         VERBATIM)
     add_custom_target(${name}_mexmaci64 ALL DEPENDS ${bundle})
+    qindex_add_toolbox_binary(${name}_mexmaci64 ${bundle})
 endfunction()
 
 function(qindex_plugin_common target name)
@@ -174,6 +188,7 @@ function(qindex_add_plugin name)
     # No run path: the host has its libmx and libmex loaded already.
     set_target_properties(${mexa64} PROPERTIES SUFFIX ".mexa64" SKIP_BUILD_RPATH TRUE
         LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mexa64.map)
+    qindex_add_toolbox_binary(${mexa64} ${QINDEX_TOOLBOX_DIR}/${name}.mexa64)
 
     if(QINDEX_OCTAVE)
         set(mex ${name}_mex)

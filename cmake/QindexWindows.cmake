@@ -51,6 +51,9 @@ if(QINDEX_WINDOWS)
         BUILD_ALWAYS TRUE
         BUILD_BYPRODUCTS ${mexw64_files} ${QINDEX_WINDOWS_BIN}/host_tests.exe
                          ${QINDEX_WINDOWS_BIN}/standin_soak.exe)
+    foreach(file ${mexw64_files})
+        qindex_add_toolbox_binary(qindex_windows ${file})
+    endforeach()
 endif()
 
 # What every run under wine shares: a prefix of the build's own, no console
