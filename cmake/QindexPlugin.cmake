@@ -14,13 +14,26 @@
 #                   with clang and ld64.lld against our own stubs of the host
 #                   libraries; bundle-no-release-query leaves
 #                   mexfilerequiredapiversion out of both.
-# All land in QINDEX_TOOLBOX_DIR, and every binary a MATLAB user may load is
-# listed in the GLOBAL property QINDEX_TOOLBOX_BINARIES. The targets are
-# NAME_mexa64, NAME_mex, NAME_oct, NAME_mexmaci64 and NAME_mexmaca64.
+# All land in QINDEX_TOOLBOX_DIR. The targets are NAME_mexa64, NAME_mex,
+# NAME_oct, NAME_mexmaci64 and NAME_mexmaca64. (NAME.mexw64, for Windows,
+# comes from a build of its own: cmake/QindexWindows.cmake.)
+#
+# qindex_add_toolbox_binary(TARGET FILE)
+#
+# Puts FILE, which TARGET makes, in the one toolbox for every desktop host,
+# the zip of toolbox-zip (toolbox/CMakeLists.txt): every build of a plug-in
+# for a MATLAB host calls it. It appends to the global properties
+# QINDEX_TOOLBOX_BINARIES (the files) and QINDEX_TOOLBOX_BINARY_TARGETS (the
+# targets that make them).
 
 set(QINDEX_TOOLBOX_DIR ${PROJECT_BINARY_DIR}/toolbox)
 
 include(${CMAKE_CURRENT_LIST_DIR}/QindexFunctions.cmake)
+
+function(qindex_add_toolbox_binary target file)
+    set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARIES ${file})
+    set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARY_TARGETS ${target})
+endfunction()
 
 
 # The macOS bundles are built whenever the cross tools are here, but not
@@ -110,7 +123,7 @@ function(qindex_add_macos_bundle name arch with_release)
         COMMENT "Linking ${name}.${extension}"
         VERBATIM)
     add_custom_target(${name}_${extension} ALL DEPENDS ${bundle})
-    set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARIES ${bundle})
+    qindex_add_toolbox_binary(${name}_${extension} ${bundle})
 endfunction()
 
 function(qindex_plugin_common target name)
@@ -160,7 +173,7 @@ function(qindex_add_plugin name)
     # A cross build's .mexa64 proves the sources on another processor, and a
     # sanitized one needs the sanitizers' runtime: no MATLAB host loads either.
     if(NOT CMAKE_CROSSCOMPILING AND NOT QINDEX_SANITIZE)
-        set_property(GLOBAL APPEND PROPERTY QINDEX_TOOLBOX_BINARIES $<TARGET_FILE:${mexa64}>)
+        qindex_add_toolbox_binary(${mexa64} ${QINDEX_TOOLBOX_DIR}/${name}.mexa64)
     endif()
 
     if(QINDEX_OCTAVE)

@@ -6,6 +6,13 @@
 //                       defines these operations);
 //   QINDEX_HOST_MACOS   the macOS host ABI, on x86-64 and arm64 alike: the same
 //                       declarations, and every plug-in binds the _730 names;
+//   QINDEX_HOST_MEXW64  the Windows x64 host ABI: the same declarations again
+//                       (mwSize and mwIndex 64-bit, mxChar 16-bit), every
+//                       plug-in binds the _730 names (a DLL's imports have no
+//                       versions) and reports release 0x0002020A; the plug-ins
+//                       link against import libraries of the host's DLLs, so
+//                       no declaration needs dllimport (the stand-in host for
+//                       Windows defines these operations too);
 //   QINDEX_HOST_OCTAVE  GNU Octave, through its own installed <mex.h>;
 //   QINDEX_HOST_MATLAB  MATLAB's own build kit (its mex command), through the
 //                       kit's <mex.h>, which binds the names itself;
@@ -27,7 +34,7 @@
 
 #include <mex.h>
 
-#elif defined(QINDEX_HOST_MEXA64) || defined(QINDEX_HOST_MACOS)
+#elif defined(QINDEX_HOST_MEXA64) || defined(QINDEX_HOST_MACOS) || defined(QINDEX_HOST_MEXW64)
 
 extern "C" {
 
@@ -118,14 +125,23 @@ void mexfilerequiredapiversion(uint32_t* builtByRelease, uint32_t* targetApiVers
 
 }  // extern "C"
 
+// The widths the host's 64-bit interface passes, on every target of these
+// declarations: a build for a target whose size_t is narrower would misread
+// every count and index the host passes.
+static_assert(sizeof(mwSize) == 8 && sizeof(mwIndex) == 8, "mwSize and mwIndex are 64-bit");
+static_assert(sizeof(mxChar) == 2, "mxChar is a 16-bit unit");
+
 #else
-#error "define QINDEX_HOST_MEXA64, QINDEX_HOST_MACOS, QINDEX_HOST_OCTAVE or QINDEX_HOST_MATLAB"
+#error "define QINDEX_HOST_MEXA64, QINDEX_HOST_MACOS, QINDEX_HOST_MEXW64, QINDEX_HOST_OCTAVE or QINDEX_HOST_MATLAB"
 #endif
 
 // The interface version mexfilerequiredapiversion reports, and the host kit
 // release: the function's own on the Linux host ABI (two Linux plug-ins were
 // built by older kits), 0x0002020A on every other build.
 #define QINDEX_API_VERSION 0x07300000u
+#if defined(QINDEX_API_RELEASE) && !defined(QINDEX_HOST_MEXA64)
+#error "only the Linux host ABI reports a release of the function's own"
+#endif
 #ifndef QINDEX_API_RELEASE
 #define QINDEX_API_RELEASE 0x0002020Au
 #endif

@@ -12,6 +12,13 @@ namespace detail {
 
 // Starts a call: host errors now jump to *onError, and blocks, texts and
 // arrays made from now on belong to the call.
+//
+// The jump runs nothing of the plug-in's. On Linux it only restores the
+// registers. On Windows the C library's longjmp unwinds every frame it leaves
+// through the system's exception dispatch, as the real host's error (an
+// exception of the host's own compiler) does: it walks the plug-in's frames
+// by their unwind tables, and would run any handler of theirs, of which a
+// plug-in has none (tests/abi/check_mexw64.sh).
 void beginCall(std::jmp_buf* onError);
 // Ends the call: releases its blocks and texts, and every array it made
 // except the outputs in keep[0 .. keepCount), which pass to the caller.

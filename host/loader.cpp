@@ -1,5 +1,11 @@
 // The stand-in host's loader: opens plug-ins by file name and runs calls.
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <csetjmp>
@@ -27,30 +33,70 @@ bool runGateway(Gateway gateway, int nlhs, mxArray** plhs, int nrhs, const mxArr
     return true;
 }
 
+#if defined(_WIN32)
+// A plug-in is a DLL, opened by its path as UTF-16 with the separators
+// Windows names, and its imports of libmx.dll and libmex.dll bind to the
+// host's, which this process has loaded already.
+void* openLibrary(const std::string& path, std::string* why) {
+    const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(units > 0 ? static_cast<size_t>(units) : 1, L'\0');
+    if (units > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], units);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    HMODULE module = LoadLibraryW(wide.c_str());
+    if (!module) *why = path + ": LoadLibraryW failed, error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+
+// An exported function by name, as its own type: GetProcAddress gives every
+// export as one function type, so it passes through void (*)() to the type
+// the caller names.
+template <class Function>
+Function findFunction(void* library, const char* name) {
+    const FARPROC found = GetProcAddress(static_cast<HMODULE>(library), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+void closeLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+#else
+void* openLibrary(const std::string& path, std::string* why) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) *why = dlerror();
+    return library;
+}
+
+template <class Function>
+Function findFunction(void* library, const char* name) {
+    return reinterpret_cast<Function>(dlsym(library, name));
+}
+
+void closeLibrary(void* library) {
+    dlclose(library);
+}
+#endif
+
 }  // namespace
 
 bool load(const std::string& path, Plugin* plugin, std::string* why) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        *why = dlerror();
-        return false;
-    }
-    auto gateway = reinterpret_cast<Gateway>(dlsym(handle, "mexFunction"));
+    void* handle = openLibrary(path, why);
+    if (!handle) return false;
+    auto gateway = findFunction<Gateway>(handle, "mexFunction");
     if (!gateway) {
         *why = path + " has no mexFunction";
-        dlclose(handle);
+        closeLibrary(handle);
         return false;
     }
     Plugin loaded;
     loaded.path = path;
     loaded.handle = handle;
     loaded.gateway = gateway;
-    if (auto query = reinterpret_cast<ReleaseQuery>(dlsym(handle, "mexfilerequiredapiversion"))) {
+    if (auto query = findFunction<ReleaseQuery>(handle, "mexfilerequiredapiversion")) {
         loaded.reportsRelease = true;
         query(&loaded.release, &loaded.apiVersion);
         if (loaded.apiVersion != QINDEX_API_VERSION) {
             *why = path + " was built for another interface version";
-            dlclose(handle);
+            closeLibrary(handle);
             return false;
         }
     }
@@ -59,7 +105,7 @@ bool load(const std::string& path, Plugin* plugin, std::string* why) {
 }
 
 void unload(Plugin* plugin) {
-    if (plugin->handle) dlclose(plugin->handle);
+    if (plugin->handle) closeLibrary(plugin->handle);
     *plugin = Plugin{};
 }
 

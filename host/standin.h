@@ -1,6 +1,6 @@
-// The stand-in host: our own libmx.so and libmex.so for the Linux host ABI,
-// and a loader that opens a plug-in by file name and calls its gateway the
-// way the host does.
+// The stand-in host: our own libmx.so and libmex.so for the Linux host ABI
+// (libmx.dll and libmex.dll for the Windows one), and a loader that opens a
+// plug-in by file name and calls its gateway the way the host does.
 //
 // Every block from mxCalloc or mxMalloc, every text from mxArrayToString and
 // every array a call creates but does not return is released when the call

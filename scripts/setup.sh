@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake uthash-dev googletest libgtest-dev libbenchmark-dev libabsl-dev
           octave liboctave-dev clang lld llvm libclang-rt-14-dev valgrind
-          g++-aarch64-linux-gnu qemu-user)
+          g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
+          wine wine64)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

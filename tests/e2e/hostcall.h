@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,13 +13,32 @@
 #include "standin.h"
 #include "textcases.h"
 
-// A plug-in of the toolbox folder, loaded once for a test suite.
-inline standin::Plugin loadPlugin(const std::string& fileName) {
+// The folder the plug-ins are loaded from: the one the environment variable
+// QINDEX_TOOLBOX_DIR names (an unpacked toolbox, say), else the build's.
+inline std::string toolboxDir() {
+    const char* dir = std::getenv("QINDEX_TOOLBOX_DIR");
+    return dir && *dir ? dir : QINDEX_TOOLBOX_DIR;
+}
+
+// A function's plug-in of the toolbox folder, NAME.mexa64 (NAME.mexw64 in the
+// Windows build of these tests: QINDEX_PLUGIN_SUFFIX), loaded once for a test
+// suite.
+inline standin::Plugin loadPlugin(const std::string& name) {
     standin::Plugin plugin;
     std::string why;
-    const std::string path = std::string(QINDEX_TOOLBOX_DIR) + "/" + fileName;
+    const std::string path = toolboxDir() + "/" + name + QINDEX_PLUGIN_SUFFIX;
     if (!standin::load(path, &plugin, &why)) ADD_FAILURE() << "cannot load " << path << ": " << why;
     return plugin;
+}
+
+// The host kit release a plug-in of this build reports, given the one of its
+// Linux .mexa64: every other build reports 0x0002020A.
+inline uint32_t expectedRelease([[maybe_unused]] uint32_t linuxRelease) {
+#if defined(_WIN32)
+    return 0x0002020Au;
+#else
+    return linuxRelease;
+#endif
 }
 
 // A cell array of the elements, rows-by-n/rows in column-major order.

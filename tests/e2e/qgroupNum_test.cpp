@@ -1,4 +1,4 @@
-// qgroupNum.mexa64, loaded and called as the host does.
+// qgroupNum.mexa64 (or .mexw64), loaded and called as the host does.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +14,7 @@ namespace {
 
 class QgroupNumHost : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { plugin = loadPlugin("qgroupNum.mexa64"); }
+    static void SetUpTestSuite() { plugin = loadPlugin("qgroupNum"); }
     static void TearDownTestSuite() { standin::unload(&plugin); }
     void TearDown() override { standin::failAllocation(0); }
     static standin::Plugin plugin;
@@ -42,7 +42,7 @@ GroupColumns columnsOf(const standin::CallResult& result) {
 
 TEST_F(QgroupNumHost, ReportsItsReleaseAndInterface) {
     EXPECT_TRUE(plugin.reportsRelease);
-    EXPECT_EQ(plugin.release, 0x0002016Bu);
+    EXPECT_EQ(plugin.release, expectedRelease(0x0002016Bu));
     EXPECT_EQ(plugin.apiVersion, 0x07300000u);
 }
 

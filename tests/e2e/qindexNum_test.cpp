@@ -1,4 +1,4 @@
-// qindexNum.mexa64, loaded and called as the host does.
+// qindexNum.mexa64 (or .mexw64), loaded and called as the host does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace {
 
 class QindexNumHost : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { plugin = loadPlugin("qindexNum.mexa64"); }
+    static void SetUpTestSuite() { plugin = loadPlugin("qindexNum"); }
     static void TearDownTestSuite() { standin::unload(&plugin); }
     void TearDown() override { standin::failAllocation(0); }
 
@@ -43,7 +43,7 @@ mxClassID classIdOf(WordClass wordClass) {
 
 TEST_F(QindexNumHost, ReportsItsReleaseAndInterface) {
     EXPECT_TRUE(plugin.reportsRelease);
-    EXPECT_EQ(plugin.release, 0x0002020Au);
+    EXPECT_EQ(plugin.release, expectedRelease(0x0002020Au));
     EXPECT_EQ(plugin.apiVersion, 0x07300000u);
 }
 

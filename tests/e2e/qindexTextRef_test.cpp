@@ -1,5 +1,5 @@
-// qindexTextRef.mexa64, loaded and called as the host does: the tests of every
-// text lookup (textplugin_test.cpp).
+// qindexTextRef.mexa64 (or .mexw64), loaded and called as the host does: the
+// tests of every text lookup (textplugin_test.cpp).
 #include "textplugin.h"
 
 namespace {

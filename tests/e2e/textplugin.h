@@ -11,7 +11,7 @@
 #include "hostcall.h"
 
 // A text lookup plug-in of the toolbox folder: its function name, which also
-// begins its error identifiers, and the release it must report.
+// begins its error identifiers, and the release its .mexa64 must report.
 struct TextPlugin {
     const char* name;
     uint32_t release;
@@ -19,11 +19,11 @@ struct TextPlugin {
 
 inline void PrintTo(const TextPlugin& p, std::ostream* os) { *os << p.name; }
 
-// Loads the parameter's NAME.mexa64 once for its suite.
+// Loads the parameter's plug-in once for its suite.
 class TextPluginHost : public ::testing::TestWithParam<TextPlugin> {
 protected:
     void SetUp() override {
-        if (plugin.path.empty()) plugin = loadPlugin(std::string(GetParam().name) + ".mexa64");
+        if (plugin.path.empty()) plugin = loadPlugin(GetParam().name);
         ASSERT_NE(plugin.gateway, nullptr);
     }
     void TearDown() override { standin::failAllocation(0); }

@@ -1,4 +1,5 @@
-// What every text lookup .mexa64 does alike, loaded and called as the host does.
+// What every text lookup .mexa64 (or .mexw64) does alike, loaded and called as
+// the host does.
 #include "textplugin.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ private:
 
 TEST_P(TextPluginHost, ReportsItsReleaseAndInterface) {
     EXPECT_TRUE(plugin.reportsRelease);
-    EXPECT_EQ(plugin.release, GetParam().release);
+    EXPECT_EQ(plugin.release, expectedRelease(GetParam().release));
     EXPECT_EQ(plugin.apiVersion, 0x07300000u);
 }
 

@@ -1,8 +1,9 @@
-// A long run of the four .mexa64 plug-ins through the stand-in host, made to
-// run under valgrind: mixed inputs checked against the plain models, calls
-// that must fail with their identifiers, and every allocation of a set of
-// calls failing in turn. Any wrong answer, any block or array left behind, or
-// any error other than the expected one ends the run with exit status 1.
+// A long run of the four .mexa64 plug-ins (.mexw64 in the Windows build)
+// through the stand-in host, made to run under valgrind: mixed inputs checked
+// against the plain models, calls that must fail with their identifiers, and
+// every allocation of a set of calls failing in turn. Any wrong answer, any
+// block or array left behind, or any error other than the expected one ends
+// the run with exit status 1.
 //
 //   standin_soak TOOLBOXDIR [ROUNDS]
 //
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
                                 {"qindexNum", &num},
                                 {"qgroupNum", &group}}) {
         std::string why;
-        if (!standin::load(dir + "/" + name + ".mexa64", plugin, &why)) {
+        if (!standin::load(dir + "/" + name + QINDEX_PLUGIN_SUFFIX, plugin, &why)) {
             std::fprintf(stderr, "standin_soak: %s\n", why.c_str());
             return 1;
         }
