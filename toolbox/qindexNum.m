@@ -79,6 +79,16 @@
 %! assert (out, sprintf ('Warn: duplicate key 5\nWarn: duplicate key 7\nWarn: duplicate key 7\n'));
 
 %!test
+%! % The opening example: ordinals count distinct keys, and a double query
+%! % is another 8-byte pattern than the int64 key of the same value.
+%! ids = int64 ([1001 1002 1002 1003]);
+%! [out, ord] = evalc ('qindexNum (ids, int64 ([1003 1002]))');
+%! assert (ord, [3; 2]);
+%! assert (out, sprintf ('Warn: duplicate key 1002\n'));
+%! [out, ord] = evalc ('qindexNum (ids, double (ids))');
+%! assert (ord, NaN (4, 1));
+
+%!test
 %! % Signed and unsigned keys are one 8-byte pattern; uint64 keys print unsigned.
 %! [out, r] = evalc ('qindexNum ([intmax(''uint64''), uint64(3), intmax(''uint64'')], int64 ([-1 3 4]))');
 %! assert (r, [1; 2; NaN]);

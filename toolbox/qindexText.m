@@ -83,6 +83,13 @@
 %! assert (out, sprintf ('Warn: duplicate key a\nWarn: key x not found\n'));
 
 %!test
+%! % Ordinals count distinct keys: the opening example.
+%! keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%! [out, ord] = evalc ('qindexText (keys, {''C004'', ''C001''})');
+%! assert (ord, [4; 2]);
+%! assert (out, sprintf ('Warn: duplicate key C001\n'));
+
+%!test
 %! % Keys on both sides of the 16-byte field: 15 bytes, 16 bytes, and two
 %! % 17-byte keys sharing their first 16 bytes.
 %! k15 = repmat ('a', 1, 15);

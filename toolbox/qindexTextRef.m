@@ -79,6 +79,13 @@
 %! assert (out, sprintf ('Warn: duplicate key apple\nWarn: key kiwi not found\n'));
 
 %!test
+%! % Ordinals count distinct keys: the opening example.
+%! keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%! [out, ord] = evalc ('qindexTextRef (keys, {''C004'', ''C001''})');
+%! assert (ord, [4; 2]);
+%! assert (out, sprintf ('Warn: duplicate key C001\n'));
+
+%!test
 %! % Elements without text take no ordinal and print nothing; case counts.
 %! keys = {'a', [], 'b', 7, 'A'};
 %! [out, r] = evalc ('qindexTextRef (keys, {''b'', 3, ''A'', ''a''})');

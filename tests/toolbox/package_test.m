@@ -51,7 +51,7 @@ unwind_protect
                                            __octave_config_info__("api_version")]);
   check_toolbox (archdir, names);
 
-  ## pkg describe, printed and as a value: Octave as the one dependency, and
+  ## pkg describe, printed and as a value: the dependency on Octave 7, and
   ## each function once, under a category.
   shown = evalc ("pkg ('describe', '-verbose', 'qindex')");
   if (isempty (regexp (shown, 'Depends on:\s+octave >= 7\.0\n', "once")))
