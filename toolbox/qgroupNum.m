@@ -1,10 +1,20 @@
-%QGROUPNUM  Groups of equal 64-bit values, numbered by first appearance.
+%QGROUPNUM  Faster unique and grouping of int64/uint64 values: groups numbered by first appearance.
+%   DISTINCTVALUES = QGROUPNUM(VALUES, CAPACITY) divides the elements of
+%   VALUES into groups of equal values, in one call and in time proportional
+%   to the element count and CAPACITY, and returns the value of each group.
+%   Groups are numbered 1, 2, ... in order of first appearance.
 %   [DISTINCTVALUES, FIRSTPOSITIONS, GROUPNUMBERS, GROUPCOUNTS, GROUPEDPOSITIONS]
 %       = QGROUPNUM(VALUES, CAPACITY)
-%   divides the elements of VALUES into groups of equal values, in one call
-%   and in time proportional to the element count and CAPACITY. Groups are
-%   numbered 1, 2, ... in order of first appearance. Fewer than five outputs
-%   may be requested; the ones asked for are the first in this order.
+%   also returns where each group first appears, the group of every element,
+%   the size of every group and the positions of the elements group by
+%   group. Fewer than five outputs may be requested; the ones asked for are
+%   the first in this order. QGROUPNUM(VALUES) takes CAPACITY = numel(VALUES),
+%   which always suffices.
+%
+%   With d = nnz(GROUPCOUNTS) groups, GROUPNUMBERS is what MATLAB's
+%   [~, ~, j] = unique(VALUES, 'stable') gives as j, FIRSTPOSITIONS(1:d) its
+%   second output and DISTINCTVALUES(1:d) its first (as uint64); sums per
+%   group, accumarray style, are accumarray(double(GROUPNUMBERS), WEIGHTS(:)).
 %
 %   Inputs
 %     VALUES    int64 or uint64 array of any shape, read in column-major order;
@@ -13,7 +23,8 @@
 %               the bit patterns of its elements (so 0 and -0 are two groups).
 %     CAPACITY  real numeric scalar above -1 and below 2^64, truncated toward
 %               zero (3.9 gives 3): the most groups the call may find, and the
-%               row count of outputs 1, 2 and 4. numel(VALUES) always suffices.
+%               row count of outputs 1, 2 and 4. numel(VALUES), the default,
+%               always suffices; a smaller bound gives shorter outputs.
 %
 %   Outputs, all uint64 columns
 %     DISTINCTVALUES    CAPACITY rows: row k is group k's value, its bits read
@@ -29,8 +40,10 @@
 %   Console lines
 %     none: QGROUPNUM prints nothing.
 %
-%   Errors (identifiers)
-%     qgroupNum:notEnoughInputs    fewer than two inputs
+%   Errors (identifiers). Each message says what the call received and what
+%   to do, e.g. "Values must be a real int64 or uint64 array; got a 1x2
+%   int32 array. Use int64(values)."
+%     qgroupNum:notEnoughInputs    no input
 %     qgroupNum:tooManyInputs      more than two inputs
 %     qgroupNum:tooManyOutputs     more than five outputs requested
 %     qgroupNum:valuesNotInt64     values are not a full real int64, uint64
@@ -75,7 +88,7 @@
 %! assert (g, uint64 ([1; 2; 1]));
 %! assert (c, uint64 ([2; 1; 0]));
 
-%!error id=qgroupNum:notEnoughInputs qgroupNum (int64 (1))
+%!error id=qgroupNum:notEnoughInputs qgroupNum ()
 %!error id=qgroupNum:valuesNotInt64 qgroupNum (int32 ([1 2]), 2)
 %!error id=qgroupNum:badCapacity qgroupNum (int64 (1), NaN)
 %!error id=qgroupNum:capacityTooSmall qgroupNum (int64 ([1 2 3]), 2)

@@ -1,23 +1,48 @@
-%QINDEXTEXT  Ordinals of query texts among key texts, keys in 16-byte fields.
-%   ORDINALS = QINDEXTEXT(KEYS, QUERIES) answers the calls of QINDEXTEXTREF
-%   alike, with the same ordinals, console lines and rules for elements
-%   without text: for every element of QUERIES, the ordinal of the equal text
-%   in KEYS, or NaN. It holds its keys differently: each accepted key is
-%   copied into a 16-byte field of its own table entry.
+%QINDEXTEXT  Faster ismember for texts of at most 15 bytes: ordinals and positions of queries.
+%   ORDINALS = QINDEXTEXT(KEYS, QUERIES) finds every text of QUERIES among
+%   the texts of KEYS and returns the ordinal of the equal key, or NaN when
+%   no key equals it. [ORDINALS, POSITIONS] = QINDEXTEXT(KEYS, QUERIES) also
+%   returns where that key stands in KEYS. Ordinals count the distinct keys,
+%   so they differ from positions once a key repeats: use POSITIONS, not
+%   ORDINALS, to index KEYS.
+%     keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%     [ord, pos] = qindexText(keys, {'C004', 'C001'})
+%     % Warn: duplicate key C001
+%     % ord = [4; 2]    C004 is the 4th distinct key, C001 the 2nd
+%     % pos = [5; 2]    keys(pos) is {'C004', 'C001'}, the matched keys
+%
+%   QINDEXTEXT answers the calls of QINDEXTEXTREF alike, with the same
+%   ordinals, positions, console lines and rules for elements without text.
+%   It holds its keys differently: each accepted key is copied into a
+%   16-byte field of its own table entry, which suits keys of at most 15
+%   bytes (codes, tickers, IDs). A hash table of the keys is built afresh in
+%   every call, so a call costs time in proportion to the number of keys and
+%   queries.
+%
+%   QINDEXTEXT(KEYS, QUERIES, 'quiet') prints no console lines and gives the
+%   same answers. Any other third argument is an error.
 %
 %   Inputs
 %     KEYS     cell array of texts (char arrays), any shape, possibly empty;
-%              at most 2^31 - 1 elements.
-%     QUERIES  cell array of texts, any shape, possibly empty.
+%              at most 2^31 - 1 elements. In MATLAB a string array is taken
+%              too (read as cellstr(KEYS)), and a cell element that is a
+%              string scalar is read as its text.
+%     QUERIES  cell array of texts, any shape, possibly empty; in MATLAB also
+%              a string array, as KEYS.
 %   Elements are read in column-major order. Texts are equal when their bytes
-%   are equal: case, spaces and every other byte count.
+%   are equal: case, spaces and every other byte count. In MATLAB a
+%   non-ASCII text is compared as its UTF-8 bytes.
 %
-%   Output
-%     ORDINALS  double column, one row per query: the ordinal of the equal
-%               key, or NaN. An ordinal counts accepted keys, 1-based: a
-%               repeated key keeps the ordinal of its first occurrence, and an
-%               element without text (an unset cell, or one that holds no char
-%               array) takes none. A query element without text is NaN.
+%   Outputs
+%     ORDINALS   double column, one row per query: the ordinal of the equal
+%                key, or NaN. An ordinal counts accepted keys, 1-based: a
+%                repeated key keeps the ordinal of its first occurrence, and
+%                an element without text (an unset cell, or one that holds no
+%                char array) takes none. A query element without text is NaN.
+%     POSITIONS  double column, one row per query: the 1-based linear index
+%                into KEYS of the key the query matched (its first
+%                occurrence), so KEYS{POSITIONS(r)} equals QUERIES{r}; NaN for
+%                a miss. Computed only when asked for.
 %
 %   The 15-byte rule: a key of at most 15 bytes (bytes, not characters: a
 %   non-ASCII character takes two or more) is held whole in its field. A
@@ -25,17 +50,22 @@
 %   whole text instead, so every key counts whole, whatever its length.
 %
 %   Console lines, one per event: duplicates first in key order, then misses
-%   in query order
+%   in query order; none with 'quiet'
 %     Warn: duplicate key TEXT    for every repeated key
 %     Warn: key TEXT not found    for every query text that is not a key
 %   A query element without text prints nothing.
 %
-%   Errors (identifiers)
+%   Errors (identifiers). Each message says what the call received and what
+%   to do, e.g. "Keys must be a cell array of texts; got a 2x5 char array.
+%   Use cellstr(keys)."
 %     qindexText:notEnoughInputs  fewer than two inputs
-%     qindexText:tooManyInputs    more than two inputs
-%     qindexText:tooManyOutputs   more than one output requested
-%     qindexText:keysNotCell      keys are not a cell array
-%     qindexText:queriesNotCell   queries are not a cell array
+%     qindexText:tooManyInputs    more than three inputs
+%     qindexText:badOption        a third input other than 'quiet'
+%     qindexText:tooManyOutputs   more than two outputs requested
+%     qindexText:keysNotCell      keys are not a cell array (nor, in MATLAB,
+%                                 a string array)
+%     qindexText:queriesNotCell   queries are not a cell array (nor a string
+%                                 array)
 %     qindexText:tooManyKeys      2^31 or more key elements
 %     qindexText:outOfMemory      the key table cannot get memory
 %
@@ -51,6 +81,13 @@
 %! [out, r] = evalc ('qindexText ({''a'', ''b'', ''a'', ''c''}, {''c'', ''a'', ''x''})');
 %! assert (r, [3; 1; NaN]);
 %! assert (out, sprintf ('Warn: duplicate key a\nWarn: key x not found\n'));
+
+%!test
+%! % Ordinals count distinct keys: the opening example.
+%! keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%! [out, ord] = evalc ('qindexText (keys, {''C004'', ''C001''})');
+%! assert (ord, [4; 2]);
+%! assert (out, sprintf ('Warn: duplicate key C001\n'));
 
 %!test
 %! % Keys on both sides of the 16-byte field: 15 bytes, 16 bytes, and two
@@ -69,6 +106,6 @@
 %! assert (out, sprintf ('Warn: duplicate key %s\n', long));
 
 %!error id=qindexText:notEnoughInputs qindexText ()
-%!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, {'a'})
+%!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, 'quiet', {'a'})
 %!error id=qindexText:keysNotCell qindexText (int64 (1), {'a'})
 %!error id=qindexText:queriesNotCell qindexText ({'a'}, "a")

@@ -1,36 +1,64 @@
-%QINDEXTEXTREF  Ordinals of query texts among key texts, keys held by reference.
-%   ORDINALS = QINDEXTEXTREF(KEYS, QUERIES) returns, for every element of
-%   QUERIES, the ordinal of the equal text in KEYS, or NaN when no key equals
-%   it. A hash table of the keys is built afresh in every call, so a call
-%   costs time in proportion to the number of keys and queries. Keys are held
-%   by reference, so texts of any length count whole.
+%QINDEXTEXTREF  Faster ismember for texts of any length: ordinals and positions of queries.
+%   ORDINALS = QINDEXTEXTREF(KEYS, QUERIES) finds every text of QUERIES among
+%   the texts of KEYS and returns the ordinal of the equal key, or NaN when
+%   no key equals it. [ORDINALS, POSITIONS] = QINDEXTEXTREF(KEYS, QUERIES)
+%   also returns where that key stands in KEYS. Ordinals count the distinct
+%   keys, so they differ from positions once a key repeats: use POSITIONS,
+%   not ORDINALS, to index KEYS.
+%     keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%     [ord, pos] = qindexTextRef(keys, {'C004', 'C001'})
+%     % Warn: duplicate key C001
+%     % ord = [4; 2]    C004 is the 4th distinct key, C001 the 2nd
+%     % pos = [5; 2]    keys(pos) is {'C004', 'C001'}, the matched keys
+%
+%   A hash table of the keys is built afresh in every call, so a call costs
+%   time in proportion to the number of keys and queries. Keys are held by
+%   reference, so texts of any length count whole. For keys of at most 15
+%   bytes QINDEXTEXT gives the same answers and holds them more compactly.
+%
+%   QINDEXTEXTREF(KEYS, QUERIES, 'quiet') prints no console lines and gives
+%   the same answers. Any other third argument is an error.
 %
 %   Inputs
 %     KEYS     cell array of texts (char arrays), any shape, possibly empty.
-%     QUERIES  cell array of texts, any shape, possibly empty.
+%              In MATLAB a string array is taken too (read as cellstr(KEYS)),
+%              and a cell element that is a string scalar is read as its
+%              text.
+%     QUERIES  cell array of texts, any shape, possibly empty; in MATLAB also
+%              a string array, as KEYS.
 %   Elements are read in column-major order. Texts are equal when their bytes
 %   are equal: case, spaces and every other byte count, and the empty text is
-%   a key like any other.
+%   a key like any other. In MATLAB a non-ASCII text is compared as its UTF-8
+%   bytes.
 %
-%   Output
-%     ORDINALS  double column, one row per query: the ordinal of the equal
-%               key, or NaN. An ordinal counts accepted keys, 1-based: a
-%               repeated key keeps the ordinal of its first occurrence, and an
-%               element without text (an unset cell, or one that holds no char
-%               array) takes none. A query element without text is NaN.
+%   Outputs
+%     ORDINALS   double column, one row per query: the ordinal of the equal
+%                key, or NaN. An ordinal counts accepted keys, 1-based: a
+%                repeated key keeps the ordinal of its first occurrence, and
+%                an element without text (an unset cell, or one that holds no
+%                char array) takes none. A query element without text is NaN.
+%     POSITIONS  double column, one row per query: the 1-based linear index
+%                into KEYS of the key the query matched (its first
+%                occurrence), so KEYS{POSITIONS(r)} equals QUERIES{r}; NaN for
+%                a miss. Computed only when asked for.
 %
 %   Console lines, one per event: duplicates first in key order, then misses
-%   in query order
+%   in query order; none with 'quiet'
 %     Warn: duplicate key TEXT    for every repeated key
 %     Warn: key TEXT not found    for every query text that is not a key
 %   A query element without text prints nothing.
 %
-%   Errors (identifiers)
+%   Errors (identifiers). Each message says what the call received and what
+%   to do, e.g. "Keys must be a cell array of texts; got a 2x5 char array.
+%   Use cellstr(keys)."
 %     qindexTextRef:notEnoughInputs  fewer than two inputs
-%     qindexTextRef:tooManyInputs    more than two inputs
-%     qindexTextRef:tooManyOutputs   more than one output requested
-%     qindexTextRef:keysNotCell      keys are not a cell array
-%     qindexTextRef:queriesNotCell   queries are not a cell array
+%     qindexTextRef:tooManyInputs    more than three inputs
+%     qindexTextRef:badOption        a third input other than 'quiet'
+%     qindexTextRef:tooManyOutputs   more than two outputs requested
+%     qindexTextRef:keysNotCell      keys are not a cell array (nor, in
+%                                    MATLAB, a string array)
+%     qindexTextRef:queriesNotCell   queries are not a cell array (nor a
+%                                    string array)
 %     qindexTextRef:tooManyKeys      2^32 or more key elements
 %     qindexTextRef:outOfMemory      the host's allocator gave the key table
 %                                    no memory
@@ -40,6 +68,8 @@
 %     % Warn: duplicate key apple
 %     % Warn: key kiwi not found
 %     % ordinals = [3; 1; NaN]
+%     ordinals = qindexTextRef({'apple', 'pear', 'apple', 'fig'}, {'fig', 'kiwi'}, 'quiet')
+%     % ordinals = [3; NaN], and nothing printed
 %
 %   See also QINDEXTEXT, QINDEXNUM, ISMEMBER.
 
@@ -47,6 +77,13 @@
 %! [out, r] = evalc ('qindexTextRef ({''apple'', ''pear'', ''apple'', ''fig''}, {''fig'', ''apple'', ''kiwi''})');
 %! assert (r, [3; 1; NaN]);
 %! assert (out, sprintf ('Warn: duplicate key apple\nWarn: key kiwi not found\n'));
+
+%!test
+%! % Ordinals count distinct keys: the opening example.
+%! keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%! [out, ord] = evalc ('qindexTextRef (keys, {''C004'', ''C001''})');
+%! assert (ord, [4; 2]);
+%! assert (out, sprintf ('Warn: duplicate key C001\n'));
 
 %!test
 %! % Elements without text take no ordinal and print nothing; case counts.
@@ -63,6 +100,6 @@
 %! assert (out, sprintf ('Warn: key %s not found\n', long));
 
 %!error id=qindexTextRef:notEnoughInputs qindexTextRef ({'a'})
-%!error id=qindexTextRef:tooManyOutputs [a, b] = qindexTextRef ({'a'}, {'a'})
+%!error id=qindexTextRef:tooManyOutputs [a, b, c] = qindexTextRef ({'a'}, {'a'})
 %!error id=qindexTextRef:keysNotCell qindexTextRef ('a', {'a'})
 %!error id=qindexTextRef:queriesNotCell qindexTextRef ({'a'}, 'a')

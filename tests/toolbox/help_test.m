@@ -1,7 +1,9 @@
 ## The help files beside the built plug-ins:
 ##   octave-cli --no-history -q help_test.m TOOLBOXDIR SOURCEDIR VERSION NAME...
 ## help NAME prints NAME.m; it names every error identifier NAME's sources can
-## raise; Contents.m carries the version and each function's H1 line.
+## raise; Contents.m carries the version and each function's H1 line and says
+## when to pick which; lookfor finds each function by the words users search
+## for.
 args = argv ();
 [toolbox, sourcedir, version] = deal (args{1:3});
 names = args(4:end)';
@@ -48,4 +50,40 @@ for k = 1:numel (names)
     error ("help_test:contents", "Contents.m does not list %s with its H1 line", names{k});
   endif
 endfor
-printf ("help of %d functions checked\n", numel (names));
+
+## Contents.m tells when to pick each function.
+pick = regexp (contents, '^% Which function to pick\n((?:%  .*\n)+)', "tokens", "lineanchors", "once");
+if (isempty (pick))
+  error ("help_test:pick", "Contents.m has no section Which function to pick");
+endif
+for k = 1:numel (names)
+  if (isempty (regexp (pick{1}, ['\<' names{k} '\>'], "once")))
+    error ("help_test:pick", "Contents.m does not say when to pick %s", names{k});
+  endif
+endfor
+
+## lookfor finds each function by the words a user searches for, and shows
+## its H1 line as its first sentence.
+searches = {"ismember", "qindexTextRef"
+            "ismember", "qindexText"
+            "ismember", "qindexNum"
+            "group",    "qgroupNum"
+            "grouping", "qgroupNum"
+            "unique",   "qgroupNum"};
+for k = 1:rows (searches)
+  [word, name] = deal (searches{k, :});
+  if (! any (strcmp (names, name)))
+    error ("help_test:lookfor", "%s is searched for but not in the list of functions", name);
+  endif
+  [found, sentences] = lookfor (word);
+  at = find (strcmp (found, name));
+  if (numel (at) != 1)
+    error ("help_test:lookfor", "lookfor %s finds %s %d times", word, name, numel (at));
+  endif
+  h1 = strsplit (fileread (fullfile (toolbox, [name ".m"])), "\n"){1}(2:end);
+  if (! strcmp (strtrim (sentences{at}), h1))
+    error ("help_test:lookfor", "lookfor %s shows for %s\n  %s\nnot its H1 line\n  %s", ...
+           word, name, sentences{at}, h1);
+  endif
+endfor
+printf ("help of %d functions checked, %d searches\n", numel (names), rows (searches));
