@@ -72,6 +72,11 @@
 %   See also QINDEXNUM, UNIQUE, ACCUMARRAY.
 
 %!test
+%! % Capacity left out: numel (values), which always suffices.
+%! [d, f, g, c] = qgroupNum (int64 ([5 7 5]));
+%! assert ({d, f, g, c}, {uint64([5; 7; 0]), uint64([1; 2; 0]), uint64([1; 2; 1]), uint64([2; 1; 0])});
+
+%!test
 %! [out, d, f, g, c, p] = evalc ('qgroupNum (int64 ([5 7 5 9 7 5]), 6)');
 %! assert (out, '');
 %! assert (d, uint64 ([5; 7; 9; 0; 0; 0]));

@@ -98,6 +98,20 @@
 %! % A matrix of queries answers as a column in column-major order.
 %! assert (qindexNum (int64 (10:10:60), int64 ([60 40 20; 50 30 77])), [6; 5; 4; 3; 2; NaN]);
 
+%!test
+%! % A zero key takes no ordinal, so ordinal and position differ.
+%! [out, ord, pos] = evalc ('qindexNum (int64 ([0 7 5 7]), int64 ([7 5 0 9]))');
+%! assert (ord, [1; 2; NaN; NaN]);
+%! assert (pos, [2; 3; NaN; NaN]);
+%! assert (out, sprintf ('Warn: duplicate key 7\n'));
+%! assert (evalc ('qindexNum (int64 ([0 7 5 7]), int64 ([7 5 0 9]), ''quiet'');'), '');
+
+%!test
+%! % Double keys print as the values they hold.
+%! out = evalc ('qindexNum ([2.5 -0 2.5 -0], 1);');
+%! assert (out, sprintf ('Warn: duplicate key 2.5\nWarn: duplicate key -0\n'));
+
+%!error id=qindexNum:badOption qindexNum (int64 (1), int64 (1), 'loud')
 %!error id=qindexNum:notEnoughInputs qindexNum (int64 (1))
 %!error id=qindexNum:tooManyOutputs [a, b, c] = qindexNum (int64 (1), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (int32 ([1 2]), int64 (1))

@@ -105,6 +105,18 @@
 %! assert (r, 1);
 %! assert (out, sprintf ('Warn: duplicate key %s\n', long));
 
+%!test
+%! % Positions index KEYS; ordinals count distinct keys. 'quiet' prints nothing.
+%! keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%! [out, ord, pos] = evalc ('qindexText (keys, {''C004'', ''C001'', ''C999''})');
+%! assert (ord, [4; 2; NaN]);
+%! assert (pos, [5; 2; NaN]);
+%! assert (out, sprintf ('Warn: duplicate key C001\nWarn: key C999 not found\n'));
+%! [out, ord2, pos2] = evalc ('qindexText (keys, {''C004'', ''C001'', ''C999''}, ''quiet'')');
+%! assert (out, '');
+%! assert ({ord2, pos2}, {ord, pos});
+
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, 'loud')
 %!error id=qindexText:notEnoughInputs qindexText ()
 %!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, 'quiet', {'a'})
 %!error id=qindexText:keysNotCell qindexText (int64 (1), {'a'})

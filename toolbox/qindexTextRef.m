@@ -99,6 +99,18 @@
 %! assert (r, [2; NaN]);
 %! assert (out, sprintf ('Warn: key %s not found\n', long));
 
+%!test
+%! % Positions index KEYS; ordinals count distinct keys. 'quiet' prints nothing.
+%! keys = {'C003', 'C001', 'C002', 'C001', 'C004'};
+%! [out, ord, pos] = evalc ('qindexTextRef (keys, {''C004'', ''C001'', ''C999''})');
+%! assert (ord, [4; 2; NaN]);
+%! assert (pos, [5; 2; NaN]);
+%! assert (out, sprintf ('Warn: duplicate key C001\nWarn: key C999 not found\n'));
+%! [out, ord2, pos2] = evalc ('qindexTextRef (keys, {''C004'', ''C001'', ''C999''}, ''quiet'')');
+%! assert (out, '');
+%! assert ({ord2, pos2}, {ord, pos});
+
+%!error id=qindexTextRef:badOption qindexTextRef ({'a'}, {'a'}, 'loud')
 %!error id=qindexTextRef:notEnoughInputs qindexTextRef ({'a'})
 %!error id=qindexTextRef:tooManyOutputs [a, b, c] = qindexTextRef ({'a'}, {'a'})
 %!error id=qindexTextRef:keysNotCell qindexTextRef ('a', {'a'})
