@@ -1,13 +1,24 @@
-% qindex against the Octave built-ins, side by side in one session.
+% qindex against the Octave built-ins, side by side in one session, at every
+% mix of inputs a user meets.
 %   octave-cli --no-history -q bench/bench_octave.m TOOLBOXDIR [TABLEFILE]
-% Times every function at N = 1e4, 1e5, 1e6 and 1e7 beside the built-in route
-% an Octave user would otherwise take: the .oct build (what Octave takes from
-% TOOLBOXDIR) and the .mex build beside it. Every route runs the same way,
-% under evalc, so console lines are captured alike for every row. Stops with
-% an error when any answer differs from the built-in's, or the two builds'
-% answers or console lines differ. Prints one table of seconds and ratios
-% (built-in time / qindex time) and writes it to TABLEFILE (by default
-% build/bench/octave-results.md).
+% Times every function at N = 1e4, 1e5, 1e6 and 1e7 (QINDEX_BENCH_SIZES, when
+% set, names other sizes, such as "1e5 1e6") and every mix: the lookups with
+% 0, half and all of their queries keys, qgroupNum with N/1000, N/10 and N
+% distinct values. At each size and mix the routes run interleaved, round
+% after round: the built-in route an Octave user would otherwise take, the
+% .oct build (what Octave takes from TOOLBOXDIR) and the .mex build beside
+% it, each with every thread the session has (nproc) and with one
+% (OMP_NUM_THREADS=1, which the plug-ins read per call). Every route runs
+% under evalc, so console lines are captured alike. The medians of 5 rounds
+% (3 at 1e7) count. Every answer of every round is checked against the
+% built-in's, and the two builds' console lines against each other; any
+% difference stops the run with an error. Prints one table of seconds and
+% ratios (built-in time / qindex time) and writes it to TABLEFILE (by default
+% build/bench/octave-results.md). Then, at 1e6, what the not-found lines of
+% a text lookup cost beside Octave's own cost for their bytes.
+% QINDEX_BENCH_FUNCTIONS, when set, names the functions to time, such as
+% "qindexNum qgroupNum"; the text lookups run together, so naming either runs
+% both.
 args = argv ();
 toolbox = make_absolute_filename (args{1});
 if (numel (args) > 1)
@@ -16,12 +27,11 @@ else
   table_file = fullfile ("build", "bench", "octave-results.md");
 endif
 addpath (toolbox);
-% The list of functions and the memory reader the tests use.
+% The list of functions (functions.txt) and the shared Octave helpers.
 addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "octave", "support"));
 
-% The .mex builds of every function of functions.txt, linked as NAME_mex.mex
-% into a folder of their own, so that both builds can be called by name in
-% one session.
+% The .mex builds, linked as NAME_mex.mex into a folder of their own, so that
+% both builds can be called by name in one session.
 names = qindexFunctions ();
 mexdir = tempname ();
 mkdir (mexdir);
@@ -34,36 +44,44 @@ for k = 1:numel (names)
 endfor
 addpath (mexdir);
 
-% N unique 10-character texts, then N queries of which about half are keys.
-function [keys, queries] = text_data (n)
+% N distinct nonzero words, negative ones among them, in random order: an
+% odd multiplier keeps them distinct.
+function w = distinct_words (n, seed)
+  rand ("seed", seed);
+  w = int64 (randperm (n)) * int64 (2654435761) - int64 (2^55);
+endfunction
+
+% Keys: N distinct words; queries: N of them, the fraction hits of them keys
+% (drawn at random among the keys), the others words that are no key.
+function [keys, queries] = num_data (n, hits)
+  words = distinct_words (2 * n, n);
+  keys = words(1:n);
+  hit = rand (1, n) < hits;
+  queries = words(n + randi (n, 1, n));
+  queries(hit) = keys(randi (n, 1, nnz (hit)));
+endfunction
+
+% The same as 10-character texts.
+function [keys, queries] = text_data (n, hits)
   rand ("seed", n);
   ids = randperm (2 * n);
   texts = @(v) cellstr (reshape (sprintf ("k%09d", v), 10, [])')';
+  hit = rand (1, n) < hits;
+  picks = ids(n + randi (n, 1, n));
+  picks(hit) = ids(randi (n, 1, nnz (hit)));
   keys = texts (ids(1:n));
-  hit = rand (1, n) < 0.5;
-  picks = ids(1:n)(randi (n, 1, n));
-  picks(! hit) = ids(n + randi (n, 1, nnz (! hit)));
   queries = texts (picks);
 endfunction
 
-% N unique nonzero int64 keys, negative ones among them, then N queries of
-% which about half are keys.
-function [keys, queries] = num_data (n)
-  rand ("seed", n);
-  ids = randperm (2 * n);
-  % An odd multiplier keeps the words distinct and never 0.
-  words = int64 (ids) * int64 (2654435761) - int64 (2^55);
-  keys = words(1:n);
-  hit = rand (1, n) < 0.5;
-  queries = keys(randi (n, 1, n));
-  queries(! hit) = words(n + randi (n, 1, nnz (! hit)));
-endfunction
-
-% N int64 values drawn from about N/10 distinct ones, in random order.
-function x = group_data (n)
-  rand ("seed", n);
-  pool = int64 (floor ((rand (1, n / 10) - 0.5) * 2^52));
-  x = pool(randi (numel (pool), 1, n));
+% N values drawn from d distinct ones (all d of them when d = N), in random
+% order.
+function x = group_data (n, d)
+  pool = distinct_words (d, n + d);
+  if (d == n)
+    x = pool;
+  else
+    x = pool(randi (d, 1, n));
+  endif
 endfunction
 
 % The same five columns the way an Octave user gets them: unique with first
@@ -79,23 +97,12 @@ function [d, f, g, c, p] = group_builtin (x)
   [~, p] = sort (g);
 endfunction
 
-% The best of reps runs of fn (varargin{:}) with nout outputs, each run timed
-% under evalc; the console lines and outputs are the last run's.
-function [seconds, lines, out] = timed (fn, nout, reps, varargin)
+% One timed run of fn (varargin{:}) with nout outputs, under evalc.
+function [seconds, lines, out] = timed (fn, nout, varargin)
   out = cell (1, nout);
-  seconds = Inf;
-  for k = 1:reps
-    tic;
-    lines = evalc ("[out{:}] = fn (varargin{:});");
-    seconds = min (seconds, toc);
-  endfor
-endfunction
-
-% How many runs of each route are timed at size n, the best of them counting:
-% 100 at N = 1e4 and 10 at 1e5, where one call takes a millisecond or a few
-% and a single run moves with whatever else the machine does; one from 1e6.
-function reps = runs_at (n)
-  reps = max (1, min (100, 1e6 / n));
+  tic;
+  lines = evalc ("[out{:}] = fn (varargin{:});");
+  seconds = toc;
 endfunction
 
 % True when a lookup's answers r are ismember's [tf, loc].
@@ -113,93 +120,137 @@ function ok = same_groups (q, b)
        && ! any ([d(k+1:end); f(k+1:end); c(k+1:end)]);
 endfunction
 
-% The memory the system has available, in kB.
-function kb = available_kb ()
-  s = fileread ("/proc/meminfo");
-  kb = sscanf (s(strfind (s, "MemAvailable:") + 13:end), "%d", 1);
+% The thread settings every qindex route runs with: every thread, and one.
+threads_all = nproc ();
+settings = {"", "1"};
+setting_threads = [threads_all, 1];
+
+% Runs the rounds of one size and mix: the built-in route, then each qindex
+% function with each build and thread setting. check(out, builtin_out)
+% tells whether an answer is right. Returns the medians: t_builtin, and
+% t(function, build, setting) with builds .oct, .mex.
+function [t_builtin, t] = rounds (reps, builtin, nb, fns, nq, args_b, args_q, check, settings)
+  times_b = zeros (1, reps);
+  times = zeros (numel (fns), 2, numel (settings), reps);
+  for r = 1:reps
+    [times_b(r), ~, b] = timed (builtin, nb, args_b{:});
+    for f = 1:numel (fns)
+      for s = 1:numel (settings)
+        if (isempty (settings{s}))
+          unsetenv ("OMP_NUM_THREADS");
+        else
+          setenv ("OMP_NUM_THREADS", settings{s});
+        endif
+        [times(f, 1, s, r), lines_oct, q_oct] = timed (str2func (fns{f}), nq, args_q{:});
+        [times(f, 2, s, r), lines_mex, q_mex] = timed (str2func ([fns{f} "_mex"]), nq, args_q{:});
+        if (! check (q_oct, b) || ! isequaln (q_oct, q_mex) || ! strcmp (lines_oct, lines_mex))
+          unsetenv ("OMP_NUM_THREADS");
+          error ("bench:wrongAnswers", "%s differs from the built-in route or between its builds", fns{f});
+        endif
+      endfor
+    endfor
+    unsetenv ("OMP_NUM_THREADS");
+  endfor
+  t_builtin = median (times_b);
+  t = median (times, 4);
 endfunction
 
-% QINDEX_BENCH_SIZES, when set, names other sizes, such as "1e6 1e7".
+function reps = runs_at (n)
+  if (n >= 1e7)
+    reps = 3;
+  else
+    reps = 5;
+  endif
+endfunction
+
+timed_functions = names;
+if (! isempty (getenv ("QINDEX_BENCH_FUNCTIONS")))
+  timed_functions = strsplit (strtrim (getenv ("QINDEX_BENCH_FUNCTIONS")));
+endif
+bench_text = any (ismember ({"qindexTextRef", "qindexText"}, timed_functions));
+bench_num = any (strcmp ("qindexNum", timed_functions));
+bench_group = any (strcmp ("qgroupNum", timed_functions));
+
 sizes = [1e4 1e5 1e6 1e7];
 if (! isempty (getenv ("QINDEX_BENCH_SIZES")))
   sizes = str2num (getenv ("QINDEX_BENCH_SIZES"));
 endif
-rows = struct ("work", {}, "n", {}, "builtin", {}, "oct", {}, "mex", {});
-notes = {};
-function rows = add_row (rows, work, n, t_builtin, t_oct, t_mex)
-  rows(end + 1) = struct ("work", work, "n", n, "builtin", t_builtin, "oct", t_oct, "mex", t_mex);
-  printf ("  %-48s N = %8d: built-in %9.4f s, .oct %9.4f s (%6.2fx), .mex %9.4f s (%6.2fx)\n", ...
-          work, n, t_builtin, t_oct, t_builtin / t_oct, t_mex, t_builtin / t_mex);
+rows = struct ("work", {}, "mix", {}, "n", {}, "threads", {}, "builtin", {}, "oct", {}, "mex", {});
+function rows = add_rows (rows, work, mix, n, t_builtin, t, f, setting_threads)
+  for s = 1:numel (setting_threads)
+    rows(end + 1) = struct ("work", work, "mix", mix, "n", n, "threads", setting_threads(s), ...
+                            "builtin", t_builtin, "oct", t(f, 1, s), "mex", t(f, 2, s));
+    printf ("  %-16s %-16s N = %8d, %2d threads: built-in %8.4f s, .oct %8.4f s (%6.2fx), .mex %8.4f s (%6.2fx)\n", ...
+            work, mix, n, setting_threads(s), t_builtin, t(f, 1, s), t_builtin / t(f, 1, s), ...
+            t(f, 2, s), t_builtin / t(f, 2, s));
+  endfor
   fflush (stdout);
 endfunction
 
-% Text: qindexTextRef and qindexText against ismember on cellstr. The peak
-% memory of the 1e6 row, scaled by ten, tells whether 1e7 fits.
-text_kb_per_element = Inf;
+mixes = [0, 0.5, 1];
+mix_names = {"hits 0", "hits 0.5", "hits 1"};
+lookup_check = @(q, b) same_lookup (q{1}, b{1}, b{2});
 for n = sizes
-  if (n == 1e7)
-    need_kb = text_kb_per_element * n * 1.25;
-    if (isinf (need_kb))
-      notes{end + 1} = "Text lookups at N = 1e7 skipped: they are sized from the 1e6 row, which did not run.";
-      printf ("  %s\n", notes{end});
-      continue;
-    elseif (need_kb > available_kb ())
-      notes{end + 1} = sprintf ("Text lookups at N = 1e7 skipped: they would need about %.1f GB, %.1f GB are available.", ...
-                                need_kb / 2^20, available_kb () / 2^20);
-      printf ("  %s\n", notes{end});
+  for m = 1:numel (mixes)
+    if (bench_text)
+      [keys, queries] = text_data (n, mixes(m));
+      fns = {"qindexTextRef", "qindexText"};
+      [t_builtin, t] = rounds (runs_at (n), @ismember, 2, fns, 1, {queries, keys}, {keys, queries}, ...
+                               lookup_check, settings);
+      for f = 1:2
+        rows = add_rows (rows, ["`" fns{f} "`"], mix_names{m}, n, t_builtin, t, f, setting_threads);
+      endfor
+      clear keys queries;
+    endif
+    if (! bench_num)
       continue;
     endif
-  endif
-  start_kb = residentKb ();
-  [keys, queries] = text_data (n);
-  reps = runs_at (n);
-  [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
-  [tf, loc] = b{:};
-  for name = {"qindexTextRef", "qindexText"}
-    [t_oct, lines_oct, r_oct] = timed (str2func (name{1}), 1, reps, keys, queries);
-    [t_mex, lines_mex, r_mex] = timed (str2func ([name{1} "_mex"]), 1, reps, keys, queries);
-    if (! same_lookup (r_oct{1}, tf, loc) || ! isequaln (r_oct, r_mex) || ! strcmp (lines_oct, lines_mex))
-      error ("bench:wrongAnswers", "%s and ismember differ at N = %d", name{1}, n);
-    endif
-    rows = add_row (rows, sprintf ("`%s` vs `ismember` (cellstr)", name{1}), n, t_builtin, t_oct, t_mex);
+    [keys, queries] = num_data (n, mixes(m));
+    [t_builtin, t] = rounds (runs_at (n), @ismember, 2, {"qindexNum"}, 1, {queries, keys}, ...
+                             {keys, queries}, lookup_check, settings);
+    rows = add_rows (rows, "`qindexNum`", mix_names{m}, n, t_builtin, t, 1, setting_threads);
+    clear keys queries;
   endfor
-  if (n == 1e6)
-    [~, peak_kb] = residentKb ();
-    text_kb_per_element = (peak_kb - start_kb) / n;
+  distinct = [n / 1000, n / 10, n];
+  if (! bench_group)
+    distinct = [];
   endif
-  clear keys queries b tf loc r_oct r_mex lines_oct lines_mex;
+  for d = distinct
+    x = group_data (n, d);
+    [t_builtin, t] = rounds (runs_at (n), @group_builtin, 5, {"qgroupNum"}, 5, {x}, {x, d}, ...
+                             @(q, b) same_groups (q, b), settings);
+    mix = "distinct N";
+    if (d < n)
+      mix = sprintf ("distinct N/%d", n / d);
+    endif
+    rows = add_rows (rows, "`qgroupNum`", mix, n, t_builtin, t, 1, setting_threads);
+    clear x;
+  endfor
 endfor
 
-% qindexNum against ismember on int64.
-for n = sizes
-  [keys, queries] = num_data (n);
-  reps = runs_at (n);
-  [t_builtin, ~, b] = timed (@ismember, 2, reps, queries, keys);
-  [tf, loc] = b{:};
-  [t_oct, lines_oct, r_oct] = timed (@qindexNum, 1, reps, keys, queries);
-  [t_mex, lines_mex, r_mex] = timed (@qindexNum_mex, 1, reps, keys, queries);
-  if (! isempty (lines_oct) || ! same_lookup (r_oct{1}, tf, loc) || ! isequaln (r_oct, r_mex) ...
-      || ! strcmp (lines_oct, lines_mex))
-    error ("bench:wrongAnswers", "qindexNum and ismember differ at N = %d", n);
-  endif
-  rows = add_row (rows, "`qindexNum` vs `ismember` (int64)", n, t_builtin, t_oct, t_mex);
-  clear keys queries b tf loc r_oct r_mex;
-endfor
-
-% qgroupNum against the route through unique, accumarray and sort.
-for n = sizes
-  x = group_data (n);
-  reps = runs_at (n);
-  [t_builtin, ~, b] = timed (@group_builtin, 5, reps, x);
-  [t_oct, lines_oct, q_oct] = timed (@qgroupNum, 5, reps, x, n / 10);
-  [t_mex, lines_mex, q_mex] = timed (@qgroupNum_mex, 5, reps, x, n / 10);
-  if (! isempty (lines_oct) || ! same_groups (q_oct, b) || ! isequal (q_oct, q_mex) ...
-      || ! strcmp (lines_oct, lines_mex))
-    error ("bench:wrongAnswers", "qgroupNum and the unique route differ at N = %d", n);
-  endif
-  rows = add_row (rows, "`qgroupNum` vs `unique` + `accumarray` + `sort`", n, t_builtin, t_oct, t_mex);
-  clear x b q_oct q_mex;
-endfor
+% The not-found lines at 1e6: a call with every query a miss against one
+% with every query a hit, beside Octave's own cost for the lines' bytes
+% (printing them as one text under evalc).
+line_rows = {};
+if (bench_text && any (sizes == 1e6))
+  for name = {"qindexTextRef", "qindexText"}
+    [keys, hits] = text_data (1e6, 1);
+    [~, misses] = text_data (1e6, 0);
+    fn = str2func (name{1});
+    t_hit = t_miss = t_bytes = zeros (1, 5);
+    for r = 1:5
+      t_hit(r) = timed (fn, 1, keys, hits);
+      [t_miss(r), lines] = timed (fn, 1, keys, misses);
+      tic;
+      evalc ("printf ('%s', lines);");
+      t_bytes(r) = toc;
+    endfor
+    line_rows{end + 1} = sprintf ("| `%s` `.oct` | %.4f | %.4f | %.4f | %.1f MB | %.4f |", name{1}, ...
+                                  median (t_hit), median (t_miss), median (t_miss) - median (t_hit), ...
+                                  numel (lines) / 1e6, median (t_bytes));
+    clear keys hits misses lines;
+  endfor
+endif
 
 for k = 1:numel (names)
   delete (fullfile (mexdir, [names{k} "_mex.mex"]));
@@ -210,18 +261,24 @@ rmdir (mexdir);
 % The table, in Markdown, to the console and to the file.
 cpuinfo = fileread ("/proc/cpuinfo");
 cpu = regexp (cpuinfo, "model name\\s*:\\s*([^\\n]*)", "tokens", "once"){1};
-machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s. Seconds of one call " ...
-                    "(the best of 100 at N = 1e4 and of 10 at 1e5), every route timed under evalc."], nproc (), cpu, version ());
+machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s. Seconds of one call, the median " ...
+                    "of 5 rounds (3 at 1e7), the routes interleaved in every round, every route timed " ...
+                    "under evalc; threads: what the qindex rows ran with (nproc, or OMP_NUM_THREADS=1)."], ...
+                   threads_all, cpu, version ());
 lines = {machine, "", ...
-         "| work | N | built-in s | `.oct` s | `.mex` s | built-in / `.oct` | built-in / `.mex` |", ...
-         "|---|---:|---:|---:|---:|---:|---:|"};
+         "| work | mix | N | threads | built-in s | `.oct` s | `.mex` s | built-in / `.oct` | built-in / `.mex` |", ...
+         "|---|---|---:|---:|---:|---:|---:|---:|---:|"};
 for row = rows
-  lines{end + 1} = sprintf ("| %s | 1e%d | %.4f | %.4f | %.4f | %.2fx | %.2fx |", row.work, round (log10 (row.n)), ...
-                            row.builtin, row.oct, row.mex, row.builtin / row.oct, row.builtin / row.mex);
+  lines{end + 1} = sprintf ("| %s | %s | 1e%d | %d | %.4f | %.4f | %.4f | %.2fx | %.2fx |", row.work, row.mix, ...
+                            round (log10 (row.n)), row.threads, row.builtin, row.oct, row.mex, ...
+                            row.builtin / row.oct, row.builtin / row.mex);
 endfor
-for k = 1:numel (notes)
-  lines(end + 1:end + 2) = {"", notes{k}};
-endfor
+if (! isempty (line_rows))
+  lines(end + 1:end + 4) = {"", "Not-found lines at N = 1e6, every thread: seconds of a call of all hits, of all misses, their difference, the lines' bytes, and Octave's own cost for printing those bytes under evalc.", "", ...
+                            "| work | all hits s | all misses s | difference s | lines | printing them s |"};
+  lines{end + 1} = "|---|---:|---:|---:|---:|---:|";
+  lines(end + 1:end + numel (line_rows)) = line_rows;
+endif
 table = strjoin (lines, "\n");
 printf ("\n%s\n", table);
 [folder] = fileparts (table_file);

@@ -43,7 +43,7 @@ endfunction()
 find_program(QINDEX_CLANGXX NAMES clang++ clang++-14)
 find_program(QINDEX_LD64 NAMES ld64.lld ld64.lld-14 PATHS /usr/lib/llvm-14/bin)
 set(QINDEX_MACOS_SKIPPED "")
-if(CMAKE_CROSSCOMPILING OR QINDEX_SANITIZE)
+if(CMAKE_CROSSCOMPILING OR QINDEX_SANITIZED)
     set(QINDEX_MACOS OFF)
 elseif(QINDEX_CLANGXX AND QINDEX_LD64)
     set(QINDEX_MACOS ON)
@@ -82,7 +82,10 @@ function(qindex_add_macos_bundle name arch with_release)
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
-              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")
+              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\""
+              # Built against a few C headers, without the C++ library's
+              # threads: one thread, as on a toolchain without std::thread.
+              -DQINDEX_NO_THREADS)
     if(QINDEX_ENGINE STREQUAL "uthash")
         list(APPEND flags -DQINDEX_ENGINE_UTHASH)
     endif()
@@ -90,7 +93,7 @@ function(qindex_add_macos_bundle name arch with_release)
         list(APPEND flags -Werror)
     endif()
     set(exports _mexFunction)
-    set(sources ${ARGN} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp)
+    set(sources ${ARGN} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp ${PROJECT_SOURCE_DIR}/common/threads.cpp)
     if(with_release)
         list(APPEND exports _mexfilerequiredapiversion)
         list(APPEND sources ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp)
@@ -133,6 +136,7 @@ function(qindex_plugin_common target name)
     if(QINDEX_ENGINE STREQUAL "uthash")
         target_include_directories(${target} PRIVATE ${UTHASH_INCLUDE_DIR})
     endif()
+    target_link_libraries(${target} PRIVATE Threads::Threads)
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         OUTPUT_NAME ${name}
@@ -151,7 +155,8 @@ function(qindex_add_plugin name)
     set(mexa64 ${name}_mexa64)
     add_library(${mexa64} MODULE ${PLUGIN_SOURCES}
                 ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp
-                ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp)
+                ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp
+                ${PROJECT_SOURCE_DIR}/common/threads.cpp)
     qindex_plugin_common(${mexa64} ${name})
     target_compile_definitions(${mexa64} PRIVATE QINDEX_HOST_MEXA64
                                QINDEX_API_RELEASE=${QINDEX_${name}_LINUX_RELEASE}u)
@@ -159,12 +164,15 @@ function(qindex_add_plugin name)
         target_compile_definitions(${mexa64} PRIVATE QINDEX_PLAIN_${operation})
     endforeach()
     # The host promises nothing to C++ runtime features, so the plug-in uses
-    # none and carries the little of the runtime it needs.
+    # none and carries the little of the runtime it needs; only the team of
+    # threads catches, inside its own file, a thread that cannot start.
     target_compile_options(${mexa64} PRIVATE -fno-exceptions -fno-rtti)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/common/threads.cpp TARGET_DIRECTORY ${mexa64}
+                                PROPERTIES COMPILE_OPTIONS -fexceptions)
     target_link_libraries(${mexa64} PRIVATE mx mex)
     target_link_options(${mexa64} PRIVATE
         -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mexa64.map)
-    if(NOT QINDEX_SANITIZE)
+    if(NOT QINDEX_SANITIZED)
         target_link_options(${mexa64} PRIVATE -static-libstdc++ -static-libgcc)
     endif()
     # No run path: the host has its libmx and libmex loaded already.
@@ -172,13 +180,14 @@ function(qindex_add_plugin name)
         LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mexa64.map)
     # A cross build's .mexa64 proves the sources on another processor, and a
     # sanitized one needs the sanitizers' runtime: no MATLAB host loads either.
-    if(NOT CMAKE_CROSSCOMPILING AND NOT QINDEX_SANITIZE)
+    if(NOT CMAKE_CROSSCOMPILING AND NOT QINDEX_SANITIZED)
         qindex_add_toolbox_binary(${mexa64} ${QINDEX_TOOLBOX_DIR}/${name}.mexa64)
     endif()
 
     if(QINDEX_OCTAVE)
         set(mex ${name}_mex)
-        add_library(${mex} MODULE ${PLUGIN_SOURCES} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp)
+        add_library(${mex} MODULE ${PLUGIN_SOURCES} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp
+                    ${PROJECT_SOURCE_DIR}/common/threads.cpp)
         qindex_plugin_common(${mex} ${name})
         target_compile_definitions(${mex} PRIVATE QINDEX_HOST_OCTAVE)
         target_include_directories(${mex} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
@@ -206,7 +215,7 @@ function(qindex_add_plugin name)
             DEPENDS ${helpfile} ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh
             COMMENT "Help text of ${name}.oct")
         add_library(${oct} MODULE ${PLUGIN_OCT_SOURCES} ${PROJECT_SOURCE_DIR}/common/octmemory.cpp
-                    ${helpdir}/${name}_help.h)
+                    ${PROJECT_SOURCE_DIR}/common/threads.cpp ${helpdir}/${name}_help.h)
         qindex_plugin_common(${oct} ${name})
         target_include_directories(${oct} PRIVATE ${helpdir})
         target_include_directories(${oct} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})

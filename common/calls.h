@@ -16,6 +16,7 @@
 struct QuietConsole {
     template <class Text>
     void operator()(const char*, const Text&) const {}
+    void write(const char*, size_t) const {}
 };
 
 // The error identifiers of a lookup's call form, each "NAME:reason".

@@ -22,24 +22,114 @@
 #include "hostapi.h"
 #include "keytable.h"
 #include "message.h"
+#include "threads.h"
 
 #if defined(QINDEX_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
-// Ends the call with a host error. The message is a fixed text, passed as an
-// argument so that nothing in it is read as a format. Raise only where nothing
-// with a destructor is alive: the host does not return here.
+// The console lines of the running call not yet written: a call may print
+// a line for every element it reads, and the host's console costs far more
+// per write than per character, so lines are gathered here and written a
+// batch at a time, in order, through mexPrintf("%s", batch). Plain static
+// memory with no destructor, so that a host error unwinds nothing. The batch
+// is written out before every host operation of a call that may raise an
+// error (hostFail, the host's allocations: hostConsoleFlush is called before
+// each) and at the call's end, so a host error neither loses nor reorders a
+// line printed before it. Each call starts with an empty batch (MexHost's
+// constructor), so that lines a call ended by a host error could not write
+// never reach the next call. Only the caller's thread prints.
+// A plug-in that prints nothing never names mexPrintf: the batch is
+// written through the function its console put there.
+struct HostConsoleBatch {
+    static constexpr size_t kBytes = size_t{1} << 16;
+    char bytes[kBytes + 1];
+    size_t used;
+    void (*print)(const char* text);
+};
+
+inline HostConsoleBatch& hostConsoleBatch() {
+    static HostConsoleBatch batch;
+    return batch;
+}
+
+inline void hostConsoleFlush() {
+    HostConsoleBatch& batch = hostConsoleBatch();
+    if (batch.used == 0) return;
+    batch.bytes[batch.used] = '\0';
+    batch.used = 0;
+    batch.print(batch.bytes);
+}
+
+inline void hostConsolePrint(const char* text) {
+    mexPrintf("%s", text);
+}
+
+// Writes `length` bytes of console text: through the batch, or, for text
+// longer than the batch, in pieces of it. A zero byte in the text would end
+// mexPrintf's %s early, so texts the host gave as strings never hold one.
+inline void hostConsoleWrite(const char* text, size_t length) {
+    HostConsoleBatch& batch = hostConsoleBatch();
+    batch.print = hostConsolePrint;
+    while (length > 0) {
+        if (batch.used == HostConsoleBatch::kBytes) hostConsoleFlush();
+        const size_t room = HostConsoleBatch::kBytes - batch.used;
+        const size_t piece = length < room ? length : room;
+        std::memcpy(batch.bytes + batch.used, text, piece);
+        batch.used += piece;
+        text += piece;
+        length -= piece;
+    }
+}
+
+// Ends the call with a host error, after the lines printed before it. The
+// message is a fixed text, passed as an argument so that nothing in it is
+// read as a format. Raise only where nothing with a destructor is alive: the
+// host does not return here.
 [[noreturn]] inline void hostFail(const char* id, const char* message) {
+    hostConsoleFlush();
     mexErrMsgIdAndTxt(id, "%s", message);
     std::abort();  // unreachable: no host returns from an error
 }
 
-// The console sink of the cores: one line through the host's console. Every
-// text the gateways hand the cores is NUL-terminated (see HostTextArena).
+// The console sink of the cores: one line with the text in place of the
+// format's %s, copied into the batch in three pieces; the formats are the
+// cores' fixed lines, each split once at its %s. write() writes lines the
+// threaded passes formatted already.
 struct HostConsole {
-    void operator()(const char* format, const char* text) const { mexPrintf(format, text); }
-    void operator()(const char* format, TextView text) const { mexPrintf(format, text.data); }
+    LineFormat lines[2] = {lineFormatOf(kDuplicateKeyLine), lineFormatOf(kKeyNotFoundLine)};
+
+    void operator()(const char* format, const char* text) const { line(format, text, std::strlen(text)); }
+    void operator()(const char* format, TextView text) const { line(format, text.data, text.length); }
+    void write(const char* bytes, size_t length) const { hostConsoleWrite(bytes, length); }
+
+private:
+    void line(const char* format, const char* text, size_t length) const {
+        const LineFormat split = format == lines[0].prefix   ? lines[0]
+                                 : format == lines[1].prefix ? lines[1]
+                                                             : lineFormatOf(format);
+        HostConsoleBatch& batch = hostConsoleBatch();
+        batch.print = hostConsolePrint;
+        const size_t bytes = split.prefixLength + length + split.suffixLength;
+        if (bytes <= HostConsoleBatch::kBytes - batch.used) {
+            batch.used = static_cast<size_t>(writeLine(batch.bytes + batch.used, split, text, length) - batch.bytes);
+            return;
+        }
+        hostConsoleWrite(split.prefix, split.prefixLength);
+        hostConsoleWrite(text, length);
+        hostConsoleWrite(split.suffix, split.suffixLength);
+    }
+};
+
+// Plain call-scoped memory for the threaded passes, taken and given back on
+// the caller's thread only, where no thread runs. The host ends the call
+// when it has none to give.
+struct HostScratch {
+    void* take(size_t bytes) const {
+        hostConsoleFlush();
+        return mxMalloc(bytes);
+    }
+    void give(void* block) const { mxFree(block); }
 };
 
 // An arena for the texts of one call, cut end to end from blocks taken with
@@ -84,6 +174,7 @@ struct HostTextArena {
 
 private:
     QINDEX_NOINLINE void grow(size_t bytes) {
+        hostConsoleFlush();
         size_t blockBytes = lastBytes == 0 ? kFirstBlock : lastBytes * 2;
         if (blockBytes > kLargestBlock) blockBytes = kLargestBlock;
         if (bytes > blockBytes - sizeof(Block)) blockBytes = bytes + sizeof(Block);
@@ -176,6 +267,8 @@ inline mxArray* hostConvert(const mxArray* array, const char* name) {
 // prefetched while this one is read.
 struct HostCellTexts {
     static constexpr size_t kAhead = 32;
+    // Every read is a host operation: only the caller's thread reads.
+    static constexpr bool kReadsInPlace = false;
     const mxArray* cell;
     size_t count;
     HostTextArena* room;
@@ -230,6 +323,7 @@ private:
 
     // The host's conversion of the element, copied into the room.
     QINDEX_NOINLINE TextView converted(const mxArray* element) const {
+        hostConsoleFlush();
         char* host = hostArrayToText(element);
         if (!host) return TextView{nullptr, 0};
         const size_t bytes = std::strlen(host);
@@ -260,6 +354,13 @@ struct MexHost {
     // made of a string array (also in made_, to be released with the texts).
     const mxArray* cells_[2] = {nullptr, nullptr};
     mxArray* made_[2] = {nullptr, nullptr};
+
+    MexHost(int outputs, mxArray** outputSlots, int inputs, const mxArray** inputSlots)
+        : nlhs(outputs), plhs(outputSlots), nrhs(inputs), prhs(inputSlots) {
+        hostConsoleBatch().used = 0;
+    }
+    // Writes the lines still gathered; the entry point calls it last.
+    void finish() const { hostConsoleFlush(); }
 
     int inputCount() const { return nrhs; }
     int outputCount() const { return nlhs; }
@@ -329,10 +430,14 @@ struct MexHost {
     }
     HostConsole console() const { return HostConsole{}; }
     double nan() const { return mxGetNaN(); }
+    HostScratch scratch() const { return HostScratch{}; }
+    // The threads the call may use (see hostThreadCount).
+    unsigned threads() const { return hostThreadCount(); }
 
     // count zero-filled records of a kind, call-scoped.
     template <class Record>
     Record* zeroed(size_t count) const {
+        hostConsoleFlush();
         return static_cast<Record*>(mxCalloc(count, sizeof(Record)));
     }
 
@@ -341,15 +446,21 @@ struct MexHost {
     // the caller has are set: the host has max(nlhs, 1) of them, and releases
     // an array it was not given when the call ends.
     double* doubleColumn(int slot, size_t rows) const {
+        hostConsoleFlush();
         mxArray* column = hostCreateDoubleColumn(rows);
         place(slot, column);
         return mxGetPr(column);
     }
     uint64_t* uint64Column(int slot, size_t rows) const {
+        hostConsoleFlush();
         mxArray* column = hostCreateUint64Column(rows);
         place(slot, column);
         return static_cast<uint64_t*>(mxGetData(column));
     }
+
+    // A uint64 column whose every row the body writes; the host's columns
+    // come zero-filled, lazily, so it is the column above.
+    uint64_t* uint64ColumnToFill(int slot, size_t rows) const { return uint64Column(slot, rows); }
 
 private:
     void place(int slot, mxArray* column) const {

@@ -13,6 +13,8 @@
 static size_t tableBytesRefused = 0;
 
 void* keyTableAlloc(size_t bytes) {
+    // The host ends the call when it has no memory: the lines before go first.
+    hostConsoleFlush();
     void* block = mxMalloc(bytes);
     if (!block) tableBytesRefused = bytes;
     return block;

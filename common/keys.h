@@ -12,6 +12,31 @@
 constexpr const char kDuplicateKeyLine[] = "Warn: duplicate key %s\n";
 constexpr const char kKeyNotFoundLine[] = "Warn: key %s not found\n";
 
+// A console line's format split once at its %s, so that a line is copied
+// in three pieces instead of formatted.
+struct LineFormat {
+    const char* prefix;
+    size_t prefixLength;
+    const char* suffix;
+    size_t suffixLength;
+};
+
+inline LineFormat lineFormatOf(const char* format) {
+    const char* at = format;
+    while (at[0] != '%' || at[1] != 's') ++at;
+    return LineFormat{format, static_cast<size_t>(at - format), at + 2, strlen(at + 2)};
+}
+
+// Writes one line with text in place of the %s at out; returns its end.
+inline char* writeLine(char* out, const LineFormat& format, const char* text, size_t length) {
+    memcpy(out, format.prefix, format.prefixLength);
+    out += format.prefixLength;
+    if (length) memcpy(out, text, length);
+    out += length;
+    memcpy(out, format.suffix, format.suffixLength);
+    return out + format.suffixLength;
+}
+
 // A text as the lookups see it: its bytes up to (not including) its first
 // zero byte. data is null for an element without text. Texts need not be
 // NUL-terminated where they lie.

@@ -14,13 +14,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <octave/oct.h>
 
 #include "arguments.h"
+#include "compiler.h"
 #include "keytable.h"
 #include "message.h"
+#include "threads.h"
 
 #ifndef QINDEX_FUNCTION
 #error "QINDEX_FUNCTION names the plug-in"
@@ -37,41 +40,72 @@
 // format's %s. A call may print a line for every element it reads, and
 // Octave's console costs far more per write than per character, so the lines
 // are gathered and written a batch at a time, in order: whenever the batch
-// grows past kBatch bytes, and when the console goes out of scope at the
+// would grow past kBatch bytes, and when the console goes out of scope at the
 // end of the call, or when an error ends it. Nothing else prints during
 // a pass, so the order of lines on the console is the order of the calls.
-// The formats are the cores' fixed lines, each with one %s.
+// The formats are the cores' fixed lines, each with one %s, split once at it:
+// a line is three copies into a buffer reserved once. write() writes lines the
+// threaded passes formatted already.
 class OctConsole {
 public:
     OctConsole() = default;
     OctConsole(const OctConsole&) = delete;
     OctConsole& operator=(const OctConsole&) = delete;
-    ~OctConsole() { flush(); }
+    ~OctConsole() {
+        flush();
+        delete[] batch_;
+    }
 
     void operator()(const char* format, const char* text) {
         line(format, text, std::strlen(text));
     }
     void operator()(const char* format, TextView text) { line(format, text.data, text.length); }
 
+    // Writes bytes of lines as they are; a long run goes to Octave at once.
+    void write(const char* bytes, size_t length) {
+        if (length > kBatch - used_) flush();
+        if (length >= kBatch) {
+            octave_stdout.write(bytes, static_cast<std::streamsize>(length));
+            return;
+        }
+        reserve();
+        std::memcpy(batch_ + used_, bytes, length);
+        used_ += length;
+    }
+
     // Writes the gathered lines to Octave's console.
     void flush() {
-        if (lines_.empty()) return;
-        octave_stdout.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
-        lines_.clear();
+        if (used_ == 0) return;
+        octave_stdout.write(batch_, static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
 
 private:
     static constexpr size_t kBatch = size_t{1} << 16;
 
-    void line(const char* format, const char* text, size_t length) {
-        const char* at = std::strstr(format, "%s");
-        lines_.append(format, static_cast<size_t>(at - format));
-        lines_.append(text, length);
-        lines_.append(at + 2);
-        if (lines_.size() > kBatch) flush();
+    void reserve() {
+        if (!batch_) batch_ = new char[kBatch];
     }
 
-    std::string lines_;
+    void line(const char* format, const char* text, size_t length) {
+        if (format != split_.prefix) split_ = lineFormatOf(format);
+        const size_t bytes = split_.prefixLength + length + split_.suffixLength;
+        if (bytes > kBatch - used_) {
+            flush();
+            if (bytes > kBatch) {
+                octave_stdout.write(split_.prefix, static_cast<std::streamsize>(split_.prefixLength));
+                octave_stdout.write(text, static_cast<std::streamsize>(length));
+                octave_stdout.write(split_.suffix, static_cast<std::streamsize>(split_.suffixLength));
+                return;
+            }
+        }
+        reserve();
+        used_ = static_cast<size_t>(writeLine(batch_ + used_, split_, text, length) - batch_);
+    }
+
+    char* batch_ = nullptr;
+    size_t used_ = 0;
+    LineFormat split_{nullptr, 0, nullptr, 0};
 };
 
 // The texts of a cell array's elements, in linear order, read where Octave
@@ -79,22 +113,64 @@ private:
 // its characters in column-major order up to the first zero character; any
 // other element has none. That is the text the .mex build gets from
 // mxArrayToString, without its copy: Octave's characters are bytes.
+//
+// Elements are read in rising order, and each element's record lies
+// somewhere in Octave's memory, behind its cell slot: a read is a chain of
+// dependent misses (its record, then its characters). So the record kAhead
+// elements on is prefetched while this one is read, and the characters of
+// the one half as far on, whose record has come in by then.
 struct OctCellTexts {
+    static constexpr size_t kAhead = 32;
+    // Its reads ask nothing of Octave's interpreter or allocator, so threads
+    // may read elements at once (readInPlace), all but the rare element that
+    // needs a copy made.
+    static constexpr bool kReadsInPlace = true;
     const Cell& cell;
+    size_t count;
+
     TextView operator()(size_t i) const {
+        const TextView text = readInPlace(i);
+        return text.data == deferred() ? copied(i) : text;
+    }
+
+    // Element i's text where Octave holds it, or {deferred(), 0} for a char
+    // array whose characters are held some other way: reading that one
+    // makes a copy, so it is left to operator() on the caller's thread.
+    TextView readInPlace(size_t i) const {
+        if (i + kAhead < count) {
+            QINDEX_PREFETCH(cell.xelem(static_cast<octave_idx_type>(i + kAhead)).internal_rep());
+            const octave_base_value* near = cell.xelem(static_cast<octave_idx_type>(i + kAhead / 2)).internal_rep();
+            if (near->is_string()) QINDEX_PREFETCH(near->mex_get_data());
+        }
         const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
         if (!element->is_string()) return TextView{nullptr, 0};
         // The element's own characters, where the cell holds them for the
         // call: neither the array nor its dimensions are copied.
         const char* data = static_cast<const char*>(element->mex_get_data());
-        const size_t count = static_cast<size_t>(element->numel());
-        if (count == 0) return TextView{"", 0};
-        // A char array held some other way: its characters through a shared
-        // copy of the array, which stay the cell's for the call.
-        if (!data) data = element->char_array_value().data();
-        const void* zero = std::memchr(data, 0, count);
-        const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : count;
+        const size_t chars = static_cast<size_t>(element->numel());
+        if (chars == 0) return TextView{"", 0};
+        if (!data) return TextView{deferred(), 0};
+        return upToZero(data, chars);
+    }
+
+    // The mark of a text readInPlace left to the caller's thread.
+    static const char* deferred() {
+        static const char mark = 0;
+        return &mark;
+    }
+
+private:
+    static TextView upToZero(const char* data, size_t chars) {
+        const void* zero = std::memchr(data, 0, chars);
+        const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : chars;
         return TextView{data, length};
+    }
+
+    // A char array held some other way: its characters through a shared
+    // copy of the array, which stay the cell's for the call.
+    TextView copied(size_t i) const {
+        const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
+        return upToZero(element->char_array_value().data(), static_cast<size_t>(element->numel()));
     }
 };
 
@@ -178,6 +254,19 @@ private:
     OctCallMemory* outer_;
 };
 
+// Plain call-scoped memory for the threaded passes, taken and given back on
+// the caller's thread only, where no thread runs; NAME:outOfMemory when there
+// is none.
+struct OctScratch {
+    OctCallMemory* memory;
+    void* take(size_t bytes) const {
+        void* block = memory->take(bytes);
+        if (!block) octFail(QINDEX_FUNCTION ":outOfMemory", "Out of memory.");
+        return block;
+    }
+    void give(void* block) const { memory->give(block); }
+};
+
 // Asks the system for huge pages under the whole 2 MB pages of a block the
 // call is about to fill (an output Octave made, say); only advice.
 void octAdviseHugePages(void* data, size_t bytes);
@@ -229,11 +318,15 @@ public:
     // The texts of a cell argument's elements, read where Octave holds them.
     OctCellTexts texts(int arg) {
         cells_[arg] = args_(arg).cell_value();
-        return OctCellTexts{cells_[arg]};
+        return OctCellTexts{cells_[arg], static_cast<size_t>(cells_[arg].numel())};
     }
     void releaseTexts() {}
     OctConsole& console() { return console_; }
     double nan() const { return lo_ieee_nan_value(); }
+    // Plain call-scoped memory for the threaded passes (see OctScratch).
+    OctScratch scratch() { return OctScratch{&memory_}; }
+    // The threads the call may use (see hostThreadCount).
+    unsigned threads() const { return hostThreadCount(); }
 
     // count zero-filled records of a kind, held until the call ends.
     template <class Record>
@@ -257,6 +350,18 @@ public:
         kinds_[slot] = Output::Uint64;
         static_assert(sizeof(octave_uint64) == sizeof(uint64_t), "octave_uint64 is one word");
         return reinterpret_cast<uint64_t*>(words64_[slot].fortran_vec());
+    }
+    // A uint64 column whose every row the body writes: its storage is left
+    // as the system gives it (fresh pages, zeroed when first touched), not
+    // filled first, and huge pages are asked for under it. The array owns
+    // it as it owns its own (the allocator it frees it with).
+    uint64_t* uint64ColumnToFill(int slot, size_t rows) {
+        const dim_vector shape(static_cast<octave_idx_type>(rows), 1);
+        octave_uint64* data = std::allocator<octave_uint64>().allocate(rows);
+        words64_[slot] = uint64NDArray(Array<octave_uint64>(data, shape));
+        kinds_[slot] = Output::Uint64;
+        octAdviseHugePages(data, rows * sizeof(uint64_t));
+        return reinterpret_cast<uint64_t*>(data);
     }
 
     // The outputs the caller asked for (at least one), in slot order. The

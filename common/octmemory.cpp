@@ -106,13 +106,14 @@ void* OctCallMemory::zeroed(size_t count, size_t size) {
     const size_t bytes = count * size;
     if (bytes > std::numeric_limits<size_t>::max() - sizeof(Block))
         outOfMemory(static_cast<double>(bytes), 0);
-    // calloc, not malloc and a fill, below huge pages: its blocks may come
-    // zeroed already.
+    // calloc, not malloc and a fill: a large block comes as fresh pages,
+    // zeroed by the system when first touched, so a work block of which a
+    // call touches a part costs only that part. Huge pages are asked for
+    // under a large one.
     const size_t total = sizeof(Block) + bytes;
-    const bool huge = total >= kHugePageBytes;
-    void* data = hold(static_cast<Block*>(huge ? allocate(total) : std::calloc(1, total)));
+    void* data = hold(static_cast<Block*>(std::calloc(1, total)));
     if (!data) outOfMemory(static_cast<double>(bytes), 0);
-    if (huge) std::memset(data, 0, bytes);
+    if (total >= kHugePageBytes) octAdviseHugePages(data, bytes);
     return data;
 }
 

@@ -13,6 +13,7 @@
 #include "keytable.h"
 #include "message.h"
 #include "textlookup.h"
+#include "textparts.h"
 
 // The error identifiers of one text lookup, each "NAME:reason".
 struct TextLookupIds {
@@ -34,6 +35,20 @@ template <class Host>
     m.add(".");
     if (host.kind(arg).klass == ArgClass::Char) m.add(" Use cellstr(").add(name).add(").");
     host.fail(id, m.text());
+}
+
+// The answer column and the query pass, on threads for many queries.
+template <class Host, class Table, class Console>
+void answerQueries(Host& host, const Table& table, size_t queryCount, unsigned threads,
+                   Console&& console) {
+    double* answers = host.doubleColumn(0, queryCount);
+    if (threads > 1 && queryCount >= kThreadedTexts) {
+        auto memory = host.scratch();
+        textAnswerQueriesThreaded(table, queryCount, host.texts(1), host.nan(), answers, threads, memory,
+                                  console);
+    } else {
+        textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console);
+    }
 }
 
 // [ordinals, positions] = NAME(keys, queries) or NAME(keys, queries, 'quiet')
@@ -62,20 +77,44 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
     // for them.
     const bool withPositions = host.outputCount() >= 2;
 
-    KeyTable<Entry> table = keyTableSetUp(host.template zeroed<Entry>(keyCount), keyCount);
-    double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
+    Entry* entries = host.template zeroed<Entry>(keyCount);
+    // Threads only for many keys or queries (see textparts.h, textlookup.h);
+    // the positions are filled by the passes on one thread.
+    const size_t least = kThreadedTexts;
+    const unsigned threads =
+        !withPositions && (keyCount >= least || queryCount >= least) ? host.threads() : 1;
     auto lookUp = [&](auto&& console) {
+        if constexpr (textparts::kAvailable) {
+            if (threads > 1 && wordparts::takesThreads(keyCount, threads, least)) {
+                auto memory = host.scratch();
+                // The key texts are read first, by threads only where reading a
+                // cell is no host operation (see readTexts).
+                auto* views = static_cast<TextView*>(memory.take(keyCount * sizeof(TextView)));
+                readTexts(host.texts(0), views, keyCount, threads);
+                auto table = textparts::textIndexKeysThreaded(entries, views, keyCount, threads, memory, console);
+                memory.give(views);
+                answerQueries(host, table, queryCount, threads, console);
+                textparts::textReleaseThreaded(table, memory);
+                return;
+            }
+        }
+        KeyTable<Entry> table = keyTableSetUp(entries, keyCount);
+        double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
         textIndexKeys(table, keyCount, host.texts(0), console, keyPositions);
-        double* answers = host.doubleColumn(0, queryCount);
-        double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-        textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console, keyPositions,
-                          positions);
+        if (withPositions) {
+            double* answers = host.doubleColumn(0, queryCount);
+            double* positions = host.doubleColumn(1, queryCount);
+            textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console, keyPositions,
+                              positions);
+        } else {
+            answerQueries(host, table, queryCount, threads, console);
+        }
+        keyTableRelease(table);
     };
     if (quiet)
         lookUp(QuietConsole{});
     else
         lookUp(host.console());
-    keyTableRelease(table);
     // The table referred to the key texts; now nothing does.
     host.releaseTexts();
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "keytable.h"
+#include "threads.h"
 
 // The key pass: enters every key element's text in input order. An element
 // without text is passed over silently; a repeat prints the duplicate line
@@ -49,4 +50,120 @@ void textAnswerQueries(const Table& table, size_t queryCount, TextAt&& textAt, d
         if (positions) positions[r] = found ? keyPositions[keyTableOrdinal(found) - 1] : missing;
         return true;
     });
+}
+
+// ---- The threaded query pass, for many queries --------------------------
+
+// A reader of element texts that threads may call at once declares
+// kReadsInPlace and readInPlace(i), which may leave an element to the
+// caller's thread by giving TextView{deferred(), 0}; any other reader (a
+// plain callable, or a host's whose reads are host operations) is called
+// on the caller's thread alone.
+template <class TextAt, class = void>
+struct ReadsInPlace {
+    static constexpr bool value = false;
+};
+template <class TextAt>
+struct ReadsInPlace<TextAt, decltype(void(TextAt::kReadsInPlace))> {
+    static constexpr bool value = TextAt::kReadsInPlace;
+};
+
+// Reads the texts of elements [0, count) into views: on a team of `threads`
+// threads a chunk at a time where the reader allows, then the deferred ones
+// on the caller's thread; else in order on the caller's.
+template <class TextAt>
+void readTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads) {
+    using Reader = TextAt;
+    if constexpr (ReadsInPlace<Reader>::value) {
+        if (threads > 1) {
+            constexpr size_t kChunk = size_t{1} << 12;
+            auto read = [&](Team& team) {
+                team.forEach((count + kChunk - 1) / kChunk, [&](size_t c) {
+                    const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
+                    for (size_t i = c * kChunk; i < end; ++i) views[i] = textAt.readInPlace(i);
+                });
+            };
+            teamRun(threads, read);
+            for (size_t i = 0; i < count; ++i)
+                if (views[i].data == Reader::deferred()) views[i] = textAt(i);
+            return;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
+}
+
+// Where threads start to pay for the query pass: a text query costs its
+// read, its hash and a compare, so fewer than for words.
+constexpr size_t kThreadedTexts = size_t{1} << 16;
+// Queries one worker takes at a time.
+constexpr size_t kTextChunk = size_t{1} << 13;
+
+// The query pass on a team of `threads` threads, with the answers and the
+// not-found lines of textAnswerQueries. The texts are read first, in order,
+// on the caller's thread (reading a host's cell is a host operation), into
+// a block of views; then the threads answer a chunk of queries at a time
+// from the table (only read) and count the bytes of each chunk's not-found
+// lines; with any, the threads write each chunk's lines into its own part
+// of one block, and console.write prints them all at once, in query order.
+// memory.take(bytes) gives plain call-scoped memory (called only where no
+// thread runs), memory.give(block) hands it back.
+template <class Table, class TextAt, class Memory, class Console>
+void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& textAt,
+                               double missing, double* answers, unsigned threads, Memory& memory,
+                               Console&& console) {
+    const size_t chunks = (queryCount + kTextChunk - 1) / kTextChunk;
+    auto* views = static_cast<TextView*>(memory.take(queryCount * sizeof(TextView)));
+    auto* lineStart = static_cast<size_t*>(memory.take((chunks + 1) * sizeof(size_t)));
+    readTexts(textAt, views, queryCount, threads);
+
+    const LineFormat line = lineFormatOf(kKeyNotFoundLine);
+    size_t total = 0;
+    auto answer = [&](Team& team) {
+        team.forEach(chunks, [&](size_t c) {
+            const size_t from = c * kTextChunk;
+            const size_t count = queryCount - from < kTextChunk ? queryCount - from : kTextChunk;
+            size_t bytes = 0;
+            keyTableSweep(table, count, [&](size_t k) { return views[from + k]; },
+                          [&](size_t k, TextView text, const auto& probe) {
+                              if (!text.data) {
+                                  answers[from + k] = missing;
+                              } else if (const auto* found = keyTableFind(table, probe)) {
+                                  answers[from + k] = static_cast<double>(keyTableOrdinal(found));
+                              } else {
+                                  answers[from + k] = missing;
+                                  bytes += line.prefixLength + text.length + line.suffixLength;
+                              }
+                              return true;
+                          });
+            lineStart[c] = bytes;
+        });
+        team.alone([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                const size_t bytes = lineStart[c];
+                lineStart[c] = total;
+                total += bytes;
+            }
+            lineStart[chunks] = total;
+        });
+    };
+    teamRun(threads, answer);
+    if (total != 0) {
+        char* lines = static_cast<char*>(memory.take(total));
+        // A query with a text is a miss exactly when its answer is NaN: an
+        // ordinal never is.
+        auto write = [&](Team& team) {
+            team.forEach(chunks, [&](size_t c) {
+                char* out = lines + lineStart[c];
+                const size_t end = (c + 1) * kTextChunk < queryCount ? (c + 1) * kTextChunk : queryCount;
+                for (size_t r = c * kTextChunk; r < end; ++r)
+                    if (views[r].data && answers[r] != answers[r])
+                        out = writeLine(out, line, views[r].data, views[r].length);
+            });
+        };
+        teamRun(threads, write);
+        console.write(lines, total);
+        memory.give(lines);
+    }
+    memory.give(lineStart);
+    memory.give(views);
 }

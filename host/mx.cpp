@@ -143,6 +143,8 @@ BlockExtent* takeSpareBlock(size_t bytes) {
 }
 
 // Frees a block that is no longer live, or keeps it, poisoned, for a later one.
+// Only the block is poisoned: its extent, the host's own record of its room,
+// stays readable for the search of the kept blocks.
 void giveBackBlock(BlockHeader* header) {
     HostState& s = state();
     BlockExtent* extent = reinterpret_cast<BlockExtent*>(header) - 1;

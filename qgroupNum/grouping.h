@@ -15,6 +15,8 @@
 
 #include "compiler.h"
 #include "keytable.h"
+#include "threads.h"
+#include "wordparts.h"
 
 // The five output blocks, each zero-filled by its owner before pass 1.
 // Positions are 1-based; rows past the number of groups stay 0.
@@ -183,4 +185,115 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
     groupingOffsets(counts, table.accepted, offsets);
     groupingPlace(counts, table.accepted, n, offsets, out);
     return GroupingPass::Done;
+}
+
+// ---- The threaded path, for large inputs (see wordparts.h) ---------------
+
+// The whole grouping on a team of `threads` threads, with the same five
+// columns as groupingRun. The key table is the partitioned one of
+// wordparts.h: each partition enters its records, then each chunk walks its
+// positions in order and opens the groups of the values it meets first, from
+// the number of groups its earlier chunks opened. Every group's records lie
+// in one partition, in rising position, so each partition then numbers and
+// places its own groups' positions, ascending, without meeting another
+// partition's groups. entries has capacity slots, counts capacity zeroed
+// counters and offsets capacity + 1 words (need not be zeroed).
+// memory.take(bytes) and memory.give(block) as for numIndexKeysThreaded:
+// taken only where no thread runs. Returns CapacityTooSmall, with nothing
+// placed or written, when the words hold more than capacity distinct values.
+template <class Entry, class Memory>
+GroupingPass groupingRunThreaded(Entry* entries, const void* words, size_t n, uint64_t capacity,
+                                 uint64_t* counts, uint64_t* offsets, const GroupingOutputs& out,
+                                 unsigned threads, Memory& memory) {
+    using namespace wordparts;
+    const Layout layout = layoutFor(n, threads);
+    const BlockCounts sizes = blockCounts(layout);
+    void* small = memory.take(smallBytes(sizes));
+    void* records = memory.take(sizes.records * (sizeof(uint64_t) + sizeof(uint32_t)));
+    void* positions = memory.take(sizes.records * sizeof(uint32_t));
+    void* table = memory.take(tableBytes(sizes));
+    const Blocks blocks = blocksIn(sizes, small, records, positions, table);
+    const Build build{layout, blocks, words, false};
+
+    size_t groups = 0;
+    // Group sums are taken a chunk of groups at a time, in the chunk sums'
+    // room: there are no more chunks of groups than chunks of positions.
+    size_t* groupSums = blocks.chunkLines;
+    const size_t groupChunk = layout.chunkWords;
+    size_t groupChunks = 0;
+
+    auto all = [&](Team& team) {
+        team.forEach(layout.chunks, [&](size_t c) { build.count(c); });
+        team.alone([&] { build.place(); });
+        team.forEach(layout.chunks, [&](size_t c) { build.scatter(c); });
+        team.forEach(layout.parts, [&](size_t p) { build.enter(p, [](size_t, uint64_t) {}); });
+        team.alone([&] {
+            groups = build.number();
+            groupChunks = (groups + groupChunk - 1) / groupChunk;
+        });
+        if (groups > capacity) return;
+        // Each chunk opens the groups it meets first; a record's word makes
+        // way for its group number.
+        team.forEach(layout.chunks, [&](size_t c) {
+            size_t group = blocks.chunkOrdinals[c];
+            build.walk(c, [&](size_t i, uint64_t word, size_t j, size_t p) {
+                const size_t record = blocks.partitions[p].firstRecord + j;
+                if (blocks.recordMark[record] != j) return;
+                entries[group].key = word;
+                entries[group].index = static_cast<decltype(entries[group].index)>(group);
+                out.distinctValues[group] = word;
+                out.firstPositions[group] = i + 1;
+                blocks.recordWord[record] = ++group;
+            });
+        });
+        // Every position's group, and the group sizes.
+        team.forEach(layout.parts, [&](size_t p) {
+            const Partition& part = blocks.partitions[p];
+            for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j) {
+                const uint64_t group = blocks.recordWord[part.firstRecord + blocks.recordMark[j]];
+                out.groupNumbers[blocks.recordPosition[j]] = group;
+                ++counts[group - 1];
+            }
+        });
+        // The offsets: each chunk of groups sums its sizes, worker 0 sums the
+        // sums, each chunk writes its offsets from its sum and groupCounts.
+        team.forEach(groupChunks, [&](size_t g) {
+            const size_t end = (g + 1) * groupChunk < groups ? (g + 1) * groupChunk : groups;
+            size_t sum = 0;
+            for (size_t k = g * groupChunk; k < end; ++k) sum += counts[k];
+            groupSums[g] = sum;
+        });
+        team.alone([&] {
+            size_t sum = 0;
+            for (size_t g = 0; g < groupChunks; ++g) {
+                const size_t chunkSum = groupSums[g];
+                groupSums[g] = sum;
+                sum += chunkSum;
+            }
+            offsets[groups] = sum;
+        });
+        team.forEach(groupChunks, [&](size_t g) {
+            const size_t end = (g + 1) * groupChunk < groups ? (g + 1) * groupChunk : groups;
+            uint64_t offset = groupSums[g];
+            for (size_t k = g * groupChunk; k < end; ++k) {
+                offsets[k] = offset;
+                offset += counts[k];
+                out.groupCounts[k] = counts[k];
+            }
+        });
+        // Each partition places its groups' positions, in rising order.
+        team.forEach(layout.parts, [&](size_t p) {
+            const Partition& part = blocks.partitions[p];
+            for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j) {
+                const uint64_t group = blocks.recordWord[part.firstRecord + blocks.recordMark[j]];
+                out.groupedPositions[offsets[group - 1]++] = blocks.recordPosition[j] + 1;
+            }
+        });
+    };
+    teamRun(threads, all);
+    memory.give(table);
+    memory.give(positions);
+    memory.give(records);
+    memory.give(small);
+    return groups > capacity ? GroupingPass::CapacityTooSmall : GroupingPass::Done;
 }

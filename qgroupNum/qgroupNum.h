@@ -90,12 +90,29 @@ void qgroupNumGateway(Host& host) {
     uint64_t* counts = host.template zeroed<uint64_t>(groups);
     const size_t rows[kOutputs] = {groups, groups, n, groups, n};
     uint64_t* blocks[kOutputs];
-    for (int k = 0; k < kOutputs; ++k) blocks[k] = host.uint64Column(k, rows[k]);
+    // groupNumbers and groupedPositions are written whole, so need no fill.
+    for (int k = 0; k < kOutputs; ++k)
+        blocks[k] = k == 2 || k == 4 ? host.uint64ColumnToFill(k, rows[k]) : host.uint64Column(k, rows[k]);
     const GroupingOutputs out{blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]};
 
+    // Threads only for inputs large enough to pay for them (see wordparts.h).
+    const size_t least = wordparts::kThreadedWords;
+    const unsigned threads = n >= least ? host.threads() : 1;
+    GroupingPass pass = GroupingPass::Done;
+    if (wordparts::takesThreads(n, threads, least)) {
+        auto memory = host.scratch();
+        uint64_t* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
+        pass = groupingRunThreaded(entries, words, n, capacity.count, counts, offsets, out, threads, memory);
+        memory.give(offsets);
+        if (pass == GroupingPass::Done) return;
+    }
     KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(mostKeys));
-    const GroupingPass pass = groupingRun(table, words, n, capacity.count, counts, out,
-                                          [&] { return host.template zeroed<uint64_t>(groups + 1); });
+    // Where the threads found more values than capacity, pass 1 runs again
+    // on one thread, for the table the message counts from.
+    pass = pass == GroupingPass::CapacityTooSmall
+               ? groupingCountGroups(table, words, n, capacity.count, counts, out)
+               : groupingRun(table, words, n, capacity.count, counts, out,
+                             [&] { return host.template zeroed<uint64_t>(groups + 1); });
     if (pass == GroupingPass::CapacityTooSmall) {
         // The words past capacity are counted for the message alone, in a
         // side table of bounded size.

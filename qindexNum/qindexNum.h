@@ -47,15 +47,39 @@ void qindexNumGateway(Host& host) {
     // for them.
     const bool withPositions = host.outputCount() >= 2;
 
-    KeyTable<NumEntry> table = keyTableSetUp(host.template zeroed<NumEntry>(keyCount), keyCount);
-    double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
-    if (quiet)
-        numIndexKeys(table, keyWords, keyCount, format, QuietConsole{}, keyPositions);
-    else
-        numIndexKeys(table, keyWords, keyCount, format, host.console(), keyPositions);
+    NumEntry* entries = host.template zeroed<NumEntry>(keyCount);
+    // Threads only for inputs large enough to pay for them (see wordparts.h).
+    // The positions are filled by the passes on one thread.
+    const size_t least = wordparts::kThreadedWords;
+    const unsigned threads =
+        !withPositions && (keyCount >= least || queryCount >= least) ? host.threads() : 1;
+    const bool threadedQueries = wordparts::takesThreads(queryCount, threads, least);
+    auto lookUp = [&](auto&& console) {
+        if (wordparts::takesThreads(keyCount, threads, least)) {
+            auto memory = host.scratch();
+            auto table = numIndexKeysThreaded(entries, keyWords, keyCount, format, threads, memory, console);
+            double* answers = host.doubleColumn(0, queryCount);
+            if (threadedQueries)
+                numAnswerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers, threads);
+            else
+                numAnswerRange(table, queryWords, 0, queryCount, host.nan(), answers);
+            numReleaseThreaded(table, memory);
+            return;
+        }
+        KeyTable<NumEntry> table = keyTableSetUp(entries, keyCount);
+        double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
+        numIndexKeys(table, keyWords, keyCount, format, console, keyPositions);
 
-    double* answers = host.doubleColumn(0, queryCount);
-    double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-    numAnswerQueries(table, queryWords, queryCount, host.nan(), answers, keyPositions, positions);
-    keyTableRelease(table);
+        double* answers = host.doubleColumn(0, queryCount);
+        double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
+        if (threadedQueries)
+            numAnswerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers, threads);
+        else
+            numAnswerQueries(table, queryWords, queryCount, host.nan(), answers, keyPositions, positions);
+        keyTableRelease(table);
+    };
+    if (quiet)
+        lookUp(QuietConsole{});
+    else
+        lookUp(host.console());
 }

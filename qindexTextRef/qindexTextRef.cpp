@@ -5,4 +5,5 @@
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     MexHost host{nlhs, plhs, nrhs, prhs};
     qindexTextRefGateway(host);
+    host.finish();
 }

@@ -138,8 +138,8 @@ names = qindex_functions(fullfile(root, 'functions.txt'));
 sources = cell(size(names));
 octSources = cell(size(names));
 for k = 1:numel(names)
-    sources{k} = {[names{k} '/' names{k} '.cpp'], 'common/hostmemory.cpp'};
-    octSources{k} = {[names{k} '/' names{k} 'Oct.cpp'], 'common/octmemory.cpp'};
+    sources{k} = {[names{k} '/' names{k} '.cpp'], 'common/hostmemory.cpp', 'common/threads.cpp'};
+    octSources{k} = {[names{k} '/' names{k} 'Oct.cpp'], 'common/octmemory.cpp', 'common/threads.cpp'};
 end
 plugins = struct('name', names, 'sources', sources, 'octSources', octSources);
 end

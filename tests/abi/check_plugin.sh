@@ -14,7 +14,7 @@ expected=$2
 
 actual=$(
     readelf -d -W "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/needed \1/p' |
-        grep -v -E '^needed (libc|libm|libgcc_s)\.so' || true
+        grep -v -E '^needed (libc|libm|libgcc_s|ld-linux-x86-64)\.so' || true
     # The symbol table: defined symbols are exports, undefined host names imports.
     readelf --dyn-syms -W "$plugin" | awk '
         $1 ~ /^[0-9]+:$/ && $8 != "" {

@@ -8,6 +8,8 @@
 
 struct ConsoleLines {
     std::string text;
+    // Lines the threaded passes formatted already.
+    void write(const char* bytes, size_t length) { text.append(bytes, length); }
     void operator()(const char* format, TextView arg) {
         (*this)(format, std::string(arg.data, arg.length).c_str());
     }

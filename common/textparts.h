@@ -1,0 +1,260 @@
+// The partitioned key table of texts, built by a team of threads: the
+// threaded key pass of the text lookups, beside the one-thread table of
+// keytable.h. The partitions, chunks, segments and slot words of
+// wordparts.h, over texts: a record holds a key text's hash and its
+// position, and the key texts themselves are read where the caller's views
+// point. It gives exactly the ordinals, entries and duplicate lines of the
+// one-thread table, for every input. Its entries are the open engine's, so
+// a build of the uthash engine keeps the one-thread key pass (kAvailable).
+//
+// The build: each chunk hashes its texts (into hashes, one a position) and
+// counts them per partition; worker 0 places the segments; each chunk
+// scatters its texts' hashes and positions into their segments; each
+// partition enters its records in order, comparing texts only where the
+// hashes agree, and counts its repeats' line bytes per chunk; worker 0 sums
+// the accepted keys and line bytes of the chunks; each chunk walks its
+// positions in order, filling its accepted keys' entries with their ordinals
+// and writing its repeats' duplicate lines into its own part of the lines
+// block; each partition turns its slot words into tags and ordinals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "compiler.h"
+#include "keys.h"
+#include "openengine.h"
+#include "threads.h"
+#include "wordparts.h"
+
+namespace textparts {
+
+#if defined(QINDEX_ENGINE_UTHASH)
+constexpr bool kAvailable = false;
+#else
+constexpr bool kAvailable = true;
+#endif
+
+// The table the threaded key pass leaves for the queries: each partition's
+// slot words, a tag and an ordinal each, over the entry array of the open
+// engine's entries.
+template <class Entry>
+struct TextTable {
+    Entry* entries;
+    const uint32_t* slotWords;
+    const wordparts::Partition* partitions;
+    unsigned shift;
+    uint32_t ordinalMask;
+    size_t accepted;
+    void* block;  // the partitions and slot words, given back on release
+};
+
+inline bool sameText(TextView a, TextView b) {
+    return a.length == b.length && memcmp(a.data, b.data, a.length) == 0;
+}
+
+// The key pass on a team of `threads` threads over the views of the key
+// texts (data null for an element without text), read by the caller: the
+// same ordinals, entries and duplicate lines as textIndexKeys. memory and
+// console as for numIndexKeysThreaded.
+template <class Entry, class Memory, class Console>
+TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
+                                       unsigned threads, Memory& memory, Console&& console) {
+    using namespace wordparts;
+    const Layout layout = layoutFor(keyCount, threads);
+    const BlockCounts counts = blockCounts(layout);
+    void* small = memory.take(smallBytes(counts));
+    void* records = memory.take(counts.records * (sizeof(uint64_t) + sizeof(uint32_t)));
+    void* positions = memory.take(counts.records * sizeof(uint32_t));
+    auto* hashes = static_cast<uint64_t*>(memory.take(keyCount * sizeof(uint64_t)));
+    void* table = memory.take(tableBytes(counts));
+    const Blocks blocks = blocksIn(counts, small, records, positions, table);
+    // The layout's own steps (place, number, segmentEnd) need no words.
+    const Build build{layout, blocks, nullptr, true};
+    const LineFormat line = lineFormatOf(kDuplicateKeyLine);
+    const uint32_t ordinalMask = ordinalMaskFor(keyCount);
+    char* lines = nullptr;
+    size_t lineTotal = 0;
+    size_t accepted = 0;
+
+    auto count = [&](size_t c) {
+        uint32_t* row = build.segmentRow(blocks.segments, c);
+        QINDEX_ZERO(row, layout.parts * sizeof(uint32_t));
+        for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
+            if (!views[i].data) continue;
+            hashes[i] = openengine::hashText(views[i].data, views[i].length);
+            ++row[hashes[i] >> layout.shift];
+        }
+    };
+    // The walk of chunk c in input order, as Build::walk, from the hashes.
+    auto walk = [&](size_t c, auto&& visit) {
+        uint32_t* cursor = build.segmentRow(blocks.cursors, c);
+        memcpy(cursor, build.segmentRow(blocks.segments, c), layout.parts * sizeof(uint32_t));
+        for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
+            if (!views[i].data) continue;
+            const size_t p = hashes[i] >> layout.shift;
+            visit(i, cursor[p]++, p);
+        }
+    };
+    auto scatter = [&](size_t c) {
+        walk(c, [&](size_t i, size_t j, size_t) {
+            blocks.recordWord[j] = hashes[i];
+            blocks.recordPosition[j] = static_cast<uint32_t>(i);
+        });
+    };
+    auto enter = [&](size_t p) {
+        const Partition& part = blocks.partitions[p];
+        uint32_t* slots = blocks.slotWords + part.firstSlot;
+        QINDEX_ZERO(slots, part.slots * sizeof(uint32_t));
+        const uint64_t* recordHashes = blocks.recordWord + part.firstRecord;
+        const uint32_t* recordPositions = blocks.recordPosition + part.firstRecord;
+        uint32_t* marks = blocks.recordMark + part.firstRecord;
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            uint32_t acceptedHere = 0;
+            size_t bytes = 0;
+            const size_t begin = blocks.segments[c * layout.parts + p] - part.firstRecord;
+            const size_t end = build.segmentEnd(c, p) - part.firstRecord;
+            for (size_t j = begin; j < end; ++j) {
+                const uint64_t hash = recordHashes[j];
+                const TextView text = views[recordPositions[j]];
+                uint32_t at = startSlot(hash, part.slots);
+                for (;;) {
+                    const uint32_t held = slots[at];
+                    if (held == 0) {
+                        slots[at] = static_cast<uint32_t>(j + 1);
+                        marks[j] = static_cast<uint32_t>(j);
+                        ++acceptedHere;
+                        break;
+                    }
+                    if (recordHashes[held - 1] == hash && sameText(views[recordPositions[held - 1]], text)) {
+                        marks[j] = held - 1;
+                        bytes += line.prefixLength + text.length + line.suffixLength;
+                        break;
+                    }
+                    if (++at == part.slots) at = 0;
+                }
+            }
+            blocks.accepted[c * layout.parts + p] = acceptedHere;
+            blocks.lineBytes[c * layout.parts + p] = bytes;
+        }
+    };
+    auto assign = [&](size_t c) {
+        size_t ordinal = blocks.chunkOrdinals[c];
+        char* out = lines ? lines + blocks.chunkLines[c] : nullptr;
+        walk(c, [&](size_t i, size_t j, size_t) {
+            uint32_t& mark = blocks.recordMark[j];
+            if (mark == j - blocks.partitions[hashes[i] >> layout.shift].firstRecord) {
+                Entry* entry = &entries[ordinal];
+                entry->index = static_cast<decltype(entry->index)>(ordinal);
+                openengine::keyTableAdd(entry, openengine::TextProbe{views[i], hashes[i]});
+                mark = static_cast<uint32_t>(++ordinal);
+            } else {
+                out = writeLine(out, line, views[i].data, views[i].length);
+            }
+        });
+    };
+    auto finish = [&](size_t p) {
+        const Partition& part = blocks.partitions[p];
+        uint32_t* slots = blocks.slotWords + part.firstSlot;
+        for (uint32_t at = 0; at < part.slots; ++at) {
+            if (slots[at] == 0) continue;
+            const size_t j = part.firstRecord + slots[at] - 1;
+            slots[at] = tagOf(blocks.recordWord[j], ordinalMask) | blocks.recordMark[j];
+        }
+    };
+
+    auto enterAll = [&](Team& team) {
+        team.forEach(layout.chunks, count);
+        team.alone([&] { build.place(); });
+        team.forEach(layout.chunks, scatter);
+        team.forEach(layout.parts, enter);
+        team.alone([&] {
+            accepted = build.number();
+            for (size_t c = 0; c < layout.chunks; ++c) {
+                blocks.chunkLines[c] = lineTotal;
+                for (size_t p = 0; p < layout.parts; ++p) lineTotal += blocks.lineBytes[c * layout.parts + p];
+            }
+            blocks.chunkLines[layout.chunks] = lineTotal;
+        });
+        // With repeats, the lines block is taken between two regions.
+        if (lineTotal != 0) return;
+        team.forEach(layout.chunks, assign);
+        team.forEach(layout.parts, finish);
+    };
+    teamRun(threads, enterAll);
+    if (lineTotal != 0) {
+        lines = static_cast<char*>(memory.take(lineTotal));
+        auto numberAll = [&](Team& team) {
+            team.forEach(layout.chunks, assign);
+            team.forEach(layout.parts, finish);
+        };
+        teamRun(threads, numberAll);
+        console.write(lines, lineTotal);
+        memory.give(lines);
+    }
+    memory.give(hashes);
+    memory.give(positions);
+    memory.give(records);
+    memory.give(small);
+    return TextTable<Entry>{entries, blocks.slotWords, blocks.partitions, layout.shift, ordinalMask,
+                            accepted, table};
+}
+
+// Finding in the threaded build's table, as keyTableFind in the one-thread
+// table: the entry holding a text equal to the probe's, or null.
+template <class Entry>
+Entry* keyTableFind(const TextTable<Entry>& table, const openengine::TextProbe& probe) {
+    const wordparts::Partition& part = table.partitions[probe.hash >> table.shift];
+    const uint32_t* slots = table.slotWords + part.firstSlot;
+    const uint32_t tag = wordparts::tagOf(probe.hash, table.ordinalMask);
+    uint32_t at = wordparts::startSlot(probe.hash, part.slots);
+    for (;;) {
+        const uint32_t held = slots[at];
+        if (held == 0) return nullptr;
+        if ((held & ~table.ordinalMask) == tag) {
+            Entry* entry = &table.entries[(held & table.ordinalMask) - 1];
+            if (openengine::holds(*entry, probe)) return entry;
+        }
+        if (++at == part.slots) at = 0;
+    }
+}
+
+// A sweep over the threaded build's table, as keyTableSweep: each block's
+// first slot words are prefetched, then the entries they name, before any
+// key of the block is visited.
+template <class Entry, class KeyAt, class Visit>
+bool keyTableSweep(const TextTable<Entry>& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
+    constexpr size_t kBlock = openengine::kSweepBlock;
+    TextView keys[kBlock];
+    openengine::TextProbe block[kBlock];
+    for (size_t base = 0; base < count; base += kBlock) {
+        const size_t size = count - base < kBlock ? count - base : kBlock;
+        for (size_t k = 0; k < size; ++k) {
+            keys[k] = keyAt(base + k);
+            block[k] = openengine::TextProbe{keys[k], keys[k].data ? openengine::hashText(keys[k].data, keys[k].length) : 0};
+            if (!keys[k].data) continue;
+            const wordparts::Partition& part = table.partitions[block[k].hash >> table.shift];
+            QINDEX_PREFETCH(&table.slotWords[part.firstSlot + wordparts::startSlot(block[k].hash, part.slots)]);
+        }
+        for (size_t k = 0; k < size; ++k) {
+            if (!keys[k].data) continue;
+            const wordparts::Partition& part = table.partitions[block[k].hash >> table.shift];
+            const uint32_t held = table.slotWords[part.firstSlot + wordparts::startSlot(block[k].hash, part.slots)];
+            if (held != 0 && (held & ~table.ordinalMask) == wordparts::tagOf(block[k].hash, table.ordinalMask))
+                QINDEX_PREFETCH(&table.entries[(held & table.ordinalMask) - 1]);
+        }
+        for (size_t k = 0; k < size; ++k)
+            if (!visit(base + k, keys[k], block[k])) return false;
+    }
+    return true;
+}
+
+// Hands the threaded build's table back.
+template <class Entry, class Memory>
+void textReleaseThreaded(TextTable<Entry>& table, Memory& memory) {
+    if (table.block) memory.give(table.block);
+    table.block = nullptr;
+}
+
+}  // namespace textparts

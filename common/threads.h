@@ -1,0 +1,121 @@
+// The threads of one call: a team of std::threads started for one threaded
+// region of a core and joined before it returns, the caller's thread among
+// them. Nothing is kept from one call to the next, so no thread outlives the
+// call, the plug-in's unloading or the host's exit.
+//
+// A region's work runs on plain memory its caller took beforehand and cannot
+// fail: it makes no host call, takes no memory and raises nothing, so that
+// every host error of a call happens where no thread and no object with a
+// destructor is alive. The team itself (its threads, lock and wake-up) lives
+// only inside teamRun, in threads.cpp, the one place that names std::thread.
+//
+// A build without std::thread (the mingw-w64 toolchain of win32 threads, the
+// macOS bundles built against a few C headers) defines QINDEX_NO_THREADS, or
+// gets it here from the C++ library, and every region runs on the caller's
+// thread alone; hostThreadCount() is then 1, so the cores take their
+// single-threaded paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if !defined(QINDEX_NO_THREADS) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define QINDEX_NO_THREADS 1
+#endif
+
+#if !defined(QINDEX_NO_THREADS)
+#include <atomic>
+#endif
+
+// The most threads one call starts, the caller's included.
+constexpr unsigned kMostThreads = 64;
+// The claim counters of a region, used by its phases in turn.
+constexpr unsigned kTeamPhases = 8;
+
+// The threads a call may use, as the host's own setting gives them: the
+// first number of OMP_NUM_THREADS when it is set (what Octave's nproc
+// honours), else the processors this process may run on; at least 1, at most
+// kMostThreads. Read on the caller's thread, once per call that is large
+// enough to use them.
+unsigned hostThreadCount();
+
+// A test hook: makes the nth thread start (1-based) from now fail, as when
+// the system has no thread to give; 0 lets every start succeed.
+void teamFailThreadStart(unsigned nth);
+
+// What the threads of one region share: a claim counter per phase and the
+// wait between phases (in threads.cpp).
+struct TeamShared {
+#if defined(QINDEX_NO_THREADS)
+    size_t next[kTeamPhases];
+#else
+    std::atomic<size_t> next[kTeamPhases];
+#endif
+    void* sync;
+};
+
+// Blocks until every worker of the region has called it as often.
+void teamWait(TeamShared* shared);
+
+// One worker's view of its region. Every worker runs the same work and
+// calls forEach and alone in the same order, with the same counts.
+class Team {
+public:
+    Team(TeamShared* shared, unsigned worker, unsigned workers)
+        : shared_(shared), worker_(worker), workers_(workers) {}
+
+    unsigned worker() const { return worker_; }
+    unsigned workers() const { return workers_; }
+
+    // each(k) for every k in [0, count), each k on exactly one worker, taken
+    // one at a time as workers come free; returns once every k is done, on
+    // every worker, so that the next phase sees all of this one's writes.
+    template <class Each>
+    void forEach(size_t count, Each&& each) {
+#if defined(QINDEX_NO_THREADS)
+        for (size_t k = 0; k < count; ++k) each(k);
+#else
+        const unsigned phase = phase_;
+        phase_ = (phase_ + 1) % kTeamPhases;
+        for (;;) {
+            const size_t k = shared_->next[phase].fetch_add(1, std::memory_order_relaxed);
+            if (k >= count) break;
+            each(k);
+        }
+        teamWait(shared_);
+        // The counter half a round ahead was last used phases ago and is next
+        // used phases from now, with waits between: worker 0 clears it.
+        if (worker_ == 0)
+            shared_->next[(phase + kTeamPhases / 2) % kTeamPhases].store(0, std::memory_order_relaxed);
+#endif
+    }
+
+    // fn() on worker 0 alone, between two phases: the others wait for it.
+    template <class Fn>
+    void alone(Fn&& fn) {
+        if (worker_ == 0) fn();
+#if !defined(QINDEX_NO_THREADS)
+        teamWait(shared_);
+#endif
+    }
+
+private:
+    [[maybe_unused]] TeamShared* shared_;
+    unsigned worker_;
+    unsigned workers_;
+    [[maybe_unused]] unsigned phase_ = 0;
+};
+
+// Runs work(team) on `threads` threads at once (the caller's is worker 0)
+// and returns once every one has returned; returns how many ran. A thread
+// that cannot be started is done without: the workers that did start share
+// the whole work, so the region's result is the same.
+unsigned teamRunWith(unsigned threads, void (*work)(void* context, Team& team), void* context);
+
+template <class Work>
+unsigned teamRun(unsigned threads, Work& work) {
+    struct Trampoline {
+        static void run(void* context, Team& team) { (*static_cast<Work*>(context))(team); }
+    };
+    return teamRunWith(threads, &Trampoline::run, &work);
+}

@@ -1,0 +1,378 @@
+// The partitioned key table of 8-byte words, built by a team of threads: the
+// threaded path of qindexNum's key pass and of qgroupNum's pass 1, beside the
+// one-thread table of keytable.h. It gives exactly the ordinals, entries and
+// duplicate lines of the one-thread table, for every input.
+//
+//   chunk       a run of kChunkWords (or fewer) consecutive positions of the
+//               words; chunks are what the passes over the input share out.
+//   partition   the words whose hash has the same top bits; partition p's
+//               records lie together in the record arrays, in input order.
+//   records     recordWord[j] and recordMark[j] (and, for the grouping,
+//               recordPosition[j]): the words scattered by partition, stably,
+//               so that partition p's records are its words in input order,
+//               chunk 0's first. The segment of chunk c in partition p starts
+//               at segments[c * parts + p].
+//   slot words  each partition's own hash array of 32-bit slot words, all
+//               end to end in one block, 2 k + 1 slots for a partition of k
+//               records, so never more than half full; probed linearly from
+//               the slot the hash's low 32 bits pick, scaled to its size.
+//               While the table is built a slot word is a record's number
+//               within its partition plus 1; once built, a tag and the
+//               ordinal, as in the one-thread table.
+//
+// The build: each chunk counts its words per partition (count), worker 0
+// turns the counts into segment starts (layout), each chunk scatters its
+// words into their segments (scatter), each partition enters its records in
+// order in its own slot words and marks each one accepted or repeated
+// (enter), worker 0 sums the accepted keys of the chunks before each chunk
+// (number), and each chunk walks its positions in order again, giving its
+// accepted keys their ordinals from its chunk's sum and writing their entries
+// (and, in the lookup, the duplicate lines of its repeats into its own part of
+// the lines block, sized by the same sums). A partition of at most
+// kPartitionKeys records keeps its records and slot words in the second-level
+// cache while it is entered.
+//
+// Threads start per region, so they pay only for inputs of thousands of
+// words a thread; kThreadedWords is where the benchmark found them paying.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "compiler.h"
+#include "keys.h"
+#include "openengine.h"
+#include "threads.h"
+
+namespace wordparts {
+
+// Positions of one chunk.
+constexpr size_t kChunkWords = size_t{1} << 14;
+// The records a partition aims at: its records and slot words, 8 and up to
+// 12 bytes a record, stay in the second-level cache.
+constexpr size_t kPartitionKeys = size_t{1} << 14;
+// The fewest words for which the threaded path pays, measured on a 15-core
+// machine (see docs/BENCHMARKS.md): below, starting and waking the threads
+// of a region costs more than they save.
+constexpr size_t kThreadedWords = size_t{1} << 17;
+
+// The hash of a word, as the one-thread open table hashes it.
+inline uint64_t hashOf(uint64_t word) {
+    return openengine::hashWord(word);
+}
+
+// The slot a hash starts from in a partition of `count` slots: the low 32
+// bits scaled to the count, so that a partition's size need not be a power
+// of two.
+inline uint32_t startSlot(uint64_t hash, uint32_t count) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(hash)) * count) >> 32);
+}
+
+// One partition: where its records and its slot words start, and how many
+// of each it has.
+struct Partition {
+    size_t firstRecord;
+    size_t firstSlot;
+    uint32_t records;
+    uint32_t slots;
+};
+
+// How n words are cut into chunks and partitions, for a team of `workers`.
+// Enough chunks and partitions that every worker has several of each to take,
+// and partitions of about kPartitionKeys records.
+struct Layout {
+    size_t n;
+    size_t chunks;
+    size_t chunkWords;
+    size_t parts;
+    unsigned shift;  // a hash's partition: hash >> shift
+};
+
+inline Layout layoutFor(size_t n, unsigned workers) {
+    Layout layout{};
+    layout.n = n;
+    size_t chunks = (n + kChunkWords - 1) / kChunkWords;
+    if (chunks < size_t{4} * workers) chunks = size_t{4} * workers;
+    if (chunks > n) chunks = n > 0 ? n : 1;
+    layout.chunkWords = (n + chunks - 1) / chunks;
+    if (layout.chunkWords == 0) layout.chunkWords = 1;
+    layout.chunks = (n + layout.chunkWords - 1) / layout.chunkWords;
+    if (layout.chunks == 0) layout.chunks = 1;
+    unsigned bits = 1;
+    while ((size_t{1} << bits) < size_t{8} * workers || (n >> bits) > kPartitionKeys) ++bits;
+    layout.parts = size_t{1} << bits;
+    layout.shift = 64 - bits;
+    return layout;
+}
+
+// The positions of chunk c: [chunkStart, chunkEnd).
+inline size_t chunkStart(const Layout& layout, size_t c) {
+    return c * layout.chunkWords;
+}
+inline size_t chunkEnd(const Layout& layout, size_t c) {
+    const size_t end = (c + 1) * layout.chunkWords;
+    return end < layout.n ? end : layout.n;
+}
+
+// The plain memory a threaded build takes from its caller, every block of
+// the element counts below; none need be zeroed.
+struct Blocks {
+    uint32_t* segments;        // chunks * parts: segment starts
+    uint32_t* cursors;         // chunks * parts: each chunk's walk
+    uint32_t* accepted;        // chunks * parts: accepted keys per segment
+    size_t* lineBytes;         // chunks * parts: duplicate line bytes per segment
+    size_t* chunkOrdinals;     // chunks + 1: accepted keys before each chunk
+    size_t* chunkLines;        // chunks + 1: line bytes before each chunk
+    Partition* partitions;     // parts
+    uint64_t* recordWord;      // n
+    uint32_t* recordMark;      // n
+    uint32_t* recordPosition;  // n, the grouping only; null in the lookup
+    uint32_t* slotWords;       // 2 n + parts
+};
+
+// What a caller takes for a build of n words: the element count of each
+// block, in the order of Blocks. Every count fits in size_t when n does not
+// reach 2^32, which the caller checks (positions and records are 32-bit).
+struct BlockCounts {
+    size_t segments;
+    size_t chunks1;
+    size_t parts;
+    size_t records;
+    size_t slots;
+};
+
+inline BlockCounts blockCounts(const Layout& layout) {
+    return BlockCounts{layout.chunks * layout.parts, layout.chunks + 1, layout.parts, layout.n,
+                       2 * layout.n + layout.parts};
+}
+
+// The blocks are taken as three (four in the grouping): the small tables of
+// the chunks and segments; the records, given back once the table is built
+// (with the positions of the grouping's records apart); and the table kept
+// for the queries, the partitions and their slot words.
+inline size_t smallBytes(const BlockCounts& counts) {
+    return counts.segments * (sizeof(size_t) + 3 * sizeof(uint32_t)) + 2 * counts.chunks1 * sizeof(size_t);
+}
+inline size_t tableBytes(const BlockCounts& counts) {
+    return counts.parts * sizeof(Partition) + counts.slots * sizeof(uint32_t);
+}
+
+// The blocks within what the caller took: small of smallBytes, records of
+// counts.records words and marks, positions of counts.records positions (or
+// null), table of tableBytes.
+inline Blocks blocksIn(const BlockCounts& counts, void* small, void* records, void* positions,
+                       void* table) {
+    Blocks blocks{};
+    blocks.lineBytes = static_cast<size_t*>(small);
+    blocks.chunkOrdinals = blocks.lineBytes + counts.segments;
+    blocks.chunkLines = blocks.chunkOrdinals + counts.chunks1;
+    blocks.segments = reinterpret_cast<uint32_t*>(blocks.chunkLines + counts.chunks1);
+    blocks.cursors = blocks.segments + counts.segments;
+    blocks.accepted = blocks.cursors + counts.segments;
+    blocks.recordWord = static_cast<uint64_t*>(records);
+    blocks.recordMark = reinterpret_cast<uint32_t*>(blocks.recordWord + counts.records);
+    blocks.recordPosition = static_cast<uint32_t*>(positions);
+    blocks.partitions = static_cast<Partition*>(table);
+    blocks.slotWords = reinterpret_cast<uint32_t*>(blocks.partitions + counts.parts);
+    return blocks;
+}
+
+// True when the threaded path takes n words on `threads` threads at the
+// threshold `least` (kThreadedWords but for tests): two threads at least,
+// enough words, and positions and records that fit 32 bits.
+inline bool takesThreads(size_t n, unsigned threads, size_t least) {
+    return threads > 1 && n >= least && n > 0 && n < (size_t{1} << 31) &&
+           n < std::numeric_limits<size_t>::max() / 64;
+}
+
+// The phases the lookup and the grouping share, over one region's blocks.
+// skipZero: a word 0 is no key (the lookup) or a value like any other (the
+// grouping).
+struct Build {
+    Layout layout;
+    Blocks blocks;
+    const void* words;
+    bool skipZero;
+
+    uint32_t* segmentRow(uint32_t* table, size_t c) const { return table + c * layout.parts; }
+
+    // count: chunk c's words per partition, into its row of segments.
+    void count(size_t c) const {
+        uint32_t* row = segmentRow(blocks.segments, c);
+        QINDEX_ZERO(row, layout.parts * sizeof(uint32_t));
+        for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
+            const uint64_t word = wordAt(words, i);
+            if (skipZero && word == 0) continue;
+            ++row[hashOf(word) >> layout.shift];
+        }
+    }
+
+    // layout: the counts become segment starts, partition after partition,
+    // chunk after chunk within each; each partition gets its records and
+    // 2 k + 1 slot words. Returns the number of records. The rows of counts
+    // are read in order (a partition's counts lie a row apart), once to size
+    // the partitions and once to place the segments; the first row of
+    // cursors, free until the scatter, carries each partition's next record.
+    size_t place() const {
+        uint32_t* next = blocks.cursors;
+        QINDEX_ZERO(next, layout.parts * sizeof(uint32_t));
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            const uint32_t* row = segmentRow(blocks.segments, c);
+            for (size_t p = 0; p < layout.parts; ++p) next[p] += row[p];
+        }
+        size_t record = 0;
+        size_t slot = 0;
+        for (size_t p = 0; p < layout.parts; ++p) {
+            const uint32_t records = next[p];
+            blocks.partitions[p] = Partition{record, slot, records, 2 * records + 1};
+            next[p] = static_cast<uint32_t>(record);
+            record += records;
+            slot += 2 * size_t{records} + 1;
+        }
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            uint32_t* row = segmentRow(blocks.segments, c);
+            for (size_t p = 0; p < layout.parts; ++p) {
+                const uint32_t count = row[p];
+                row[p] = next[p];
+                next[p] += count;
+            }
+        }
+        return record;
+    }
+
+    // The end of chunk c's segment in partition p.
+    size_t segmentEnd(size_t c, size_t p) const {
+        return c + 1 < layout.chunks
+                   ? blocks.segments[(c + 1) * layout.parts + p]
+                   : blocks.partitions[p].firstRecord + blocks.partitions[p].records;
+    }
+
+    // scatter: chunk c's words into their segments, in order; the grouping
+    // keeps each one's position too.
+    void scatter(size_t c) const {
+        uint32_t* cursor = segmentRow(blocks.cursors, c);
+        std::memcpy(cursor, segmentRow(blocks.segments, c), layout.parts * sizeof(uint32_t));
+        for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
+            const uint64_t word = wordAt(words, i);
+            if (skipZero && word == 0) continue;
+            const uint32_t j = cursor[hashOf(word) >> layout.shift]++;
+            blocks.recordWord[j] = word;
+            if (blocks.recordPosition) blocks.recordPosition[j] = static_cast<uint32_t>(i);
+        }
+    }
+
+    // enter: partition p's records in order into its slot words. A record
+    // whose word is new there takes the next slot word (its number plus 1)
+    // and is marked with its own number; a repeat is marked with the number
+    // of the record that first held its word. repeat(c, word) is told of
+    // every repeat in chunk c. Counts each segment's accepted records.
+    template <class Repeat>
+    void enter(size_t p, Repeat&& repeat) const {
+        const Partition& part = blocks.partitions[p];
+        uint32_t* slots = blocks.slotWords + part.firstSlot;
+        QINDEX_ZERO(slots, part.slots * sizeof(uint32_t));
+        const uint64_t* recordWords = blocks.recordWord + part.firstRecord;
+        uint32_t* marks = blocks.recordMark + part.firstRecord;
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            uint32_t accepted = 0;
+            const size_t begin = blocks.segments[c * layout.parts + p] - part.firstRecord;
+            const size_t end = segmentEnd(c, p) - part.firstRecord;
+            for (size_t j = begin; j < end; ++j) {
+                const uint64_t word = recordWords[j];
+                uint32_t at = startSlot(hashOf(word), part.slots);
+                for (;;) {
+                    const uint32_t held = slots[at];
+                    if (held == 0) {
+                        slots[at] = static_cast<uint32_t>(j + 1);
+                        marks[j] = static_cast<uint32_t>(j);
+                        ++accepted;
+                        break;
+                    }
+                    if (recordWords[held - 1] == word) {
+                        marks[j] = held - 1;
+                        repeat(c, word);
+                        break;
+                    }
+                    if (++at == part.slots) at = 0;
+                }
+            }
+            blocks.accepted[c * layout.parts + p] = accepted;
+        }
+    }
+
+    // number: the accepted keys before each chunk, into chunkOrdinals;
+    // returns them all.
+    size_t number() const {
+        size_t sum = 0;
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            blocks.chunkOrdinals[c] = sum;
+            const uint32_t* row = segmentRow(blocks.accepted, c);
+            for (size_t p = 0; p < layout.parts; ++p) sum += row[p];
+        }
+        blocks.chunkOrdinals[layout.chunks] = sum;
+        return sum;
+    }
+
+    // The walk of chunk c in input order: visit(i, word, j, p) for every
+    // position i that holds a key, with j its record's number within
+    // partition p.
+    template <class Visit>
+    void walk(size_t c, Visit&& visit) const {
+        uint32_t* cursor = segmentRow(blocks.cursors, c);
+        std::memcpy(cursor, segmentRow(blocks.segments, c), layout.parts * sizeof(uint32_t));
+        for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
+            const uint64_t word = wordAt(words, i);
+            if (skipZero && word == 0) continue;
+            const size_t p = hashOf(word) >> layout.shift;
+            visit(i, word, cursor[p]++ - blocks.partitions[p].firstRecord, p);
+        }
+    }
+};
+
+// The table the lookup's threaded build leaves for its queries: each
+// partition's slot words, a tag and an ordinal each, over the entry array.
+template <class Entry>
+struct WordTable {
+    Entry* entries;
+    const uint32_t* slotWords;
+    const Partition* partitions;
+    unsigned shift;
+    uint32_t ordinalMask;
+    size_t accepted;
+    void* block;  // the partitions and slot words, given back on release
+};
+
+// The tag of a hash in a slot word of the finished table: bits the slot and
+// the partition do not take, above the ordinal.
+inline uint32_t tagOf(uint64_t hash, uint32_t ordinalMask) {
+    return static_cast<uint32_t>(hash >> 20) & ~ordinalMask;
+}
+
+// The least mask of low bits that holds every ordinal up to mostKeys.
+inline uint32_t ordinalMaskFor(size_t mostKeys) {
+    uint32_t mask = 1;
+    while (mask < mostKeys && mask != ~uint32_t{0}) mask = mask << 1 | 1;
+    return mask;
+}
+
+// The ordinal of the key equal to word, or 0.
+template <class Entry>
+QINDEX_ALWAYS_INLINE uint64_t findOrdinal(const WordTable<Entry>& table, uint64_t word, uint64_t hash) {
+    const Partition& part = table.partitions[hash >> table.shift];
+    const uint32_t* slots = table.slotWords + part.firstSlot;
+    const uint32_t tag = tagOf(hash, table.ordinalMask);
+    uint32_t at = startSlot(hash, part.slots);
+    for (;;) {
+        const uint32_t held = slots[at];
+        if (held == 0) return 0;
+        if ((held & ~table.ordinalMask) == tag) {
+            const uint32_t ordinal = held & table.ordinalMask;
+            if (table.entries[ordinal - 1].key == word) return ordinal;
+        }
+        if (++at == part.slots) at = 0;
+    }
+}
+
+}  // namespace wordparts

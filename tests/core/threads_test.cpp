@@ -1,0 +1,713 @@
+// The threaded paths of the cores against their one-thread paths: every case
+// table and seeded random inputs, over 1 and many threads, with the threaded
+// path forced at small sizes; answers, entries, console bytes and columns
+// must be exactly those of one thread. Also the team itself, a thread that
+// cannot start, and the out-of-memory path of every block a threaded pass
+// takes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "consolelines.h"
+#include "groupingcases.h"
+#include "grouping.h"
+#include "groupingmodel.h"
+#include "numcases.h"
+#include "numlookup.h"
+#include "tablememory.h"
+#include "textcases.h"
+#include "textlookup.h"
+#include "textmodel.h"
+#include "textparts.h"
+#include "threads.h"
+
+// A failing case is named, not dumped as bytes (numlookup_test.cpp).
+void PrintTo(const NumCase& c, std::ostream* os);
+
+namespace {
+
+// What a threaded pass's memory.take throws here when made to fail.
+struct ScratchOutOfMemory {};
+
+// Plain blocks for the threaded passes, counted, every one checked to be
+// taken and given back on the thread that made the memory (the caller's),
+// with the nth take made to fail on request.
+struct CountedScratch {
+    std::set<void*> live;
+    uint64_t taken = 0;
+    uint64_t failAt = 0;
+    std::thread::id caller = std::this_thread::get_id();
+    bool offThread = false;
+
+    void* take(size_t bytes) {
+        if (std::this_thread::get_id() != caller) offThread = true;
+        if (++taken == failAt) throw ScratchOutOfMemory{};
+        void* block = std::malloc(bytes ? bytes : 1);
+        live.insert(block);
+        return block;
+    }
+    void give(void* block) {
+        if (std::this_thread::get_id() != caller) offThread = true;
+        live.erase(block);
+        std::free(block);
+    }
+    void releaseAll() {
+        for (void* block : live) std::free(block);
+        live.clear();
+    }
+    ~CountedScratch() { releaseAll(); }
+};
+
+// The thread counts every threaded case runs with; 1 is the one-thread path.
+const unsigned kThreadCounts[] = {2, 3, 8};
+
+WordFormat formatOf(WordClass keyClass) {
+    return keyClass == WordClass::Int64 ? WordFormat::Signed : WordFormat::Unsigned;
+}
+
+struct NumOutcome {
+    std::vector<double> answers;
+    std::string console;
+    std::vector<NumEntry> slots;
+};
+
+bool sameAnswers(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t r = 0; r < a.size(); ++r)
+        if (std::memcmp(&a[r], &b[r], sizeof(double)) != 0) return false;
+    return true;
+}
+
+bool sameSlots(const std::vector<NumEntry>& a, const std::vector<NumEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k].key != b[k].key || a[k].index != b[k].index) return false;
+    return true;
+}
+
+// The lookup on one thread, as the gateway runs it for small inputs.
+NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                       WordFormat format) {
+    NumOutcome out;
+    out.slots.assign(keys.size(), NumEntry{});
+    KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
+    ConsoleLines console;
+    numIndexKeys(table, keys.data(), keys.size(), format, console);
+    out.answers.assign(queries.size(), -1.0);
+    numAnswerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data());
+    keyTableRelease(table);
+    out.console = console.text;
+    return out;
+}
+
+// The lookup with the threaded key pass and the threaded query pass on
+// `threads` threads, whatever the sizes.
+NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                          WordFormat format, unsigned threads, CountedScratch& memory) {
+    NumOutcome out;
+    out.slots.assign(keys.size(), NumEntry{});
+    ConsoleLines console;
+    auto table = numIndexKeysThreaded(out.slots.data(), keys.data(), keys.size(), format, threads,
+                                      memory, console);
+    out.answers.assign(queries.size(), -1.0);
+    numAnswerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(), threads);
+    numReleaseThreaded(table, memory);
+    out.console = console.text;
+    return out;
+}
+
+// The one-thread key pass with the threaded query pass.
+NumOutcome lookUpThreadedQueries(const std::vector<uint64_t>& keys,
+                                 const std::vector<uint64_t>& queries, WordFormat format,
+                                 unsigned threads) {
+    NumOutcome out;
+    out.slots.assign(keys.size(), NumEntry{});
+    KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
+    ConsoleLines console;
+    numIndexKeys(table, keys.data(), keys.size(), format, console);
+    out.answers.assign(queries.size(), -1.0);
+    numAnswerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(), threads);
+    keyTableRelease(table);
+    out.console = console.text;
+    return out;
+}
+
+void expectSameLookup(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                      WordFormat format) {
+    const NumOutcome alone = lookUpAlone(keys, queries, format);
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        if (!keys.empty()) {
+            CountedScratch memory;
+            const NumOutcome threaded = lookUpThreaded(keys, queries, format, threads, memory);
+            EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
+            EXPECT_EQ(threaded.console, alone.console);
+            EXPECT_TRUE(sameSlots(threaded.slots, alone.slots));
+            EXPECT_TRUE(memory.live.empty());
+            EXPECT_FALSE(memory.offThread);
+        }
+        const NumOutcome queriesOnly = lookUpThreadedQueries(keys, queries, format, threads);
+        EXPECT_TRUE(sameAnswers(queriesOnly.answers, alone.answers));
+        EXPECT_EQ(queriesOnly.console, alone.console);
+    }
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+class ThreadedNumCases : public ::testing::TestWithParam<NumCase> {};
+
+TEST_P(ThreadedNumCases, AnswersEntriesAndLinesAsOneThread) {
+    const NumCase& c = GetParam();
+    expectSameLookup(c.keys, c.queries, formatOf(c.keyClass));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThreadedNumCases, ::testing::ValuesIn(numLookupCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Random words: zeros, repeats from a small pool, near neighbours, negative
+// words, at sizes that give one chunk, a few, and many partitions with
+// many chunks each.
+std::vector<uint64_t> randomWords(std::mt19937_64& random, size_t count, size_t pool) {
+    std::vector<uint64_t> words(count);
+    for (uint64_t& word : words) {
+        switch (random() % 5) {
+            case 0: word = 0; break;
+            case 1: word = ~uint64_t{0} - random() % 4; break;
+            case 2: word = random() % (pool + 1); break;
+            case 3: word = (random() % 4) << 32 | (random() % 4); break;
+            default: word = random() % 2 ? random() % (8 * pool + 1) : random(); break;
+        }
+    }
+    return words;
+}
+
+TEST(ThreadedNumDifferential, MatchesOneThreadAtEverySize) {
+    std::mt19937_64 random(20261218);
+    for (size_t n : {size_t{1}, size_t{7}, size_t{300}, size_t{5000}, size_t{70000}}) {
+        for (size_t pool : {size_t{3}, n / 2 + 1, 4 * n}) {
+            SCOPED_TRACE("n " + std::to_string(n) + " pool " + std::to_string(pool));
+            const std::vector<uint64_t> keys = randomWords(random, n, pool);
+            const std::vector<uint64_t> queries = randomWords(random, n + random() % 100, pool);
+            expectSameLookup(keys, queries, random() % 2 ? WordFormat::Signed : WordFormat::Unsigned);
+        }
+    }
+}
+
+TEST(ThreadedNumDifferential, DistinctKeysAndAllEqualKeys) {
+    std::vector<uint64_t> distinct(40000);
+    for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = (i + 1) * 0x9E3779B97F4A7C15u;
+    const std::vector<uint64_t> equal(40000, 42);
+    std::vector<uint64_t> queries(distinct.begin(), distinct.begin() + 20000);
+    queries.push_back(42);
+    queries.push_back(0);
+    expectSameLookup(distinct, queries, WordFormat::Signed);
+    expectSameLookup(equal, queries, WordFormat::Unsigned);
+}
+
+// A thread the system cannot start: the threads that did start (or the
+// caller alone) do the whole work, with the same result.
+TEST(ThreadedNum, FailedThreadStartGivesTheSameAnswers) {
+    std::mt19937_64 random(7);
+    const std::vector<uint64_t> keys = randomWords(random, 20000, 5000);
+    const std::vector<uint64_t> queries = randomWords(random, 20000, 5000);
+    const NumOutcome alone = lookUpAlone(keys, queries, WordFormat::Signed);
+    for (unsigned nth : {1u, 2u, 5u}) {
+        SCOPED_TRACE("failed start " + std::to_string(nth));
+        teamFailThreadStart(nth);
+        CountedScratch memory;
+        const NumOutcome threaded = lookUpThreaded(keys, queries, WordFormat::Signed, 8, memory);
+        teamFailThreadStart(0);
+        EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
+        EXPECT_EQ(threaded.console, alone.console);
+        EXPECT_TRUE(sameSlots(threaded.slots, alone.slots));
+    }
+}
+
+// Every block the threaded lookup takes, failing in turn: the failure comes
+// on the caller's thread, where no thread runs, and what was taken is all
+// given back when the caller ends the call, as a host does.
+TEST(ThreadedNum, EveryFailedTakeEndsOnTheCallersThread) {
+    std::mt19937_64 random(11);
+    const std::vector<uint64_t> keys = randomWords(random, 9000, 2000);
+    const std::vector<uint64_t> queries = randomWords(random, 9000, 2000);
+    CountedScratch counting;
+    lookUpThreaded(keys, queries, WordFormat::Signed, 4, counting);
+    ASSERT_GE(counting.taken, 4u);  // three blocks, and the lines of the repeats
+    for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
+        SCOPED_TRACE("take " + std::to_string(nth));
+        CountedScratch memory;
+        memory.failAt = nth;
+        EXPECT_THROW(lookUpThreaded(keys, queries, WordFormat::Signed, 4, memory), ScratchOutOfMemory);
+        EXPECT_FALSE(memory.offThread);
+        EXPECT_EQ(memory.taken, nth);
+    }
+}
+
+// ---- grouping ----------------------------------------------------------
+
+struct Grouped {
+    GroupingPass pass;
+    GroupColumns columns;
+    std::vector<NumEntry> slots;
+};
+
+Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
+    const size_t n = values.size();
+    Grouped run;
+    run.slots.assign(capacity, NumEntry{});
+    std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
+    GroupColumns& c = run.columns;
+    c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
+                     std::vector<uint64_t>(n), std::vector<uint64_t>(capacity), std::vector<uint64_t>(n)};
+    const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
+                              c.groupCounts.data(), c.groupedPositions.data()};
+    KeyTable<NumEntry> table =
+        keyTableSetUp(run.slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
+    run.pass = groupingRun(table, values.data(), n, capacity, counts.data(), out,
+                           [&] { return offsets.data(); });
+    keyTableRelease(table);
+    return run;
+}
+
+Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
+                      CountedScratch& memory) {
+    const size_t n = values.size();
+    Grouped run;
+    run.slots.assign(capacity, NumEntry{});
+    std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
+    GroupColumns& c = run.columns;
+    // The columns that are written whole start as garbage, as the .oct
+    // leaves them unfilled.
+    c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
+                     std::vector<uint64_t>(n, 0xDEAD), std::vector<uint64_t>(capacity),
+                     std::vector<uint64_t>(n, 0xBEEF)};
+    const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
+                              c.groupCounts.data(), c.groupedPositions.data()};
+    run.pass = groupingRunThreaded(run.slots.data(), values.data(), n, capacity, counts.data(),
+                                   offsets.data(), out, threads, memory);
+    return run;
+}
+
+void expectSameGrouping(const std::vector<uint64_t>& values, uint64_t capacity) {
+    const Grouped alone = groupAlone(values, capacity);
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        CountedScratch memory;
+        const Grouped threaded = groupThreaded(values, capacity, threads, memory);
+        EXPECT_TRUE(memory.live.empty());
+        EXPECT_FALSE(memory.offThread);
+        ASSERT_EQ(threaded.pass, alone.pass);
+        if (alone.pass != GroupingPass::Done) continue;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(threaded.columns.column(k), alone.columns.column(k)) << kGroupColumnNames[k];
+        EXPECT_TRUE(sameSlots(threaded.slots, alone.slots));
+    }
+}
+
+class ThreadedGroupingCases : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(ThreadedGroupingCases, ColumnsAsOneThread) {
+    const GroupCase& c = GetParam();
+    const GroupingCapacity capacity = groupingCapacityFrom(c.capacity);
+    ASSERT_TRUE(capacity.valid);
+    if (c.values.empty()) GTEST_SKIP() << "no words: the threaded path is never taken";
+    expectSameGrouping(c.values, capacity.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThreadedGroupingCases, ::testing::ValuesIn(groupingCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ThreadedGroupingDifferential, MatchesOneThreadAndTheModel) {
+    std::mt19937_64 random(20261218);
+    for (size_t n : {size_t{1}, size_t{50}, size_t{3000}, size_t{60000}}) {
+        for (size_t pool : {size_t{1}, n / 10 + 1, n + 1, 8 * n}) {
+            SCOPED_TRACE("n " + std::to_string(n) + " pool " + std::to_string(pool));
+            std::vector<uint64_t> values = randomWords(random, n, pool);
+            const size_t d = modelGroupCount(values);
+            expectSameGrouping(values, d);
+            expectSameGrouping(values, d + 3);
+            if (d > 1) expectSameGrouping(values, d - 1);  // too small: no columns
+            CountedScratch memory;
+            const Grouped threaded = groupThreaded(values, d, 4, memory);
+            ASSERT_EQ(threaded.pass, GroupingPass::Done);
+            ASSERT_EQ(groupingViolation(values, d, threaded.columns), "");
+            // The model scans the words once per group: only for the smaller sizes.
+            if (n > 3000) continue;
+            const GroupColumns model = modelGrouping(values, d);
+            for (int k = 0; k < 5; ++k)
+                ASSERT_EQ(threaded.columns.column(k), model.column(k)) << kGroupColumnNames[k];
+        }
+    }
+}
+
+TEST(ThreadedGrouping, FailedThreadStartGivesTheSameColumns) {
+    std::mt19937_64 random(5);
+    const std::vector<uint64_t> values = randomWords(random, 30000, 3000);
+    const size_t d = modelGroupCount(values);
+    const Grouped alone = groupAlone(values, d);
+    for (unsigned nth : {1u, 3u}) {
+        teamFailThreadStart(nth);
+        CountedScratch memory;
+        const Grouped threaded = groupThreaded(values, d, 6, memory);
+        teamFailThreadStart(0);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(threaded.columns.column(k), alone.columns.column(k)) << kGroupColumnNames[k];
+    }
+}
+
+TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
+    std::mt19937_64 random(13);
+    const std::vector<uint64_t> values = randomWords(random, 8000, 800);
+    const size_t d = modelGroupCount(values);
+    CountedScratch counting;
+    groupThreaded(values, d, 4, counting);
+    ASSERT_EQ(counting.taken, 4u);
+    for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
+        CountedScratch memory;
+        memory.failAt = nth;
+        EXPECT_THROW(groupThreaded(values, d, 4, memory), ScratchOutOfMemory);
+        EXPECT_FALSE(memory.offThread);
+    }
+}
+
+// ---- text lookups --------------------------------------------------------
+
+// A text lookup over entries of the kind Entry, its query pass on one thread
+// (threads 1) or threaded.
+template <class Entry>
+Outcome textLookUp(const Texts& keys, const Texts& queries, unsigned threads, CountedScratch& memory) {
+    const PackedTexts packedKeys(keys);
+    const PackedTexts packedQueries(queries);
+    std::vector<Entry> slots(keys.items.size());
+    KeyTable<Entry> table = keyTableSetUp(slots.data(), slots.size());
+    ConsoleLines console;
+    textIndexKeys(table, keys.items.size(), packedKeys, console);
+    Outcome out;
+    out.answers.assign(queries.items.size(), -1.0);
+    if (threads == 1)
+        textAnswerQueries(table, queries.items.size(), packedQueries, kMiss, out.answers.data(), console);
+    else
+        textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
+                                  threads, memory, console);
+    keyTableRelease(table);
+    out.console = console.text;
+    return out;
+}
+
+// The lookup with the threaded key pass (over the open engine's entries,
+// whatever this build's engine) and the threaded query pass.
+// The key texts stay where packedKeys holds them for as long as the entries
+// are read.
+template <class Entry>
+Outcome textLookUpThreadedKeys(const Texts& keys, const Texts& queries, unsigned threads,
+                               CountedScratch& memory, std::vector<Entry>& slots,
+                               const PackedTexts& packedKeys) {
+    const PackedTexts packedQueries(queries);
+    slots.assign(keys.items.size(), Entry{});
+    std::vector<TextView> views(keys.items.size());
+    for (size_t i = 0; i < views.size(); ++i) views[i] = packedKeys(i);
+    ConsoleLines console;
+    auto table = textparts::textIndexKeysThreaded(slots.data(), views.data(), views.size(), threads,
+                                                  memory, console);
+    Outcome out;
+    out.answers.assign(queries.items.size(), -1.0);
+    textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
+                              threads, memory, console);
+    textparts::textReleaseThreaded(table, memory);
+    out.console = console.text;
+    return out;
+}
+
+// The same on one thread, over the open engine's one-thread table.
+template <class Entry>
+Outcome textLookUpOpen(const Texts& keys, const Texts& queries, std::vector<Entry>& slots,
+                       const PackedTexts& packedKeys) {
+    const PackedTexts packedQueries(queries);
+    slots.assign(keys.items.size(), Entry{});
+    auto table = openengine::keyTableSetUp(slots.data(), slots.size());
+    ConsoleLines console;
+    textIndexKeys(table, keys.items.size(), packedKeys, console);
+    Outcome out;
+    out.answers.assign(queries.items.size(), -1.0);
+    textAnswerQueries(table, queries.items.size(), packedQueries, kMiss, out.answers.data(), console);
+    openengine::keyTableRelease(table);
+    out.console = console.text;
+    return out;
+}
+
+// What an entry of the open engine holds as its key text.
+inline const char* textOfSlot(const openengine::TextRefEntry& entry) { return entry.key; }
+inline const char* textOfSlot(const openengine::TextEntry& entry) { return entry.text; }
+// The key itself: the very text pointer, or the 16-byte field.
+inline bool sameKeyField(const openengine::TextRefEntry& a, const openengine::TextRefEntry& b) {
+    return a.key == b.key;
+}
+inline bool sameKeyField(const openengine::TextEntry& a, const openengine::TextEntry& b) {
+    return std::memcmp(a.key, b.key, sizeof a.key) == 0;
+}
+
+template <class Entry>
+bool sameTextSlots(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].index != b[k].index || a[k].length != b[k].length || a[k].hash != b[k].hash) return false;
+        if (a[k].length != 0 && std::memcmp(textOfSlot(a[k]), textOfSlot(b[k]), a[k].length) != 0) return false;
+        if (!sameKeyField(a[k], b[k])) return false;
+    }
+    return true;
+}
+
+template <class Entry>
+void expectSameThreadedKeys(const Texts& keys, const Texts& queries) {
+    if (keys.items.empty()) return;  // the threaded key pass is never taken for no keys
+    const PackedTexts packedKeys(keys);
+    std::vector<Entry> aloneSlots;
+    const Outcome alone = textLookUpOpen(keys, queries, aloneSlots, packedKeys);
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE("threaded keys, threads " + std::to_string(threads));
+        CountedScratch memory;
+        std::vector<Entry> slots;
+        const Outcome threaded = textLookUpThreadedKeys(keys, queries, threads, memory, slots, packedKeys);
+        EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
+        EXPECT_EQ(threaded.console, alone.console);
+        EXPECT_TRUE(sameTextSlots(slots, aloneSlots));
+        EXPECT_TRUE(memory.live.empty());
+        EXPECT_FALSE(memory.offThread);
+    }
+}
+
+template <class Entry>
+void expectSameTextLookup(const Texts& keys, const Texts& queries) {
+    CountedScratch unused;
+    const Outcome alone = textLookUp<Entry>(keys, queries, 1, unused);
+    EXPECT_EQ(unused.taken, 0u);
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        CountedScratch memory;
+        const Outcome threaded = textLookUp<Entry>(keys, queries, threads, memory);
+        EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
+        EXPECT_EQ(threaded.console, alone.console);
+        EXPECT_TRUE(memory.live.empty());
+        EXPECT_FALSE(memory.offThread);
+    }
+    const Outcome model = modelLookUp(keys, queries);
+    EXPECT_EQ(alone.console, model.console);
+}
+
+
+class ThreadedTextCases : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ThreadedTextCases, AnswersAndLinesAsOneThreadForBothEntryKinds) {
+    const TextCase& c = GetParam();
+    expectSameTextLookup<TextRefEntry>(textsOf(c.keys), textsOf(c.queries));
+    expectSameTextLookup<TextEntry>(textsOf(c.keys), textsOf(c.queries));
+    expectSameThreadedKeys<openengine::TextRefEntry>(textsOf(c.keys), textsOf(c.queries));
+    expectSameThreadedKeys<openengine::TextEntry>(textsOf(c.keys), textsOf(c.queries));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThreadedTextCases, ::testing::ValuesIn(textLookupCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Texts from a small alphabet, so that repeats and misses are common, with
+// '%' signs and lengths around the 16-byte field, over many chunks.
+Texts randomTexts(std::mt19937_64& random, size_t count) {
+    static const char* const pieces[] = {"a", "b", "%s", "\xc3\xa9", "0123456789abcde", ""};
+    Texts texts;
+    for (size_t i = 0; i < count; ++i) {
+        if (random() % 10 == 0) {
+            texts.items.push_back(std::nullopt);
+            continue;
+        }
+        std::string text;
+        for (size_t k = random() % 5; k > 0; --k) text += pieces[random() % 6];
+        texts.items.push_back(text);
+    }
+    return texts;
+}
+
+TEST(ThreadedTextDifferential, MatchesOneThreadOverManyChunks) {
+    std::mt19937_64 random(20261218);
+    for (size_t queries : {size_t{1}, size_t{900}, 3 * kTextChunk + 17}) {
+        SCOPED_TRACE("queries " + std::to_string(queries));
+        const Texts keys = randomTexts(random, 700);
+        const Texts asked = randomTexts(random, queries);
+        expectSameTextLookup<TextRefEntry>(keys, asked);
+        expectSameTextLookup<TextEntry>(keys, asked);
+    }
+    // Many keys with many repeats, over many chunks and partitions.
+    for (size_t count : {size_t{1}, size_t{2000}, size_t{40000}}) {
+        SCOPED_TRACE("keys " + std::to_string(count));
+        const Texts keys = randomTexts(random, count);
+        const Texts asked = randomTexts(random, 5000);
+        expectSameThreadedKeys<openengine::TextRefEntry>(keys, asked);
+        expectSameThreadedKeys<openengine::TextEntry>(keys, asked);
+    }
+}
+
+TEST(ThreadedTextKeys, DistinctLongTextsAsOneThread) {
+    Texts keys;
+    Texts queries;
+    for (size_t i = 0; i < 30000; ++i) {
+        keys.items.push_back("key number " + std::to_string(i * 7919) + std::string(i % 23, 'x'));
+        if (i % 3 == 0) queries.items.push_back(*keys.items.back());
+        if (i % 5 == 0) queries.items.push_back("no key " + std::to_string(i));
+    }
+    keys.items.push_back(keys.items[17]);  // one repeat, last
+    expectSameThreadedKeys<openengine::TextRefEntry>(keys, queries);
+    expectSameThreadedKeys<openengine::TextEntry>(keys, queries);
+}
+
+TEST(ThreadedTextKeys, EveryFailedTakeEndsOnTheCallersThread) {
+    std::mt19937_64 random(17);
+    const Texts keys = randomTexts(random, 5000);
+    const Texts queries = randomTexts(random, 3000);
+    const PackedTexts packedKeys(keys);
+    CountedScratch counting;
+    std::vector<openengine::TextRefEntry> slots;
+    textLookUpThreadedKeys(keys, queries, 4, counting, slots, packedKeys);
+    ASSERT_GE(counting.taken, 8u);  // five blocks, the lines of repeats; views, sums, lines
+    for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
+        CountedScratch memory;
+        memory.failAt = nth;
+        EXPECT_THROW(textLookUpThreadedKeys(keys, queries, 4, memory, slots, packedKeys), ScratchOutOfMemory);
+        EXPECT_FALSE(memory.offThread);
+    }
+}
+
+TEST(ThreadedText, EveryFailedTakeEndsOnTheCallersThread) {
+    std::mt19937_64 random(3);
+    const Texts keys = randomTexts(random, 300);
+    const Texts queries = randomTexts(random, 2 * kTextChunk);
+    CountedScratch counting;
+    textLookUp<TextRefEntry>(keys, queries, 4, counting);
+    ASSERT_EQ(counting.taken, 3u);  // views, chunk sums, lines
+    for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
+        CountedScratch memory;
+        memory.failAt = nth;
+        EXPECT_THROW(textLookUp<TextRefEntry>(keys, queries, 4, memory), ScratchOutOfMemory);
+        EXPECT_FALSE(memory.offThread);
+        // The key table's storage, as the host frees it when the call ends.
+        tablememory::releaseAll();
+    }
+}
+
+// A reader that threads may call at once, as the .oct's: every seventh
+// element is left to the caller's thread, which must then read it.
+struct InPlaceReader {
+    static constexpr bool kReadsInPlace = true;
+    const PackedTexts* texts;
+    std::thread::id caller;
+    mutable bool deferredOffThread = false;
+    static const char* deferred() {
+        static const char mark = 0;
+        return &mark;
+    }
+    TextView readInPlace(size_t i) const { return i % 7 == 3 ? TextView{deferred(), 0} : (*texts)(i); }
+    TextView operator()(size_t i) const {
+        if (i % 7 == 3 && std::this_thread::get_id() != caller) deferredOffThread = true;
+        return (*texts)(i);
+    }
+};
+
+TEST(ReadTexts, ThreadsReadInPlaceAndTheCallerTheRest) {
+    std::mt19937_64 random(29);
+    const Texts texts = randomTexts(random, 20000);
+    const PackedTexts packed(texts);
+    const InPlaceReader reader{&packed, std::this_thread::get_id()};
+    for (unsigned threads : {1u, 4u}) {
+        std::vector<TextView> views(texts.items.size());
+        readTexts(reader, views.data(), views.size(), threads);
+        for (size_t i = 0; i < views.size(); ++i) {
+            ASSERT_EQ(views[i].data, packed(i).data) << i;
+            ASSERT_EQ(views[i].length, packed(i).length) << i;
+        }
+    }
+    EXPECT_FALSE(reader.deferredOffThread);
+}
+
+// ---- the team ----------------------------------------------------------
+
+// Many phases (more than the team's claim counters, which are reused in
+// turn): every item of every phase runs exactly once, and each phase sees
+// all of the one before.
+TEST(Team, EveryItemOfEveryPhaseRunsOnceInPhaseOrder) {
+    for (unsigned threads : {1u, 2u, 5u, 16u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        constexpr size_t kItems = 1000;
+        constexpr int kPhases = 3 * kTeamPhases + 1;
+        std::vector<int> done(kItems, 0);
+        bool ordered = true;
+        int aloneRuns = 0;
+        unsigned aloneWorker = 99;
+        auto work = [&](Team& team) {
+            for (int phase = 0; phase < kPhases; ++phase) {
+                team.forEach(kItems, [&](size_t k) {
+                    if (done[k] != phase) ordered = false;  // a write each, by one worker
+                    done[k] = phase + 1;
+                });
+                team.alone([&] {
+                    ++aloneRuns;
+                    aloneWorker = team.worker();
+                });
+            }
+        };
+        const unsigned ran = teamRun(threads, work);
+        EXPECT_EQ(ran, threads);
+        EXPECT_TRUE(ordered);
+        for (size_t k = 0; k < kItems; ++k) ASSERT_EQ(done[k], kPhases);
+        EXPECT_EQ(aloneRuns, kPhases);
+        EXPECT_EQ(aloneWorker, 0u);
+    }
+}
+
+TEST(Team, RunsWithTheThreadsThatStarted) {
+    teamFailThreadStart(3);
+    size_t sum = 0;
+    std::vector<size_t> items(500, 0);
+    auto work = [&](Team& team) {
+        team.forEach(items.size(), [&](size_t k) { items[k] = k; });
+        team.alone([&] {
+            for (size_t k : items) sum += k;
+        });
+    };
+    const unsigned ran = teamRun(8, work);
+    teamFailThreadStart(0);
+    EXPECT_EQ(ran, 3u);  // the caller and the two threads started before the failure
+    EXPECT_EQ(sum, 499u * 500u / 2);
+}
+
+TEST(HostThreadCount, FollowsOmpNumThreads) {
+    const char* was = std::getenv("OMP_NUM_THREADS");
+    const std::string saved = was ? was : "";
+    setenv("OMP_NUM_THREADS", "3", 1);
+    EXPECT_EQ(hostThreadCount(), 3u);
+    setenv("OMP_NUM_THREADS", "1", 1);
+    EXPECT_EQ(hostThreadCount(), 1u);
+    setenv("OMP_NUM_THREADS", "5,2", 1);
+    EXPECT_EQ(hostThreadCount(), 5u);
+    setenv("OMP_NUM_THREADS", "100000", 1);
+    EXPECT_EQ(hostThreadCount(), kMostThreads);
+    unsetenv("OMP_NUM_THREADS");
+    const unsigned machine = hostThreadCount();
+    EXPECT_GE(machine, 1u);
+    EXPECT_LE(machine, kMostThreads);
+    setenv("OMP_NUM_THREADS", "none", 1);
+    EXPECT_EQ(hostThreadCount(), machine);
+    if (was) setenv("OMP_NUM_THREADS", saved.c_str(), 1); else unsetenv("OMP_NUM_THREADS");
+}
+
+TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {
+    const size_t least = wordparts::kThreadedWords;
+    EXPECT_FALSE(wordparts::takesThreads(least, 1, least));
+    EXPECT_FALSE(wordparts::takesThreads(least - 1, 8, least));
+    EXPECT_TRUE(wordparts::takesThreads(least, 2, least));
+    EXPECT_FALSE(wordparts::takesThreads(0, 8, 0));
+    EXPECT_FALSE(wordparts::takesThreads(size_t{1} << 31, 8, least));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+## The four functions in GNU Octave, as .oct and as .mex, on inputs large
+## enough for their threaded paths: with OMP_NUM_THREADS at 1 (the one-thread
+## path) and at several threads, the same answers, classes, shapes and
+## console lines, checked against the built-ins too.
+
+%!function [out, r] = with_threads (threads, fn, nout, varargin)
+%!  setenv ("OMP_NUM_THREADS", threads);
+%!  r = cell (1, nout);
+%!  unwind_protect
+%!    out = evalc ("[r{:}] = fn (varargin{:});");
+%!  unwind_protect_cleanup
+%!    unsetenv ("OMP_NUM_THREADS");
+%!  end_unwind_protect
+%!endfunction
+
+%!function texts = large_texts (seed, n, pool)
+%!  rand ("seed", seed);
+%!  texts = cellstr (reshape (sprintf ("t%07d", randi (pool, 1, n)), 8, [])')';
+%!  texts(1:97:end) = {17};  # no text
+%!endfunction
+
+%!test
+%! ## qindexNum: many repeats (duplicate lines) and misses.
+%! rand ("seed", 1);
+%! keys = int64 (randi (90000, 1, 300000)) - 40000;
+%! queries = reshape (int64 (randi (200000, 1, 300000)) - 40000, 600, 500);
+%! [out1, r1] = with_threads ("1", @qindexNum, 1, keys, queries);
+%! [out7, r7] = with_threads ("7", @qindexNum, 1, keys, queries);
+%! assert (isequaln (r7, r1));
+%! assert (out7, out1);
+%! assert (size (r7{1}), [300000, 1]);
+%! nz = keys(keys != 0);
+%! [~, first] = unique (nz, "first");
+%! assert (numel (strfind (out7, "Warn: duplicate key ")), numel (nz) - numel (first));
+
+%!test
+%! ## qgroupNum: every mix of distinct values.
+%! for d = [30, 30000, 300000]
+%!   rand ("seed", d);
+%!   x = int64 (randi (d, 1, 300000)) * int64 (-7);
+%!   [out1, g1] = with_threads ("1", @qgroupNum, 5, x, d);
+%!   [out6, g6] = with_threads ("6", @qgroupNum, 5, x, d);
+%!   assert (isequal (g6, g1));
+%!   assert (out6, "");
+%!   assert (out1, "");
+%!   assert (class (g6{3}), "uint64");
+%!   assert (typecast (g6{1}(g6{3}), "int64"), x(:));
+%!   assert (sort (g6{5}), uint64 (1:300000)');
+%! endfor
+
+%!test
+%! ## qgroupNum: too small a capacity fails alike.
+%! x = int64 (1:200000);
+%! for threads = {"1", "5"}
+%!   setenv ("OMP_NUM_THREADS", threads{1});
+%!   unwind_protect
+%!     try
+%!       qgroupNum (x, 199999);
+%!       error ("no error");
+%!     catch err
+%!       assert (err.identifier, "qgroupNum:capacityTooSmall");
+%!     end_try_catch
+%!   unwind_protect_cleanup
+%!     unsetenv ("OMP_NUM_THREADS");
+%!   end_unwind_protect
+%! endfor
+
+%!test
+%! ## The text lookups: many keys with repeats, many queries with misses and
+%! ## elements without text.
+%! keys = large_texts (2, 200000, 150000);
+%! queries = large_texts (3, 200000, 300000);
+%! for fn = {@qindexTextRef, @qindexText}
+%!   [out1, r1] = with_threads ("1", fn{1}, 1, keys, queries);
+%!   [out5, r5] = with_threads ("5", fn{1}, 1, keys, queries);
+%!   assert (isequaln (r5, r1));
+%!   assert (out5, out1);
+%!   assert (! isempty (strfind (out5, "not found")));
+%!   assert (! isempty (strfind (out5, "Warn: duplicate key ")));
+%! endfor
