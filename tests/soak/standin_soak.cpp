@@ -279,6 +279,28 @@ int main(int argc, char** argv) {
                         "qgroupNum:capacityTooSmall");
         }
     }
+#if !defined(_WIN32)
+    // Calls large enough for the threaded paths, on four threads, every
+    // allocation failing in turn: no thread may outlive a failed call. (The
+    // Windows build runs every call on one thread.)
+    setenv("OMP_NUM_THREADS", "4", 1);
+    const size_t large = size_t{1} << 17;
+    sweepFaults(num, 1, {makeWords(mxINT64_CLASS, randomWords(random, large)),
+                         makeWords(mxINT64_CLASS, randomWords(random, large))}, "");
+    const std::vector<uint64_t> largeValues = randomWords(random, large);
+    sweepFaults(group, 5, {makeWords(mxINT64_CLASS, largeValues),
+                           makeDouble(static_cast<double>(modelGroupCount(largeValues)))}, "");
+    // ASCII texts, which the plug-in reads without the host's conversion,
+    // so that the call makes few allocations to fail.
+    Texts largeKeys;
+    Texts largeQueries;
+    for (size_t i = 0; i < (size_t{1} << 16); ++i) {
+        largeKeys.items.push_back("k" + std::to_string(random() % 50000));
+        largeQueries.items.push_back("k" + std::to_string(random() % 100000));
+    }
+    sweepFaults(textRef, 1, {makeCell(largeKeys), makeCell(largeQueries)}, "");
+    unsetenv("OMP_NUM_THREADS");
+#endif
     for (standin::Plugin* plugin : {&textRef, &text, &num, &group}) standin::unload(plugin);
     check(standin::liveArrays() == 0 && standin::liveBlocks() == 0, "arrays or blocks left at the end");
     std::printf("standin soak: %llu calls, %llu fault points, %d failures\n",
