@@ -13,6 +13,15 @@
 #include "standin.h"
 #include "textcases.h"
 
+// Every answer of a column equals the expected one, ordinals alike or both
+// misses, row by row.
+inline void expectSameAnswers(const std::vector<double>& got, const std::vector<double>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t r = 0; r < got.size(); ++r)
+        EXPECT_TRUE(sameAnswer(got[r], expected[r]))
+            << "row " << r << ": " << got[r] << " instead of " << expected[r];
+}
+
 // The folder the plug-ins are loaded from: the one the environment variable
 // QINDEX_TOOLBOX_DIR names (an unpacked toolbox, say), else the build's.
 inline std::string toolboxDir() {
@@ -151,10 +160,7 @@ inline void expectEveryFailedAllocationEndsCleanly(const standin::Plugin& plugin
     standin::failAllocation(0);
     standin::CallResult again = standin::call(plugin, 1, inputs);
     ASSERT_TRUE(again.ok);
-    const std::vector<double> got = doublesOf(again.outputs[0]);
-    EXPECT_EQ(got.size(), expected.size());
-    for (size_t r = 0; r < got.size() && r < expected.size(); ++r)
-        EXPECT_TRUE(sameAnswer(got[r], expected[r])) << "row " << r << ": " << got[r];
+    expectSameAnswers(doublesOf(again.outputs[0]), expected);
     for (mxArray* output : again.outputs) mxDestroyArray(output);
 }
 

@@ -209,13 +209,6 @@ NumAnswered callAndRelease(const standin::Plugin& plugin, int nlhs, std::vector<
     return out;
 }
 
-void expectSameAnswers(const std::vector<double>& got, const std::vector<double>& expected) {
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t r = 0; r < got.size(); ++r)
-        EXPECT_TRUE(sameAnswer(got[r], expected[r]))
-            << "row " << r << ": " << got[r] << " instead of " << expected[r];
-}
-
 TEST_F(QindexNumHost, QuietOptionPrintsNothingAndAnswersAlike) {
     for (const NumCase& c : numLookupCases()) {
         SCOPED_TRACE(c.name);

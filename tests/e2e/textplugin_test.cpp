@@ -276,13 +276,6 @@ Answered callAndRelease(const standin::Plugin& plugin, int nlhs, std::vector<mxA
     return out;
 }
 
-void expectSameAnswers(const std::vector<double>& got, const std::vector<double>& expected) {
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t r = 0; r < got.size(); ++r)
-        EXPECT_TRUE(sameAnswer(got[r], expected[r]))
-            << "row " << r << ": " << got[r] << " instead of " << expected[r];
-}
-
 TEST_P(TextPluginHost, QuietOptionPrintsNothingAndAnswersAlike) {
     for (const TextCase& c : textLookupCases()) {
         SCOPED_TRACE(c.name);
