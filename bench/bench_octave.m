@@ -14,7 +14,8 @@
 % built-in's, and the two builds' console lines against each other; any
 % difference stops the run with an error. Prints one table of seconds and
 % ratios (built-in time / qindex time) and writes it to TABLEFILE (by default
-% build/bench/octave-results.md). Then, at 1e6, what the not-found lines of
+% build/bench/octave-results.md); bench_memory.m measures the memory of the
+% same calls. Then, at 1e6, what the not-found lines of
 % a text lookup cost beside Octave's own cost for their bytes.
 % QINDEX_BENCH_FUNCTIONS, when set, names the functions to time, such as
 % "qindexNum qgroupNum"; the text lookups run together, so naming either runs
@@ -27,8 +28,11 @@ else
   table_file = fullfile ("build", "bench", "octave-results.md");
 endif
 addpath (toolbox);
-% The list of functions (functions.txt) and the shared Octave helpers.
-addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "octave", "support"));
+% The list of functions (functions.txt) and the shared Octave helpers; the
+% data and the built-in routes of the benchmarks.
+here = fileparts (mfilename ("fullpath"));
+addpath (fullfile (here, "..", "tests", "octave", "support"));
+addpath (fullfile (here, "octave"));
 
 % The .mex builds, linked as NAME_mex.mex into a folder of their own, so that
 % both builds can be called by name in one session.
@@ -43,59 +47,6 @@ for k = 1:numel (names)
   symlink (fullfile (toolbox, [names{k} ".mex"]), fullfile (mexdir, [names{k} "_mex.mex"]));
 endfor
 addpath (mexdir);
-
-% N distinct nonzero words, negative ones among them, in random order: an
-% odd multiplier keeps them distinct.
-function w = distinct_words (n, seed)
-  rand ("seed", seed);
-  w = int64 (randperm (n)) * int64 (2654435761) - int64 (2^55);
-endfunction
-
-% Keys: N distinct words; queries: N of them, the fraction hits of them keys
-% (drawn at random among the keys), the others words that are no key.
-function [keys, queries] = num_data (n, hits)
-  words = distinct_words (2 * n, n);
-  keys = words(1:n);
-  hit = rand (1, n) < hits;
-  queries = words(n + randi (n, 1, n));
-  queries(hit) = keys(randi (n, 1, nnz (hit)));
-endfunction
-
-% The same as 10-character texts.
-function [keys, queries] = text_data (n, hits)
-  rand ("seed", n);
-  ids = randperm (2 * n);
-  texts = @(v) cellstr (reshape (sprintf ("k%09d", v), 10, [])')';
-  hit = rand (1, n) < hits;
-  picks = ids(n + randi (n, 1, n));
-  picks(hit) = ids(randi (n, 1, nnz (hit)));
-  keys = texts (ids(1:n));
-  queries = texts (picks);
-endfunction
-
-% N values drawn from d distinct ones (all d of them when d = N), in random
-% order.
-function x = group_data (n, d)
-  pool = distinct_words (d, n + d);
-  if (d == n)
-    x = pool;
-  else
-    x = pool(randi (d, 1, n));
-  endif
-endfunction
-
-% The same five columns the way an Octave user gets them: unique with first
-% occurrences, reordered to first appearance, accumarray for the sizes and
-% a stable sort of the group numbers for the grouped positions.
-function [d, f, g, c, p] = group_builtin (x)
-  [u, i, j] = unique (x(:), "first");
-  [f, order] = sort (i);
-  rank(order) = 1:numel (order);
-  g = rank(j)(:);
-  d = u(order);
-  c = accumarray (g, 1);
-  [~, p] = sort (g);
-endfunction
 
 % One timed run of fn (varargin{:}) with nout outputs, under evalc.
 function [seconds, lines, out] = timed (fn, nout, varargin)
