@@ -20,6 +20,7 @@
 #include "coredrivers.h"
 #include "engines.h"
 #include "tablememory.h"
+#include "threads.h"
 
 namespace {
 
@@ -253,6 +254,32 @@ void Grouping(benchmark::State& state) {
 }
 
 BENCHMARK(Grouping)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The cost of a threaded region itself: start a team, run one phase of one
+// item a worker and one step alone, and join it; in microseconds a region.
+void TeamStartJoin(benchmark::State& state) {
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    std::vector<uint64_t> items(threads, 0);
+    uint64_t sum = 0;
+    auto work = [&](Team& team) {
+        team.forEach(items.size(), [&](size_t k) { items[k] = k + 1; });
+        team.alone([&] {
+            for (uint64_t& item : items) {
+                sum += item;
+                item = 0;
+            }
+        });
+    };
+    uint64_t rounds = 0;
+    for (auto _ : state) {
+        if (teamRun(threads, work) != threads) state.SkipWithError("a thread did not start");
+        ++rounds;
+    }
+    // Each round adds 1 + 2 + ... + threads.
+    if (sum != rounds * threads * (threads + 1) / 2) state.SkipWithError("wrong sum");
+}
+
+BENCHMARK(TeamStartJoin)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,27 +1,23 @@
-// The threads of one call: a team of std::threads started for one threaded
-// region of a core and joined before it returns, the caller's thread among
-// them. Nothing is kept from one call to the next, so no thread outlives the
-// call, the plug-in's unloading or the host's exit.
+// The threads of one call: each threaded region of a core runs on a team of
+// the call's threads, the caller's among them, and returns once every one is
+// done with it. The threads come from a pool kept for the session
+// (threads.cpp, the one file that names the system's threads), so that a
+// region costs microseconds to start; no thread runs anything of a call
+// outside its regions, and none is left once the plug-in is unloaded or the
+// host exits.
 //
 // A region's work runs on plain memory its caller took beforehand and cannot
 // fail: it makes no host call, takes no memory and raises nothing, so that
-// every host error of a call happens where no thread and no object with a
-// destructor is alive. The team itself (its threads, lock and wake-up) lives
-// only inside teamRun, in threads.cpp, the one place that names std::thread.
+// every host error of a call happens on the caller's thread between regions,
+// where no object with a destructor is alive and no lock is held.
 //
-// A build without std::thread (the mingw-w64 toolchain of win32 threads, the
-// macOS bundles built against a few C headers) defines QINDEX_NO_THREADS, or
-// gets it here from the C++ library, and every region runs on the caller's
+// A build that defines QINDEX_NO_THREADS runs every region on the caller's
 // thread alone; hostThreadCount() is then 1, so the cores take their
 // single-threaded paths.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#if !defined(QINDEX_NO_THREADS) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define QINDEX_NO_THREADS 1
-#endif
 
 #if !defined(QINDEX_NO_THREADS)
 #include <atomic>
