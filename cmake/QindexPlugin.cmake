@@ -82,10 +82,7 @@ function(qindex_add_macos_bundle name arch with_release)
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
-              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\""
-              # Built against a few C headers, without the C++ library's
-              # threads: one thread, as on a toolchain without std::thread.
-              -DQINDEX_NO_THREADS)
+              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")
     if(QINDEX_ENGINE STREQUAL "uthash")
         list(APPEND flags -DQINDEX_ENGINE_UTHASH)
     endif()

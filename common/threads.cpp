@@ -167,7 +167,7 @@ constexpr unsigned kLingerMs = 250;
 
 struct Slot {
     // Moved on by the caller to hand the worker a region.
-    std::atomic<uint64_t> go{0};
+    Atomic<uint64_t> go{0};
     // The go count the worker has seen when it starts (set before its start).
     uint64_t seenAtStart = 0;
     // Under the pool's lock: whether the worker runs.
@@ -184,13 +184,13 @@ struct Phases {
     OsCondition wake = QINDEX_OS_CONDITION_INIT;
     unsigned workers = 0;   // set before the region's workers start
     unsigned sleepers = 0;  // under lock
-    std::atomic<unsigned> arrived{0};
-    std::atomic<uint64_t> generation{0};
+    Atomic<unsigned> arrived{0};
+    Atomic<uint64_t> generation{0};
 };
 
 struct Pool {
     // Taken by the region that runs, for its whole time.
-    std::atomic<bool> busy{false};
+    Atomic<bool> busy{false};
 
     // The lock and the sleep of the idle workers, and of a caller waiting for
     // the end of a region.
@@ -211,14 +211,14 @@ struct Pool {
     TeamShared* shared = nullptr;
     unsigned workers = 0;
     // The workers still in the region.
-    std::atomic<unsigned> remaining{0};
+    Atomic<unsigned> remaining{0};
 
     // The wait between phases of the region that runs.
     Phases phases;
 
     // The test hook: the start that fails, counted from its setting.
-    std::atomic<unsigned> failStartAt{0};
-    std::atomic<unsigned> startsCounted{0};
+    Atomic<unsigned> failStartAt{0};
+    Atomic<unsigned> startsCounted{0};
 
     Slot slots[kMostThreads];
 
@@ -231,7 +231,7 @@ struct Pool {
 Pool pool;
 
 void finishRegion() {
-    if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (pool.remaining.fetch_sub(1, kAtomicAcqRel) != 1) return;
     osLock(&pool.lock);
     if (pool.callerWaits) osWakeOne(&pool.doneWake);
     osUnlock(&pool.lock);
@@ -260,13 +260,13 @@ void workerLoop(Slot* slot) {
     for (;;) {
         uint64_t go = seen;
         for (int look = 0; look < kLooks && go == seen; ++look) {
-            go = slot->go.load(std::memory_order_acquire);
+            go = slot->go.load(kAtomicAcquire);
             if (go == seen && look >= kLooksBeforeYield) osYield();
         }
         if (go == seen) {
             osLock(&pool.lock);
             for (;;) {
-                go = slot->go.load(std::memory_order_acquire);
+                go = slot->go.load(kAtomicAcquire);
                 if (go != seen) break;
                 if (pool.quit) {
 #if defined(_WIN32)
@@ -280,7 +280,7 @@ void workerLoop(Slot* slot) {
 #if defined(_WIN32)
                 const bool woken = osWaitFor(&pool.goWake, &pool.lock, kLingerMs);
                 --pool.sleepers;
-                if (!woken && slot->go.load(std::memory_order_acquire) == seen) leave(slot);
+                if (!woken && slot->go.load(kAtomicAcquire) == seen) leave(slot);
 #else
                 osWait(&pool.goWake, &pool.lock);
                 --pool.sleepers;
@@ -309,7 +309,7 @@ bool startWorker(unsigned k) {
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&workerMain),
                             &module))
         return false;
-    slot->seenAtStart = slot->go.load(std::memory_order_relaxed);
+    slot->seenAtStart = slot->go.load(kAtomicRelaxed);
     HANDLE thread = CreateThread(nullptr, 0, &workerMain, slot, 0, nullptr);
     if (!thread) {
         FreeLibrary(module);
@@ -328,7 +328,7 @@ void* workerMain(void* slot) {
 
 bool startWorker(unsigned k) {
     Slot* slot = &pool.slots[k];
-    slot->seenAtStart = slot->go.load(std::memory_order_relaxed);
+    slot->seenAtStart = slot->go.load(kAtomicRelaxed);
     if (pthread_create(&slot->thread, nullptr, &workerMain, slot) != 0) return false;
     slot->alive = true;
     return true;
@@ -369,9 +369,9 @@ unsigned hostThreadCount() {
 
 void teamFailThreadStart(unsigned nth) {
     // The pool's workers are ended, so that the next region starts its own.
-    if (!pool.busy.exchange(true, std::memory_order_acquire)) {
+    if (!pool.busy.exchange(true, kAtomicAcquire)) {
         pool.endWorkers();
-        pool.busy.store(false, std::memory_order_release);
+        pool.busy.store(false, kAtomicRelease);
     }
     pool.startsCounted.store(0);
     pool.failStartAt.store(nth);
@@ -380,23 +380,23 @@ void teamFailThreadStart(unsigned nth) {
 void teamWait(TeamShared* shared) {
     auto* phases = static_cast<Phases*>(shared->sync);
     if (!phases) return;
-    const uint64_t generation = phases->generation.load(std::memory_order_acquire);
-    if (phases->arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == phases->workers) {
-        phases->arrived.store(0, std::memory_order_relaxed);
+    const uint64_t generation = phases->generation.load(kAtomicAcquire);
+    if (phases->arrived.fetch_add(1, kAtomicAcqRel) + 1 == phases->workers) {
+        phases->arrived.store(0, kAtomicRelaxed);
         osLock(&phases->lock);
-        phases->generation.store(generation + 1, std::memory_order_release);
+        phases->generation.store(generation + 1, kAtomicRelease);
         const bool sleepers = phases->sleepers != 0;
         osUnlock(&phases->lock);
         if (sleepers) osWakeAll(&phases->wake);
         return;
     }
     for (int look = 0; look < kLooks; ++look) {
-        if (phases->generation.load(std::memory_order_acquire) != generation) return;
+        if (phases->generation.load(kAtomicAcquire) != generation) return;
         if (look >= kLooksBeforeYield) osYield();
     }
     osLock(&phases->lock);
     ++phases->sleepers;
-    while (phases->generation.load(std::memory_order_acquire) == generation) osWait(&phases->wake, &phases->lock);
+    while (phases->generation.load(kAtomicAcquire) == generation) osWait(&phases->wake, &phases->lock);
     --phases->sleepers;
     osUnlock(&phases->lock);
 }
@@ -406,7 +406,7 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
     TeamShared shared{};
     // One thread, or the pool taken by another region: the caller alone,
     // whose waits between phases have nothing to wait for.
-    if (threads <= 1 || pool.busy.exchange(true, std::memory_order_acquire)) {
+    if (threads <= 1 || pool.busy.exchange(true, kAtomicAcquire)) {
         Team team(&shared, 0, 1);
         work(context, team);
         return 1;
@@ -426,9 +426,9 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
     pool.shared = &shared;
     pool.workers = count;
     pool.phases.workers = count;
-    pool.phases.arrived.store(0, std::memory_order_relaxed);
-    pool.remaining.store(count - 1, std::memory_order_relaxed);
-    for (unsigned k = 1; k < count; ++k) pool.slots[k].go.fetch_add(1, std::memory_order_release);
+    pool.phases.arrived.store(0, kAtomicRelaxed);
+    pool.remaining.store(count - 1, kAtomicRelaxed);
+    for (unsigned k = 1; k < count; ++k) pool.slots[k].go.fetch_add(1, kAtomicRelease);
     const bool sleepers = pool.sleepers != 0;
     osUnlock(&pool.lock);
     if (sleepers) osWakeAll(&pool.goWake);
@@ -438,17 +438,17 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
 
     bool done = false;
     for (int look = 0; look < kLooks && !done; ++look) {
-        done = pool.remaining.load(std::memory_order_acquire) == 0;
+        done = pool.remaining.load(kAtomicAcquire) == 0;
         if (!done && look >= kLooksBeforeYield) osYield();
     }
     if (!done) {
         osLock(&pool.lock);
         pool.callerWaits = true;
-        while (pool.remaining.load(std::memory_order_acquire) != 0) osWait(&pool.doneWake, &pool.lock);
+        while (pool.remaining.load(kAtomicAcquire) != 0) osWait(&pool.doneWake, &pool.lock);
         pool.callerWaits = false;
         osUnlock(&pool.lock);
     }
-    pool.busy.store(false, std::memory_order_release);
+    pool.busy.store(false, kAtomicRelease);
     return count;
 }
 
