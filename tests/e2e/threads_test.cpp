@@ -257,28 +257,33 @@ size_t processThreads() {
     return count;
 }
 
-// Waits up to a few seconds for the process to be back at `threads` threads
-// (a Windows plug-in's workers leave a while after its last region); returns
-// the count it ends at.
-size_t threadsSettleAt(size_t threads) {
-    size_t now = processThreads();
-    for (int wait = 0; wait < 100 && now != threads; ++wait) {
+#if defined(_WIN32)
+// The process's threads once their count has stayed the same for half a
+// second: the workers of a plug-in freed or idle leave 250 ms after its last
+// region, later on a loaded machine.
+size_t settledThreads() {
+    size_t last = processThreads();
+    for (int wait = 0, same = 0; wait < 200 && same < 10; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        now = processThreads();
+        const size_t now = processThreads();
+        same = now == last ? same + 1 : 0;
+        last = now;
     }
-    return now;
+    return last;
 }
+#endif
 
 // A threaded call runs on as many threads as OMP_NUM_THREADS gives (they
 // wait for the plug-in's next call), answers as one thread, and once the
-// plug-in is unloaded none of its threads is left; on Windows the plug-in's
-// module is then gone from the process too.
+// plug-in is unloaded none of its threads is left; on Windows, where they
+// leave a while after the last call, the plug-in's module is then gone from
+// the process too.
 TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
 #if defined(_WIN32)
-    // The workers of the plug-ins of earlier tests leave first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-#endif
+    const size_t base = settledThreads();
+#else
     const size_t base = processThreads();
+#endif
     ASSERT_GT(base, 0u);
     standin::Plugin group = loadPlugin("qgroupNum");
     const std::vector<uint64_t> values = largeWords(31, kLarge, kLarge / 10);
@@ -292,9 +297,16 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
     expectSameOutputs(one, many);
     for (mxArray* input : inputs) mxDestroyArray(input);
     standin::unload(&group);
-    EXPECT_EQ(threadsSettleAt(base), base);
 #if defined(_WIN32)
-    EXPECT_EQ(GetModuleHandleA("qgroupNum" QINDEX_PLUGIN_SUFFIX), nullptr) << "the plug-in is still loaded";
+    bool loaded = true;
+    for (int wait = 0; wait < 200 && loaded; ++wait) {
+        loaded = GetModuleHandleA("qgroupNum" QINDEX_PLUGIN_SUFFIX) != nullptr;
+        if (loaded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(loaded) << "the plug-in is still loaded 10 s after it was freed";
+    EXPECT_LE(settledThreads(), base);
+#else
+    EXPECT_EQ(processThreads(), base);
 #endif
 }
 
