@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "coredrivers.h"
 #include "engines.h"
 #include "tablememory.h"
+#include "threads.h"
 
 namespace {
 
@@ -253,6 +256,50 @@ void Grouping(benchmark::State& state) {
 }
 
 BENCHMARK(Grouping)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The cost of a threaded region itself: start a team, run one phase of one
+// item a worker and one step alone, and join it; in microseconds a region.
+// Back to back (the regions of one call, or calls in a loop), and after the
+// team's threads have gone to sleep (idle: 20 ms between regions, untimed).
+void TeamStartJoin(benchmark::State& state) {
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    const bool idle = state.range(1) != 0;
+    std::vector<uint64_t> items(threads, 0);
+    uint64_t sum = 0;
+    auto work = [&](Team& team) {
+        team.forEach(items.size(), [&](size_t k) { items[k] = k + 1; });
+        team.alone([&] {
+            for (uint64_t& item : items) {
+                sum += item;
+                item = 0;
+            }
+        });
+    };
+    uint64_t rounds = 0;
+    for (auto _ : state) {
+        if (idle) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            state.ResumeTiming();
+        }
+        if (teamRun(threads, work) != threads) state.SkipWithError("a thread did not start");
+        ++rounds;
+    }
+    // Each round adds 1 + 2 + ... + threads.
+    if (sum != rounds * threads * (threads + 1) / 2) state.SkipWithError("wrong sum");
+}
+
+BENCHMARK(TeamStartJoin)
+    ->ArgsProduct({{2, 4, 8, 15}, {0}})
+    ->ArgNames({"threads", "idle"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(TeamStartJoin)
+    ->ArgsProduct({{2, 4, 8, 15}, {1}})
+    ->ArgNames({"threads", "idle"})
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

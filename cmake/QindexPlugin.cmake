@@ -82,10 +82,7 @@ function(qindex_add_macos_bundle name arch with_release)
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
-              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\""
-              # Built against a few C headers, without the C++ library's
-              # threads: one thread, as on a toolchain without std::thread.
-              -DQINDEX_NO_THREADS)
+              -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")
     if(QINDEX_ENGINE STREQUAL "uthash")
         list(APPEND flags -DQINDEX_ENGINE_UTHASH)
     endif()
@@ -164,11 +161,8 @@ function(qindex_add_plugin name)
         target_compile_definitions(${mexa64} PRIVATE QINDEX_PLAIN_${operation})
     endforeach()
     # The host promises nothing to C++ runtime features, so the plug-in uses
-    # none and carries the little of the runtime it needs; only the team of
-    # threads catches, inside its own file, a thread that cannot start.
+    # none and carries the little of the runtime it needs.
     target_compile_options(${mexa64} PRIVATE -fno-exceptions -fno-rtti)
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/common/threads.cpp TARGET_DIRECTORY ${mexa64}
-                                PROPERTIES COMPILE_OPTIONS -fexceptions)
     target_link_libraries(${mexa64} PRIVATE mx mex)
     target_link_options(${mexa64} PRIVATE
         -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mexa64.map)

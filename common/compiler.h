@@ -47,3 +47,21 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define QINDEX_HAVE_SSE2 1
 #endif
+
+// Atomic operations on plain words, with the memory orders of C++11: the
+// builtins of g++ and clang, which work where the C++ library has no
+// <atomic> (the macOS bundles). Other compilers take std::atomic
+// (threads.h).
+#if defined(__GNUC__) || defined(__clang__)
+#define QINDEX_HAVE_ATOMIC_BUILTINS 1
+#define QINDEX_ATOMIC_RELAXED __ATOMIC_RELAXED
+#define QINDEX_ATOMIC_ACQUIRE __ATOMIC_ACQUIRE
+#define QINDEX_ATOMIC_RELEASE __ATOMIC_RELEASE
+#define QINDEX_ATOMIC_ACQ_REL __ATOMIC_ACQ_REL
+#define QINDEX_ATOMIC_SEQ_CST __ATOMIC_SEQ_CST
+#define QINDEX_ATOMIC_LOAD(address, order) __atomic_load_n((address), (order))
+#define QINDEX_ATOMIC_STORE(address, value, order) __atomic_store_n((address), (value), (order))
+#define QINDEX_ATOMIC_FETCH_ADD(address, value, order) __atomic_fetch_add((address), (value), (order))
+#define QINDEX_ATOMIC_FETCH_SUB(address, value, order) __atomic_fetch_sub((address), (value), (order))
+#define QINDEX_ATOMIC_EXCHANGE(address, value, order) __atomic_exchange_n((address), (value), (order))
+#endif

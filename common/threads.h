@@ -1,17 +1,17 @@
-// The threads of one call: a team of std::threads started for one threaded
-// region of a core and joined before it returns, the caller's thread among
-// them. Nothing is kept from one call to the next, so no thread outlives the
-// call, the plug-in's unloading or the host's exit.
+// The threads of one call: each threaded region of a core runs on a team of
+// the call's threads, the caller's among them, and returns once every one is
+// done with it. The threads come from a pool kept for the session
+// (threads.cpp, the one file that names the system's threads), so that a
+// region costs microseconds to start; no thread runs anything of a call
+// outside its regions, and none is left once the plug-in is unloaded or the
+// host exits.
 //
 // A region's work runs on plain memory its caller took beforehand and cannot
 // fail: it makes no host call, takes no memory and raises nothing, so that
-// every host error of a call happens where no thread and no object with a
-// destructor is alive. The team itself (its threads, lock and wake-up) lives
-// only inside teamRun, in threads.cpp, the one place that names std::thread.
+// every host error of a call happens on the caller's thread between regions,
+// where no object with a destructor is alive and no lock is held.
 //
-// A build without std::thread (the mingw-w64 toolchain of win32 threads, the
-// macOS bundles built against a few C headers) defines QINDEX_NO_THREADS, or
-// gets it here from the C++ library, and every region runs on the caller's
+// A build that defines QINDEX_NO_THREADS runs every region on the caller's
 // thread alone; hostThreadCount() is then 1, so the cores take their
 // single-threaded paths.
 #pragma once
@@ -19,12 +19,50 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(QINDEX_NO_THREADS) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define QINDEX_NO_THREADS 1
+#include "compiler.h"
+
+#if !defined(QINDEX_HAVE_ATOMIC_BUILTINS)
+#include <atomic>
 #endif
 
-#if !defined(QINDEX_NO_THREADS)
-#include <atomic>
+// A word shared between threads, with the members of std::atomic the
+// threads use (load, store, fetch_add, fetch_sub, exchange) and their memory
+// orders: the compiler's builtins where it has them (a build against a few C
+// headers has no <atomic>), else std::atomic itself.
+#if defined(QINDEX_HAVE_ATOMIC_BUILTINS)
+using AtomicOrder = int;
+constexpr AtomicOrder kAtomicRelaxed = QINDEX_ATOMIC_RELAXED;
+constexpr AtomicOrder kAtomicAcquire = QINDEX_ATOMIC_ACQUIRE;
+constexpr AtomicOrder kAtomicRelease = QINDEX_ATOMIC_RELEASE;
+constexpr AtomicOrder kAtomicAcqRel = QINDEX_ATOMIC_ACQ_REL;
+constexpr AtomicOrder kAtomicSeqCst = QINDEX_ATOMIC_SEQ_CST;
+
+template <class T>
+class Atomic {
+public:
+    constexpr Atomic() : value_() {}
+    constexpr explicit Atomic(T value) : value_(value) {}
+    Atomic(const Atomic&) = delete;
+    Atomic& operator=(const Atomic&) = delete;
+
+    T load(AtomicOrder order = kAtomicSeqCst) const { return QINDEX_ATOMIC_LOAD(&value_, order); }
+    void store(T value, AtomicOrder order = kAtomicSeqCst) { QINDEX_ATOMIC_STORE(&value_, value, order); }
+    T fetch_add(T value, AtomicOrder order = kAtomicSeqCst) { return QINDEX_ATOMIC_FETCH_ADD(&value_, value, order); }
+    T fetch_sub(T value, AtomicOrder order = kAtomicSeqCst) { return QINDEX_ATOMIC_FETCH_SUB(&value_, value, order); }
+    T exchange(T value, AtomicOrder order = kAtomicSeqCst) { return QINDEX_ATOMIC_EXCHANGE(&value_, value, order); }
+
+private:
+    T value_;
+};
+#else
+using AtomicOrder = std::memory_order;
+constexpr AtomicOrder kAtomicRelaxed = std::memory_order_relaxed;
+constexpr AtomicOrder kAtomicAcquire = std::memory_order_acquire;
+constexpr AtomicOrder kAtomicRelease = std::memory_order_release;
+constexpr AtomicOrder kAtomicAcqRel = std::memory_order_acq_rel;
+constexpr AtomicOrder kAtomicSeqCst = std::memory_order_seq_cst;
+template <class T>
+using Atomic = std::atomic<T>;
 #endif
 
 // The most threads one call starts, the caller's included.
@@ -46,11 +84,7 @@ void teamFailThreadStart(unsigned nth);
 // What the threads of one region share: a claim counter per phase and the
 // wait between phases (in threads.cpp).
 struct TeamShared {
-#if defined(QINDEX_NO_THREADS)
-    size_t next[kTeamPhases];
-#else
-    std::atomic<size_t> next[kTeamPhases];
-#endif
+    Atomic<size_t> next[kTeamPhases];
     void* sync;
 };
 
@@ -78,7 +112,7 @@ public:
         const unsigned phase = phase_;
         phase_ = (phase_ + 1) % kTeamPhases;
         for (;;) {
-            const size_t k = shared_->next[phase].fetch_add(1, std::memory_order_relaxed);
+            const size_t k = shared_->next[phase].fetch_add(1, kAtomicRelaxed);
             if (k >= count) break;
             each(k);
         }
@@ -86,7 +120,7 @@ public:
         // The counter half a round ahead was last used phases ago and is next
         // used phases from now, with waits between: worker 0 clears it.
         if (worker_ == 0)
-            shared_->next[(phase + kTeamPhases / 2) % kTeamPhases].store(0, std::memory_order_relaxed);
+            shared_->next[(phase + kTeamPhases / 2) % kTeamPhases].store(0, kAtomicRelaxed);
 #endif
     }
 

@@ -189,6 +189,10 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
 
 // ---- The threaded path, for large inputs (see wordparts.h) ---------------
 
+// The fewest values the gateway groups on threads: below, the one-thread
+// path was as fast in the benchmark (docs/BENCHMARKS.md).
+constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
+
 // The whole grouping on a team of `threads` threads, with the same five
 // columns as groupingRun. The key table is the partitioned one of
 // wordparts.h: each partition enters its records, then each chunk walks its

@@ -95,8 +95,8 @@ void qgroupNumGateway(Host& host) {
         blocks[k] = k == 2 || k == 4 ? host.uint64ColumnToFill(k, rows[k]) : host.uint64Column(k, rows[k]);
     const GroupingOutputs out{blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]};
 
-    // Threads only for inputs large enough to pay for them (see wordparts.h).
-    const size_t least = wordparts::kThreadedWords;
+    // Threads only for inputs large enough to pay for them.
+    const size_t least = kGroupingThreadedValues;
     const unsigned threads = n >= least ? host.threads() : 1;
     GroupingPass pass = GroupingPass::Done;
     if (wordparts::takesThreads(n, threads, least)) {

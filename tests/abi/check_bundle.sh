@@ -7,7 +7,8 @@
 #   check_bundle.sh BUNDLE EXPECTED
 #
 # EXPECTED holds lines "filetype T", "dylib PATH", "export SYMBOL" and
-# "import SYMBOL (from LIB)" for the host's libmx and libmex, and, for a
+# "import SYMBOL (from LIB)" for the host's libmx and libmex and for the
+# POSIX thread operations of libSystem (the pool of threads), and, for a
 # bundle that exports the release query, "writes WORD" for the two words it
 # stores (read from the bundle's own machine code, x86-64 or arm64). The
 # lines that tell the architectures apart come from the bundle's name: a
@@ -132,6 +133,7 @@ actual=$(
     llvm-objdump --macho --dylibs-used "$bundle" | sed -n 's/^\t\(.*\) (compatibility.*/dylib \1/p'
     llvm-nm -m "$bundle" | awk '
         /\(undefined\) external/ && /\(from libm(x|ex)\)/ { print "import " $3 " " $4 " " $5 }
+        /\(undefined\) external _pthread_/ && /\(from libSystem\)/ { print "import " $3 " " $4 " " $5 }
         / external / && !/\(undefined\)/ && !/non-external/ { print "export " $NF }'
     # The words the release query stores. On x86-64 each is a store of an
     # immediate; on arm64 each is built in a register (mov, then movk for

@@ -7,7 +7,8 @@
 #   check_mexw64.sh OBJDUMP PLUGIN EXPECTED
 #
 # EXPECTED holds lines "format F", "dll LIB", "export SYMBOL",
-# "import SYMBOL (from LIB)" and "writes WORD to (%REG)" for the two words the
+# "import SYMBOL (from LIB)" (the host operations, and the kernel's thread
+# start and end that the pool of threads uses) and "writes WORD to (%REG)" for the two words the
 # release query stores through its arguments, the first passed in rcx, the
 # second in rdx (as the disassembly shows them). The system's own DLLs (the
 # kernel's and the C runtime's) may be imported besides; any other, a DLL of
@@ -49,7 +50,8 @@ actual=$(
     awk '$1 == "Magic" { print "format " $3 }' <<<"$headers" | tr -d '()'
     awk '/DLL Name:/ { dll = $3; next }
          /^$/ { dll = "" }
-         dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 && (dll ~ /^libm(x|ex)\.dll$/) {
+         dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 &&
+             (dll ~ /^libm(x|ex)\.dll$/ || (dll == "KERNEL32.dll" && $3 ~ /^(CreateThread|FreeLibraryAndExitThread)$/)) {
              print "import " $3 " (from " dll ")" }' <<<"$headers"
     awk '/DLL Name:/ { print $3 }' <<<"$headers" |
         grep -v -i -E '^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$' | sed 's/^/dll /' || true

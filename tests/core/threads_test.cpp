@@ -6,6 +6,7 @@
 // takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -663,6 +664,35 @@ TEST(Team, EveryItemOfEveryPhaseRunsOnceInPhaseOrder) {
         EXPECT_EQ(aloneRuns, kPhases);
         EXPECT_EQ(aloneWorker, 0u);
     }
+}
+
+// Regions of two callers at once (two host threads, or a region inside
+// another): one takes the pool, the other runs on its caller alone, and each
+// does every item of every phase exactly once.
+TEST(Team, RegionsOfTwoCallersAtOnceEachRunWhole) {
+    constexpr size_t kItems = 300;
+    constexpr int kRegions = 200;
+    auto caller = [](std::vector<int>* done, unsigned* most) {
+        for (int region = 0; region < kRegions; ++region) {
+            auto work = [&](Team& team) {
+                team.forEach(kItems, [&](size_t k) { ++(*done)[k]; });
+                team.alone([] {});
+                team.forEach(kItems, [&](size_t k) { ++(*done)[k]; });
+            };
+            const unsigned ran = teamRun(6, work);
+            if (ran > *most) *most = ran;
+        }
+    };
+    std::vector<int> first(kItems, 0), second(kItems, 0);
+    unsigned firstMost = 0, secondMost = 0;
+    std::thread other(caller, &second, &secondMost);
+    caller(&first, &firstMost);
+    other.join();
+    for (size_t k = 0; k < kItems; ++k) {
+        ASSERT_EQ(first[k], 2 * kRegions) << "item " << k;
+        ASSERT_EQ(second[k], 2 * kRegions) << "item " << k;
+    }
+    EXPECT_EQ(std::max(firstMost, secondMost), 6u);
 }
 
 TEST(Team, RunsWithTheThreadsThatStarted) {

@@ -1,14 +1,25 @@
-// The .mexa64 plug-ins on inputs large enough for their threaded paths,
-// through the stand-in host: with OMP_NUM_THREADS at 1 (the one-thread
-// path) and at several threads, the same outputs, classes, shapes and console
-// bytes; and every allocation of a threaded call failing in turn ends the
-// call cleanly, with nothing left running or allocated.
+// The plug-ins on inputs large enough for their threaded paths, through the
+// stand-in host (the .mexa64, or the .mexw64 under wine): with
+// OMP_NUM_THREADS at 1 (the one-thread path) and at several threads, the same
+// outputs, classes, shapes and console bytes; every allocation of a threaded
+// call failing in turn ends the call cleanly, with nothing left running or
+// allocated; and the threads of a call are really there while the plug-in is
+// loaded, and gone once it is unloaded.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <dirent.h>
+#endif
 
 #include "hostcall.h"
 #include "standin.h"
@@ -25,14 +36,22 @@ public:
         const char* was = std::getenv("OMP_NUM_THREADS");
         had_ = was != nullptr;
         if (had_) saved_ = was;
-        setenv("OMP_NUM_THREADS", threads, 1);
+        set(threads);
     }
-    ~ThreadSetting() {
-        if (had_) setenv("OMP_NUM_THREADS", saved_.c_str(), 1);
-        else unsetenv("OMP_NUM_THREADS");
-    }
+    ~ThreadSetting() { set(had_ ? saved_.c_str() : nullptr); }
 
 private:
+    // The variable at a value, or unset (nullptr), in the environment the
+    // plug-ins read (on Windows the C runtime's, which they share).
+    static void set(const char* value) {
+#if defined(_WIN32)
+        _putenv(("OMP_NUM_THREADS=" + std::string(value ? value : "")).c_str());
+#else
+        if (value) setenv("OMP_NUM_THREADS", value, 1);
+        else unsetenv("OMP_NUM_THREADS");
+#endif
+    }
+
     bool had_ = false;
     std::string saved_;
 };
@@ -215,6 +234,80 @@ TEST_F(ThreadedPlugins, EveryFailedAllocationOfAThreadedCallEndsCleanly) {
     standin::failAllocation(0);
     for (mxArray* input : inputs) mxDestroyArray(input);
     for (mxArray* input : groupInputs) mxDestroyArray(input);
+}
+
+// The threads of this process now.
+size_t processThreads() {
+    size_t count = 0;
+#if defined(_WIN32)
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+#else
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* task = readdir(tasks))
+            if (task->d_name[0] != '.') ++count;
+        closedir(tasks);
+    }
+#endif
+    return count;
+}
+
+#if defined(_WIN32)
+// The process's threads once their count has stayed the same for half a
+// second: the workers of a plug-in freed or idle leave 250 ms after its last
+// region, later on a loaded machine.
+size_t settledThreads() {
+    size_t last = processThreads();
+    for (int wait = 0, same = 0; wait < 200 && same < 10; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const size_t now = processThreads();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+#endif
+
+// A threaded call runs on as many threads as OMP_NUM_THREADS gives (they
+// wait for the plug-in's next call), answers as one thread, and once the
+// plug-in is unloaded none of its threads is left; on Windows, where they
+// leave a while after the last call, the plug-in's module is then gone from
+// the process too.
+TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
+#if defined(_WIN32)
+    const size_t base = settledThreads();
+#else
+    const size_t base = processThreads();
+#endif
+    ASSERT_GT(base, 0u);
+    standin::Plugin group = loadPlugin("qgroupNum");
+    const std::vector<uint64_t> values = largeWords(31, kLarge, kLarge / 10);
+    std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, values), makeDouble(static_cast<double>(kLarge))};
+    const std::vector<const mxArray*> in(inputs.begin(), inputs.end());
+    const Outputs one = callWith("1", group, 5, in);
+    ASSERT_TRUE(one.ok) << one.errorId;
+    EXPECT_EQ(processThreads(), base);
+    const Outputs many = callWith("6", group, 5, in);
+    EXPECT_GE(processThreads(), base + 5);
+    expectSameOutputs(one, many);
+    for (mxArray* input : inputs) mxDestroyArray(input);
+    standin::unload(&group);
+#if defined(_WIN32)
+    bool loaded = true;
+    for (int wait = 0; wait < 200 && loaded; ++wait) {
+        loaded = GetModuleHandleA("qgroupNum" QINDEX_PLUGIN_SUFFIX) != nullptr;
+        if (loaded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(loaded) << "the plug-in is still loaded 10 s after it was freed";
+    EXPECT_LE(settledThreads(), base);
+#else
+    EXPECT_EQ(processThreads(), base);
+#endif
 }
 
 }  // namespace

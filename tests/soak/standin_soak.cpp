@@ -220,6 +220,17 @@ uint64_t sweepFaults(const standin::Plugin& plugin, int nlhs, std::vector<mxArra
     return allocations;
 }
 
+// OMP_NUM_THREADS at a value, or unset (nullptr), in the environment the
+// plug-ins read (on Windows the C runtime's, which they share).
+void setThreads(const char* value) {
+#if defined(_WIN32)
+    _putenv((std::string("OMP_NUM_THREADS=") + (value ? value : "")).c_str());
+#else
+    if (value) setenv("OMP_NUM_THREADS", value, 1);
+    else unsetenv("OMP_NUM_THREADS");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,11 +290,10 @@ int main(int argc, char** argv) {
                         "qgroupNum:capacityTooSmall");
         }
     }
-#if !defined(_WIN32)
     // Calls large enough for the threaded paths, on four threads, every
-    // allocation failing in turn: no thread may outlive a failed call. (The
-    // Windows build runs every call on one thread.)
-    setenv("OMP_NUM_THREADS", "4", 1);
+    // allocation failing in turn: a failed call leaves its threads waiting
+    // for the next, and nothing else.
+    setThreads("4");
     const size_t large = size_t{1} << 17;
     sweepFaults(num, 1, {makeWords(mxINT64_CLASS, randomWords(random, large)),
                          makeWords(mxINT64_CLASS, randomWords(random, large))}, "");
@@ -299,8 +309,7 @@ int main(int argc, char** argv) {
         largeQueries.items.push_back("k" + std::to_string(random() % 100000));
     }
     sweepFaults(textRef, 1, {makeCell(largeKeys), makeCell(largeQueries)}, "");
-    unsetenv("OMP_NUM_THREADS");
-#endif
+    setThreads(nullptr);
     for (standin::Plugin* plugin : {&textRef, &text, &num, &group}) standin::unload(plugin);
     check(standin::liveArrays() == 0 && standin::liveBlocks() == 0, "arrays or blocks left at the end");
     std::printf("standin soak: %llu calls, %llu fault points, %d failures\n",

@@ -10,6 +10,7 @@ void free(void* block);
 void exit(int status) __attribute__((noreturn));
 void abort(void) __attribute__((noreturn));
 double strtod(const char* text, char** end);
+char* getenv(const char* name);
 #ifdef __cplusplus
 }
 #endif
