@@ -92,6 +92,59 @@ void readTexts(const TextAt& textAt, TextView* views, size_t count, unsigned thr
     for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
 }
 
+// Runs work(team) on a team of `threads` threads once the texts of elements
+// [0, count) are in views, starting as few teams as it can, since starting
+// one costs about as much as reading many texts: where the reader allows
+// threads, the team that runs the work reads the texts first, a chunk at a
+// time; only when some element was left to the caller's thread does the
+// team stop before the work, the caller read those elements and a second
+// team run the work. Any other reader is called in order on the caller's
+// thread first. memory as for textAnswerQueriesThreaded.
+template <class TextAt, class Memory, class Work>
+void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads, Memory& memory,
+                    Work& work) {
+    using Reader = TextAt;
+    if constexpr (ReadsInPlace<Reader>::value) {
+        constexpr size_t kChunk = size_t{1} << 12;
+        const size_t chunks = (count + kChunk - 1) / kChunk;
+        // Whether each chunk left any element to the caller's thread.
+        auto* left = static_cast<unsigned char*>(memory.take(chunks + 1));
+        bool anyLeft = false;
+        auto region = [&](Team& team) {
+            team.forEach(chunks, [&](size_t c) {
+                const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
+                unsigned char leftHere = 0;
+                for (size_t i = c * kChunk; i < end; ++i) {
+                    views[i] = textAt.readInPlace(i);
+                    leftHere |= views[i].data == Reader::deferred() ? 1 : 0;
+                }
+                left[c] = leftHere;
+            });
+            team.alone([&] {
+                for (size_t c = 0; c < chunks; ++c) anyLeft = anyLeft || left[c] != 0;
+            });
+            if (!anyLeft) work(team);
+        };
+        teamRun(threads, region);
+        memory.give(left);
+        if (!anyLeft) return;
+        for (size_t i = 0; i < count; ++i)
+            if (views[i].data == Reader::deferred()) views[i] = textAt(i);
+        teamRun(threads, work);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
+    teamRun(threads, work);
+}
+
+// Whether a console prints nothing (a quiet call's): its lines need no
+// formatting. Asked with a null pointer of the console's type.
+template <class Console>
+constexpr auto printsNothing(const Console*) -> decltype(bool(Console::kPrintsNothing)) {
+    return Console::kPrintsNothing;
+}
+constexpr bool printsNothing(const void*) { return false; }
+
 // Where threads start to pay for the query pass: a text query costs its
 // read, its hash and a compare, so fewer than for words.
 constexpr size_t kThreadedTexts = size_t{1} << 16;
@@ -99,12 +152,14 @@ constexpr size_t kThreadedTexts = size_t{1} << 16;
 constexpr size_t kTextChunk = size_t{1} << 13;
 
 // The query pass on a team of `threads` threads, with the answers and the
-// not-found lines of textAnswerQueries. The texts are read first, in order,
-// on the caller's thread (reading a host's cell is a host operation), into
-// a block of views; then the threads answer a chunk of queries at a time
-// from the table (only read) and count the bytes of each chunk's not-found
-// lines; with any, the threads write each chunk's lines into its own part
-// of one block, and console.write prints them all at once, in query order.
+// not-found lines of textAnswerQueries. The texts are read first into a
+// block of views (by the same team where the reader allows threads, else in
+// order on the caller's thread: see teamRunOnTexts); then the threads answer
+// a chunk of queries at a time from the table (only read) and count the
+// bytes of each chunk's not-found lines; with any, the threads write each
+// chunk's lines into its own part of one block, and console.write prints
+// them all at once, in query order. A console that prints nothing gets no
+// lines.
 // memory.take(bytes) gives plain call-scoped memory (called only where no
 // thread runs), memory.give(block) hands it back.
 template <class Table, class TextAt, class Memory, class Console>
@@ -114,7 +169,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     const size_t chunks = (queryCount + kTextChunk - 1) / kTextChunk;
     auto* views = static_cast<TextView*>(memory.take(queryCount * sizeof(TextView)));
     auto* lineStart = static_cast<size_t*>(memory.take((chunks + 1) * sizeof(size_t)));
-    readTexts(textAt, views, queryCount, threads);
+    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
 
     const LineFormat line = lineFormatOf(kKeyNotFoundLine);
     size_t total = 0;
@@ -131,7 +186,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                                   answers[from + k] = static_cast<double>(keyTableOrdinal(found));
                               } else {
                                   answers[from + k] = missing;
-                                  bytes += line.prefixLength + text.length + line.suffixLength;
+                                  if constexpr (kLines) bytes += line.prefixLength + text.length + line.suffixLength;
                               }
                               return true;
                           });
@@ -146,7 +201,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
             lineStart[chunks] = total;
         });
     };
-    teamRun(threads, answer);
+    teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
     if (total != 0) {
         char* lines = static_cast<char*>(memory.take(total));
         // A query with a text is a miss exactly when its answer is NaN: an

@@ -58,9 +58,12 @@ inline bool sameText(TextView a, TextView b) {
 // texts (data null for an element without text), read by the caller: the
 // same ordinals, entries and duplicate lines as textIndexKeys. memory and
 // console as for numIndexKeysThreaded.
-template <class Entry, class Memory, class Console>
+// runFirst(work) runs the first of its teams, which may read the views
+// first (see teamRunOnTexts); the plain form starts it with teamRun.
+template <class Entry, class Memory, class Console, class RunFirst>
 TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
-                                       unsigned threads, Memory& memory, Console&& console) {
+                                       unsigned threads, Memory& memory, Console&& console,
+                                       RunFirst&& runFirst) {
     using namespace wordparts;
     const Layout layout = layoutFor(keyCount, threads);
     const BlockCounts counts = blockCounts(layout);
@@ -182,7 +185,7 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
         team.forEach(layout.chunks, assign);
         team.forEach(layout.parts, finish);
     };
-    teamRun(threads, enterAll);
+    runFirst(enterAll);
     if (lineTotal != 0) {
         lines = static_cast<char*>(memory.take(lineTotal));
         auto numberAll = [&](Team& team) {
@@ -199,6 +202,13 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
     memory.give(small);
     return TextTable<Entry>{entries, blocks.slotWords, blocks.partitions, layout.shift, ordinalMask,
                             accepted, table};
+}
+
+template <class Entry, class Memory, class Console>
+TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
+                                       unsigned threads, Memory& memory, Console&& console) {
+    return textIndexKeysThreaded(entries, views, keyCount, threads, memory, console,
+                                 [threads](auto& work) { teamRun(threads, work); });
 }
 
 // Finding in the threaded build's table, as keyTableFind in the one-thread
