@@ -550,6 +550,30 @@ TEST(ThreadedTextDifferential, MatchesOneThreadOverManyChunks) {
     }
 }
 
+// Not-found lines longer than a chunk's room (texts of more than kLineText
+// bytes on average) in some chunks and not others: the long chunks' lines
+// are written again in a block of their own and every line still comes in
+// query order; a chunk whose lines fill its room exactly keeps them there.
+TEST(ThreadedTextDifferential, LinesThatOutgrowTheirChunksRoom) {
+    Texts keys;
+    for (int k = 0; k < 50; ++k) keys.items.push_back("key" + std::to_string(k));
+    const std::string exact(kLineText, 'x');
+    Texts queries;
+    for (size_t r = 0; r < 4 * kTextChunk; ++r) {
+        const size_t chunk = r / kTextChunk;
+        if (chunk == 1)
+            queries.items.push_back(std::string(3 * kLineText, 'L') + std::to_string(r));  // misses, too long
+        else if (chunk == 2)
+            queries.items.push_back(exact);  // misses that fill the room exactly
+        else if (r % 3 == 0)
+            queries.items.push_back("key" + std::to_string(r % 50));  // hits
+        else
+            queries.items.push_back("q" + std::to_string(r));  // short misses
+    }
+    expectSameTextLookup<TextRefEntry>(keys, queries);
+    expectSameTextLookup<TextEntry>(keys, queries);
+}
+
 TEST(ThreadedTextKeys, DistinctLongTextsAsOneThread) {
     Texts keys;
     Texts queries;
