@@ -112,8 +112,10 @@ private:
 
 // The classes of Octave's quoted texts, 'single' and "double", as the type
 // of an element reads them: taken once from two texts Octave makes, on the
-// caller's thread, since the plug-in's own type_info of a class whose
-// virtual functions are all inline is a copy of its own, not Octave's.
+// caller's thread. The plug-in's own type_info of a class that Octave's
+// headers define whole (the single-quoted one) is a copy the plug-in keeps
+// to itself, since it exports nothing but its installer, so it is never the
+// type of an element Octave made.
 struct OctQuotedTypes {
     const std::type_info* single;
     const std::type_info* dual;
@@ -183,7 +185,7 @@ struct OctCellTexts {
 
 private:
     // The element as the char array of a quoted text (single or double
-    // quotes), the one class of a text element Octave makes: of exactly one
+    // quotes), the classes of the text elements Octave makes: of exactly one
     // of those two classes, whose characters lie in its own array, so that
     // they are read without a virtual call. Null for any other element,
     // which readOther reads through Octave's virtual functions.
