@@ -14,6 +14,9 @@
 // The console of a call asked to be quiet: it takes every line and prints
 // none, so the passes answer exactly as they would aloud.
 struct QuietConsole {
+    // Nothing it is given is printed, so the threaded passes need not
+    // format their lines for it.
+    static constexpr bool kPrintsNothing = true;
     template <class Text>
     void operator()(const char*, const Text&) const {}
     void write(const char*, size_t) const {}

@@ -43,6 +43,12 @@
 // macOS bundles are built against the few C headers the plug-ins need).
 #define QINDEX_TRIVIALLY_DESTRUCTIBLE(type) __has_trivial_destructor(type)
 
+// Whether the target keeps a word's most significant byte first; every
+// target of the builds keeps its least significant byte first.
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define QINDEX_BIG_ENDIAN 1
+#endif
+
 // SSE2, where the target has it: every x86-64 processor does.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define QINDEX_HAVE_SSE2 1

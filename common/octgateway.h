@@ -16,8 +16,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include <octave/oct.h>
+#include <octave/ov-str-mat.h>
 
 #include "arguments.h"
 #include "compiler.h"
@@ -108,6 +110,23 @@ private:
     LineFormat split_{nullptr, 0, nullptr, 0};
 };
 
+// The classes of Octave's quoted texts, 'single' and "double", as the type
+// of an element reads them: taken once from two texts Octave makes, on the
+// caller's thread. The plug-in's own type_info of a class that Octave's
+// headers define whole (the single-quoted one) is a copy the plug-in keeps
+// to itself, since it exports nothing but its installer, so it is never the
+// type of an element Octave made.
+struct OctQuotedTypes {
+    const std::type_info* single;
+    const std::type_info* dual;
+};
+
+inline const OctQuotedTypes& octQuotedTypes() {
+    static const OctQuotedTypes types{&typeid(*octave_value("", '\'').internal_rep()),
+                                      &typeid(*octave_value("", '"').internal_rep())};
+    return types;
+}
+
 // The texts of a cell array's elements, in linear order, read where Octave
 // holds them. An element that is a char array of any shape has the text of
 // its characters in column-major order up to the first zero character; any
@@ -127,6 +146,7 @@ struct OctCellTexts {
     static constexpr bool kReadsInPlace = true;
     const Cell& cell;
     size_t count;
+    const OctQuotedTypes& quoted;
 
     TextView operator()(size_t i) const {
         const TextView text = readInPlace(i);
@@ -138,11 +158,44 @@ struct OctCellTexts {
     // makes a copy, so it is left to operator() on the caller's thread.
     TextView readInPlace(size_t i) const {
         if (i + kAhead < count) {
-            QINDEX_PREFETCH(cell.xelem(static_cast<octave_idx_type>(i + kAhead)).internal_rep());
+            const char* ahead = reinterpret_cast<const char*>(
+                cell.xelem(static_cast<octave_idx_type>(i + kAhead)).internal_rep());
+            QINDEX_PREFETCH(ahead);
+            QINDEX_PREFETCH(ahead + 48);
             const octave_base_value* near = cell.xelem(static_cast<octave_idx_type>(i + kAhead / 2)).internal_rep();
-            if (near->is_string()) QINDEX_PREFETCH(near->mex_get_data());
+            if (const octave_char_matrix_str* chars = quotedChars(near))
+                QINDEX_PREFETCH(chars->octave_base_matrix<charNDArray>::mex_get_data());
         }
         const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
+        if (const octave_char_matrix_str* chars = quotedChars(element)) {
+            // The characters the array holds, read from it in place.
+            const size_t length = static_cast<size_t>(chars->octave_base_matrix<charNDArray>::numel());
+            if (length == 0) return TextView{"", 0};
+            return upToZero(static_cast<const char*>(chars->octave_base_matrix<charNDArray>::mex_get_data()),
+                            length);
+        }
+        return readOther(element);
+    }
+
+    // The mark of a text readInPlace left to the caller's thread.
+    static const char* deferred() {
+        static const char mark = 0;
+        return &mark;
+    }
+
+private:
+    // The element as the char array of a quoted text (single or double
+    // quotes), the classes of the text elements Octave makes: of exactly one
+    // of those two classes, whose characters lie in its own array, so that
+    // they are read without a virtual call. Null for any other element,
+    // which readOther reads through Octave's virtual functions.
+    const octave_char_matrix_str* quotedChars(const octave_base_value* element) const {
+        const std::type_info* type = &typeid(*element);
+        if (type == quoted.single || type == quoted.dual) return static_cast<const octave_char_matrix_str*>(element);
+        return nullptr;
+    }
+
+    QINDEX_NOINLINE static TextView readOther(const octave_base_value* element) {
         if (!element->is_string()) return TextView{nullptr, 0};
         // The element's own characters, where the cell holds them for the
         // call: neither the array nor its dimensions are copied.
@@ -153,14 +206,14 @@ struct OctCellTexts {
         return upToZero(data, chars);
     }
 
-    // The mark of a text readInPlace left to the caller's thread.
-    static const char* deferred() {
-        static const char mark = 0;
-        return &mark;
-    }
-
-private:
+    // The text up to the first zero character: a short one is scanned here,
+    // a long one by memchr.
     static TextView upToZero(const char* data, size_t chars) {
+        if (chars <= 16) {
+            size_t length = 0;
+            while (length < chars && data[length] != 0) ++length;
+            return TextView{data, length};
+        }
         const void* zero = std::memchr(data, 0, chars);
         const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : chars;
         return TextView{data, length};
@@ -318,7 +371,7 @@ public:
     // The texts of a cell argument's elements, read where Octave holds them.
     OctCellTexts texts(int arg) {
         cells_[arg] = args_(arg).cell_value();
-        return OctCellTexts{cells_[arg], static_cast<size_t>(cells_[arg].numel())};
+        return OctCellTexts{cells_[arg], static_cast<size_t>(cells_[arg].numel()), octQuotedTypes()};
     }
     void releaseTexts() {}
     OctConsole& console() { return console_; }

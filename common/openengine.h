@@ -144,6 +144,60 @@ inline uint64_t hashWord(uint64_t word) {
     return word;
 }
 
+// The last `tail` bytes of a text of `length` bytes (0 < tail < 8), as
+// memcpy copies them into a zero word: read with loads of fixed size, which
+// every compiler makes plain moves, where a copy of a varying size is a call.
+// A text of 8 bytes or more gives them from its last 8, shifted; a shorter
+// one from its first and last 4, or from its first, middle and last byte.
+inline uint64_t tailWord(const char* data, size_t length, size_t tail) {
+#if defined(QINDEX_BIG_ENDIAN)
+    uint64_t word = 0;
+    memcpy(&word, data + length - tail, tail);
+    return word;
+#else
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data + length - tail);
+    if (length >= 8) {
+        uint64_t last;
+        memcpy(&last, data + length - 8, sizeof last);
+        return last >> (8 * (8 - tail));
+    }
+    if (tail >= 4) {
+        uint32_t first;
+        uint32_t last;
+        memcpy(&first, bytes, sizeof first);
+        memcpy(&last, bytes + tail - 4, sizeof last);
+        return first | (uint64_t{last} >> (8 * (8 - tail))) << 32;
+    }
+    return uint64_t{bytes[0]} | uint64_t{bytes[tail / 2]} << (8 * (tail / 2)) |
+           uint64_t{bytes[tail - 1]} << (8 * (tail - 1));
+#endif
+}
+
+// Whether `length` bytes at a and at b are the same: a text of at most 16
+// bytes in two loads a side, of fixed size, a longer one by memcmp.
+inline bool sameBytes(const char* a, const char* b, size_t length) {
+    if (length > 16) return memcmp(a, b, length) == 0;
+    if (length >= 8) {
+        uint64_t a0, a1, b0, b1;
+        memcpy(&a0, a, 8);
+        memcpy(&b0, b, 8);
+        memcpy(&a1, a + length - 8, 8);
+        memcpy(&b1, b + length - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (length >= 4) {
+        uint32_t a0, a1, b0, b1;
+        memcpy(&a0, a, 4);
+        memcpy(&b0, b, 4);
+        memcpy(&a1, a + length - 4, 4);
+        memcpy(&b1, b + length - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t k = 0; k < length; ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
 // The hash of a text's bytes: 8 bytes at a time, each multiplied in and
 // rotated, the tail read as a short word, the length mixed in, then the word
 // finalizer over the whole.
@@ -157,8 +211,7 @@ inline uint64_t hashText(const char* data, size_t length) {
         h = ((h << 31) | (h >> 33)) * 0x4CF5AD432745937Fu;
     }
     if (at < length) {
-        uint64_t word = 0;
-        memcpy(&word, data + at, length - at);
+        const uint64_t word = tailWord(data, length, length - at);
         h ^= word * 0x87C37B91114253D5u;
         h = ((h << 31) | (h >> 33)) * 0x4CF5AD432745937Fu;
     }
@@ -197,12 +250,12 @@ inline bool probes(const WordProbe&) { return true; }
 
 inline bool holds(const TextRefEntry& entry, const TextProbe& probe) {
     return entry.hash == static_cast<uint32_t>(probe.hash) && entry.length == probe.text.length &&
-           memcmp(entry.key, probe.text.data, probe.text.length) == 0;
+           sameBytes(entry.key, probe.text.data, probe.text.length);
 }
 
 inline bool holds(const TextEntry& entry, const TextProbe& probe) {
     return entry.hash == static_cast<uint32_t>(probe.hash) && entry.length == probe.text.length &&
-           memcmp(entry.text, probe.text.data, probe.text.length) == 0;
+           sameBytes(entry.text, probe.text.data, probe.text.length);
 }
 
 inline bool holds(const NumEntry& entry, const WordProbe& probe) {
@@ -304,9 +357,83 @@ Entry* keyTableAccept(KeyTable<Entry>& table, const Key& key) {
     return nullptr;
 }
 
+// Whether an entry's key bytes may lie outside it (a text held by
+// reference, or a long one), and a hint for the cache line where they start,
+// given for an entry whose tag is the probe's, which the probe will most
+// likely compare. The text a TextEntry names lies in the entry itself when it
+// is short, so that hint costs nothing.
+template <class Entry>
+inline constexpr bool kKeyElsewhere = false;
+template <>
+inline constexpr bool kKeyElsewhere<TextRefEntry> = true;
+template <>
+inline constexpr bool kKeyElsewhere<TextEntry> = true;
+
+inline void prefetchKey(const TextRefEntry& entry) { QINDEX_PREFETCH(entry.key); }
+inline void prefetchKey(const TextEntry& entry) { QINDEX_PREFETCH(entry.text); }
+
 // How many keys a sweep takes at a time: enough for their memory misses to
 // overlap, few enough for its probes to stay in registers and the first cache.
 constexpr size_t kSweepBlock = 32;
+
+// The sweep of a table of texts (see keyTableSweep), whose probes wait for
+// three misses one after the other: the first slot word, the entry it names,
+// and the key bytes the entry refers to. So the blocks go through four
+// stages, each block one stage further at every step, so that a block's
+// misses of one stage have a whole step to come in before the next stage
+// reads them: its texts are read, hashed and their first slot words asked
+// for; the slot words are read and the entries they name (for a tag equal
+// to the probe's) asked for; those entries' key bytes are asked for; the
+// texts are visited, in order. probeOf(text) makes a text's probe,
+// slotOf(probe) gives its first slot word, entryOf(word, probe) the entry
+// that word names when its tag is the probe's, else null.
+template <class Entry, class KeyAt, class ProbeOf, class SlotOf, class EntryOf, class Visit>
+bool textSweep(size_t count, KeyAt& keyAt, ProbeOf&& probeOf, SlotOf&& slotOf, EntryOf&& entryOf,
+               Visit& visit) {
+    constexpr size_t kStages = 4;
+    struct Block {
+        TextView keys[kSweepBlock];
+        TextProbe probes[kSweepBlock];
+        const uint32_t* slots[kSweepBlock];
+        const Entry* entries[kSweepBlock];
+    };
+    Block blocks[kStages];
+    const size_t blockCount = (count + kSweepBlock - 1) / kSweepBlock;
+    auto sizeOf = [&](size_t b) { return count - b * kSweepBlock < kSweepBlock ? count - b * kSweepBlock : kSweepBlock; };
+    for (size_t step = 0; step < blockCount + kStages - 1; ++step) {
+        if (step < blockCount) {
+            Block& block = blocks[step % kStages];
+            const size_t base = step * kSweepBlock;
+            for (size_t j = 0, size = sizeOf(step); j < size; ++j) {
+                block.keys[j] = keyAt(base + j);
+                block.probes[j] = probeOf(block.keys[j]);
+                if (!block.keys[j].data) continue;
+                block.slots[j] = slotOf(block.probes[j]);
+                QINDEX_PREFETCH(block.slots[j]);
+            }
+        }
+        if (step >= 1 && step - 1 < blockCount) {
+            Block& block = blocks[(step - 1) % kStages];
+            for (size_t j = 0, size = sizeOf(step - 1); j < size; ++j) {
+                if (!block.keys[j].data) continue;
+                block.entries[j] = entryOf(*block.slots[j], block.probes[j]);
+                if (block.entries[j]) QINDEX_PREFETCH(block.entries[j]);
+            }
+        }
+        if (step >= 2 && step - 2 < blockCount) {
+            Block& block = blocks[(step - 2) % kStages];
+            for (size_t j = 0, size = sizeOf(step - 2); j < size; ++j)
+                if (block.keys[j].data && block.entries[j]) prefetchKey(*block.entries[j]);
+        }
+        if (step >= 3) {
+            Block& block = blocks[(step - 3) % kStages];
+            const size_t base = (step - 3) * kSweepBlock;
+            for (size_t j = 0, size = sizeOf(step - 3); j < size; ++j)
+                if (!visit(base + j, block.keys[j], block.probes[j])) return false;
+        }
+    }
+    return true;
+}
 
 // A sweep over count keys in order: visit(i, key, probe) for every i, with
 // key = keyAt(i) and probe its probe, which keyTableFind and keyTableAccept
@@ -317,11 +444,23 @@ constexpr size_t kSweepBlock = 32;
 // slot word and then for its entry, one key after the other; a sweep takes
 // the keys a block at a time, makes the block's probes and prefetches each
 // one's first slot word, then the entry each such slot word names, before it
-// visits any key of the block, so that the block's misses overlap. The visits
+// visits any key of the block, so that the block's misses overlap. A table
+// of texts, whose entries refer to their key bytes, sweeps in stages
+// (textSweep). The visits
 // still run one at a time, in order, so the accepts of one block see each
 // other exactly as in a plain loop; a prefetch is only a hint.
 template <class Entry, class KeyAt, class Visit>
 bool keyTableSweep(const KeyTable<Entry>& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
+    if constexpr (kKeyElsewhere<Entry>) {
+        return textSweep<Entry>(
+            count, keyAt, [&](TextView text) { return probeFor(table, text); },
+            [&](const TextProbe& probe) { return &table.slotWords[probe.hash & table.mask]; },
+            [&](uint32_t word, const TextProbe& probe) -> const Entry* {
+                return word != 0 && (word & ~table.ordinalMask) == tagOf(table, probe.hash) ? entryAt(table, word)
+                                                                                             : nullptr;
+            },
+            visit);
+    }
     using Key = decltype(keyAt(size_t{0}));
     using Probe = decltype(probeFor(table, keyAt(size_t{0})));
     Key keys[kSweepBlock];

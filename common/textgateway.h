@@ -87,11 +87,14 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
         if constexpr (textparts::kAvailable) {
             if (threads > 1 && wordparts::takesThreads(keyCount, threads, least)) {
                 auto memory = host.scratch();
-                // The key texts are read first, by threads only where reading a
-                // cell is no host operation (see readTexts).
+                // The key texts are read first, by the key pass's first team
+                // where reading a cell is no host operation (see
+                // teamRunOnTexts).
                 auto* views = static_cast<TextView*>(memory.take(keyCount * sizeof(TextView)));
-                readTexts(host.texts(0), views, keyCount, threads);
-                auto table = textparts::textIndexKeysThreaded(entries, views, keyCount, threads, memory, console);
+                const auto keyTexts = host.texts(0);
+                auto table = textparts::textIndexKeysThreaded(
+                    entries, views, keyCount, threads, memory, console,
+                    [&](auto& work) { teamRunOnTexts(keyTexts, views, keyCount, threads, memory, work); });
                 memory.give(views);
                 answerQueries(host, table, queryCount, threads, console);
                 textparts::textReleaseThreaded(table, memory);

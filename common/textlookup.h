@@ -92,19 +92,78 @@ void readTexts(const TextAt& textAt, TextView* views, size_t count, unsigned thr
     for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
 }
 
+// Runs work(team) on a team of `threads` threads once the texts of elements
+// [0, count) are in views, starting as few teams as it can, since starting
+// one costs about as much as reading many texts: where the reader allows
+// threads, the team that runs the work reads the texts first, a chunk at a
+// time; only when some element was left to the caller's thread does the
+// team stop before the work, the caller read those elements and a second
+// team run the work. Any other reader is called in order on the caller's
+// thread first. memory as for textAnswerQueriesThreaded.
+template <class TextAt, class Memory, class Work>
+void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads, Memory& memory,
+                    Work& work) {
+    using Reader = TextAt;
+    if constexpr (ReadsInPlace<Reader>::value) {
+        constexpr size_t kChunk = size_t{1} << 12;
+        const size_t chunks = (count + kChunk - 1) / kChunk;
+        // Whether each chunk left any element to the caller's thread.
+        auto* left = static_cast<unsigned char*>(memory.take(chunks + 1));
+        bool anyLeft = false;
+        auto region = [&](Team& team) {
+            team.forEach(chunks, [&](size_t c) {
+                const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
+                unsigned char leftHere = 0;
+                for (size_t i = c * kChunk; i < end; ++i) {
+                    views[i] = textAt.readInPlace(i);
+                    leftHere |= views[i].data == Reader::deferred() ? 1 : 0;
+                }
+                left[c] = leftHere;
+            });
+            team.alone([&] {
+                for (size_t c = 0; c < chunks; ++c) anyLeft = anyLeft || left[c] != 0;
+            });
+            if (!anyLeft) work(team);
+        };
+        teamRun(threads, region);
+        memory.give(left);
+        if (!anyLeft) return;
+        for (size_t i = 0; i < count; ++i)
+            if (views[i].data == Reader::deferred()) views[i] = textAt(i);
+        teamRun(threads, work);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
+    teamRun(threads, work);
+}
+
+// Whether a console prints nothing (a quiet call's): its lines need no
+// formatting. Asked with a null pointer of the console's type.
+template <class Console>
+constexpr auto printsNothing(const Console*) -> decltype(bool(Console::kPrintsNothing)) {
+    return Console::kPrintsNothing;
+}
+constexpr bool printsNothing(const void*) { return false; }
+
 // Where threads start to pay for the query pass: a text query costs its
 // read, its hash and a compare, so fewer than for words.
 constexpr size_t kThreadedTexts = size_t{1} << 16;
 // Queries one worker takes at a time.
 constexpr size_t kTextChunk = size_t{1} << 13;
+// The average text length the room for a chunk's not-found lines is made
+// for (see textAnswerQueriesThreaded).
+constexpr size_t kLineText = 16;
 
 // The query pass on a team of `threads` threads, with the answers and the
-// not-found lines of textAnswerQueries. The texts are read first, in order,
-// on the caller's thread (reading a host's cell is a host operation), into
-// a block of views; then the threads answer a chunk of queries at a time
-// from the table (only read) and count the bytes of each chunk's not-found
-// lines; with any, the threads write each chunk's lines into its own part
-// of one block, and console.write prints them all at once, in query order.
+// not-found lines of textAnswerQueries. The texts are read first into a
+// block of views (by the same team where the reader allows threads, else in
+// order on the caller's thread: see teamRunOnTexts); then the threads answer
+// a chunk of queries at a time from the table (only read), writing each
+// chunk's not-found lines into the chunk's own room in one block as they
+// come; a chunk whose lines outgrow its room counts them, and a second team
+// writes those chunks' lines into a block of their own. console.write then
+// prints every chunk's lines, in query order. A console that prints nothing
+// gets no lines.
 // memory.take(bytes) gives plain call-scoped memory (called only where no
 // thread runs), memory.give(block) hands it back.
 template <class Table, class TextAt, class Memory, class Console>
@@ -113,15 +172,24 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                                Console&& console) {
     const size_t chunks = (queryCount + kTextChunk - 1) / kTextChunk;
     auto* views = static_cast<TextView*>(memory.take(queryCount * sizeof(TextView)));
-    auto* lineStart = static_cast<size_t*>(memory.take((chunks + 1) * sizeof(size_t)));
-    readTexts(textAt, views, queryCount, threads);
+    // Per chunk, the bytes of its lines, then where they start in the block
+    // of lines that did not fit the chunk's room.
+    auto* lineBytes = static_cast<size_t*>(memory.take(2 * (chunks + 1) * sizeof(size_t)));
+    size_t* lineStart = lineBytes + chunks + 1;
+    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
 
     const LineFormat line = lineFormatOf(kKeyNotFoundLine);
-    size_t total = 0;
+    // Each chunk's room for its lines, written as its queries are answered:
+    // enough for a line of every query, of texts of kLineText bytes on
+    // average. The block is only written as far as the lines go.
+    const size_t room = kLines ? kTextChunk * (line.prefixLength + kLineText + line.suffixLength) : 0;
+    char* early = kLines ? static_cast<char*>(memory.take(chunks * room)) : nullptr;
+    size_t late = 0;
     auto answer = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
             const size_t from = c * kTextChunk;
             const size_t count = queryCount - from < kTextChunk ? queryCount - from : kTextChunk;
+            char* out = early + c * room;
             size_t bytes = 0;
             keyTableSweep(table, count, [&](size_t k) { return views[from + k]; },
                           [&](size_t k, TextView text, const auto& probe) {
@@ -131,28 +199,33 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                                   answers[from + k] = static_cast<double>(keyTableOrdinal(found));
                               } else {
                                   answers[from + k] = missing;
-                                  bytes += line.prefixLength + text.length + line.suffixLength;
+                                  if constexpr (kLines) {
+                                      const size_t length = line.prefixLength + text.length + line.suffixLength;
+                                      if (bytes + length <= room) out = writeLine(out, line, text.data, text.length);
+                                      bytes += length;
+                                  }
                               }
                               return true;
                           });
-            lineStart[c] = bytes;
+            lineBytes[c] = bytes;
         });
         team.alone([&] {
             for (size_t c = 0; c < chunks; ++c) {
-                const size_t bytes = lineStart[c];
-                lineStart[c] = total;
-                total += bytes;
+                lineStart[c] = late;
+                if (lineBytes[c] > room) late += lineBytes[c];
             }
-            lineStart[chunks] = total;
         });
     };
-    teamRun(threads, answer);
-    if (total != 0) {
-        char* lines = static_cast<char*>(memory.take(total));
-        // A query with a text is a miss exactly when its answer is NaN: an
-        // ordinal never is.
+    teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
+    char* lines = nullptr;
+    if (late != 0) {
+        // The chunks whose lines outgrew their room write them again, whole,
+        // into a block of their own. A query with a text is a miss exactly
+        // when its answer is NaN: an ordinal never is.
+        lines = static_cast<char*>(memory.take(late));
         auto write = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
+                if (lineBytes[c] <= room) return;
                 char* out = lines + lineStart[c];
                 const size_t end = (c + 1) * kTextChunk < queryCount ? (c + 1) * kTextChunk : queryCount;
                 for (size_t r = c * kTextChunk; r < end; ++r)
@@ -161,9 +234,12 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
             });
         };
         teamRun(threads, write);
-        console.write(lines, total);
-        memory.give(lines);
     }
-    memory.give(lineStart);
+    for (size_t c = 0; c < chunks; ++c)
+        if (lineBytes[c] != 0)
+            console.write(lineBytes[c] <= room ? early + c * room : lines + lineStart[c], lineBytes[c]);
+    if (lines) memory.give(lines);
+    if (early) memory.give(early);
+    memory.give(lineBytes);
     memory.give(views);
 }

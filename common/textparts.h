@@ -51,16 +51,19 @@ struct TextTable {
 };
 
 inline bool sameText(TextView a, TextView b) {
-    return a.length == b.length && memcmp(a.data, b.data, a.length) == 0;
+    return a.length == b.length && openengine::sameBytes(a.data, b.data, a.length);
 }
 
 // The key pass on a team of `threads` threads over the views of the key
 // texts (data null for an element without text), read by the caller: the
 // same ordinals, entries and duplicate lines as textIndexKeys. memory and
 // console as for numIndexKeysThreaded.
-template <class Entry, class Memory, class Console>
+// runFirst(work) runs the first of its teams, which may read the views
+// first (see teamRunOnTexts); the plain form starts it with teamRun.
+template <class Entry, class Memory, class Console, class RunFirst>
 TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
-                                       unsigned threads, Memory& memory, Console&& console) {
+                                       unsigned threads, Memory& memory, Console&& console,
+                                       RunFirst&& runFirst) {
     using namespace wordparts;
     const Layout layout = layoutFor(keyCount, threads);
     const BlockCounts counts = blockCounts(layout);
@@ -182,7 +185,7 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
         team.forEach(layout.chunks, assign);
         team.forEach(layout.parts, finish);
     };
-    teamRun(threads, enterAll);
+    runFirst(enterAll);
     if (lineTotal != 0) {
         lines = static_cast<char*>(memory.take(lineTotal));
         auto numberAll = [&](Team& team) {
@@ -199,6 +202,13 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
     memory.give(small);
     return TextTable<Entry>{entries, blocks.slotWords, blocks.partitions, layout.shift, ordinalMask,
                             accepted, table};
+}
+
+template <class Entry, class Memory, class Console>
+TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
+                                       unsigned threads, Memory& memory, Console&& console) {
+    return textIndexKeysThreaded(entries, views, keyCount, threads, memory, console,
+                                 [threads](auto& work) { teamRun(threads, work); });
 }
 
 // Finding in the threaded build's table, as keyTableFind in the one-thread
@@ -220,34 +230,25 @@ Entry* keyTableFind(const TextTable<Entry>& table, const openengine::TextProbe& 
     }
 }
 
-// A sweep over the threaded build's table, as keyTableSweep: each block's
-// first slot words are prefetched, then the entries they name, before any
-// key of the block is visited.
+// A sweep over the threaded build's table, as keyTableSweep, in the stages
+// of openengine::textSweep.
 template <class Entry, class KeyAt, class Visit>
 bool keyTableSweep(const TextTable<Entry>& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
-    constexpr size_t kBlock = openengine::kSweepBlock;
-    TextView keys[kBlock];
-    openengine::TextProbe block[kBlock];
-    for (size_t base = 0; base < count; base += kBlock) {
-        const size_t size = count - base < kBlock ? count - base : kBlock;
-        for (size_t k = 0; k < size; ++k) {
-            keys[k] = keyAt(base + k);
-            block[k] = openengine::TextProbe{keys[k], keys[k].data ? openengine::hashText(keys[k].data, keys[k].length) : 0};
-            if (!keys[k].data) continue;
-            const wordparts::Partition& part = table.partitions[block[k].hash >> table.shift];
-            QINDEX_PREFETCH(&table.slotWords[part.firstSlot + wordparts::startSlot(block[k].hash, part.slots)]);
-        }
-        for (size_t k = 0; k < size; ++k) {
-            if (!keys[k].data) continue;
-            const wordparts::Partition& part = table.partitions[block[k].hash >> table.shift];
-            const uint32_t held = table.slotWords[part.firstSlot + wordparts::startSlot(block[k].hash, part.slots)];
-            if (held != 0 && (held & ~table.ordinalMask) == wordparts::tagOf(block[k].hash, table.ordinalMask))
-                QINDEX_PREFETCH(&table.entries[(held & table.ordinalMask) - 1]);
-        }
-        for (size_t k = 0; k < size; ++k)
-            if (!visit(base + k, keys[k], block[k])) return false;
-    }
-    return true;
+    return openengine::textSweep<Entry>(
+        count, keyAt,
+        [](TextView text) {
+            return openengine::TextProbe{text, text.data ? openengine::hashText(text.data, text.length) : 0};
+        },
+        [&](const openengine::TextProbe& probe) {
+            const wordparts::Partition& part = table.partitions[probe.hash >> table.shift];
+            return &table.slotWords[part.firstSlot + wordparts::startSlot(probe.hash, part.slots)];
+        },
+        [&](uint32_t held, const openengine::TextProbe& probe) -> const Entry* {
+            return held != 0 && (held & ~table.ordinalMask) == wordparts::tagOf(probe.hash, table.ordinalMask)
+                       ? &table.entries[(held & table.ordinalMask) - 1]
+                       : nullptr;
+        },
+        visit);
 }
 
 // Hands the threaded build's table back.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -550,6 +551,30 @@ TEST(ThreadedTextDifferential, MatchesOneThreadOverManyChunks) {
     }
 }
 
+// Not-found lines longer than a chunk's room (texts of more than kLineText
+// bytes on average) in some chunks and not others: the long chunks' lines
+// are written again in a block of their own and every line still comes in
+// query order; a chunk whose lines fill its room exactly keeps them there.
+TEST(ThreadedTextDifferential, LinesThatOutgrowTheirChunksRoom) {
+    Texts keys;
+    for (int k = 0; k < 50; ++k) keys.items.push_back("key" + std::to_string(k));
+    const std::string exact(kLineText, 'x');
+    Texts queries;
+    for (size_t r = 0; r < 4 * kTextChunk; ++r) {
+        const size_t chunk = r / kTextChunk;
+        if (chunk == 1)
+            queries.items.push_back(std::string(3 * kLineText, 'L') + std::to_string(r));  // misses, too long
+        else if (chunk == 2)
+            queries.items.push_back(exact);  // misses that fill the room exactly
+        else if (r % 3 == 0)
+            queries.items.push_back("key" + std::to_string(r % 50));  // hits
+        else
+            queries.items.push_back("q" + std::to_string(r));  // short misses
+    }
+    expectSameTextLookup<TextRefEntry>(keys, queries);
+    expectSameTextLookup<TextEntry>(keys, queries);
+}
+
 TEST(ThreadedTextKeys, DistinctLongTextsAsOneThread) {
     Texts keys;
     Texts queries;
@@ -629,6 +654,48 @@ TEST(ReadTexts, ThreadsReadInPlaceAndTheCallerTheRest) {
         }
     }
     EXPECT_FALSE(reader.deferredOffThread);
+}
+
+// teamRunOnTexts: the work's team sees every text read, in one team when no
+// element is left to the caller's thread and in a second after the caller
+// read the ones left; a reader threads may not call is read on the caller's
+// thread alone. Nothing it takes outlives it.
+TEST(ReadTexts, TheWorkSeesEveryTextInTheFewestTeams) {
+    std::mutex lock;
+    std::mt19937_64 random(31);
+    const Texts texts = randomTexts(random, 20000);
+    const PackedTexts packed(texts);
+    struct WholeReader : InPlaceReader {
+        TextView readInPlace(size_t i) const { return (*texts)(i); }
+    };
+    const InPlaceReader leaving{&packed, std::this_thread::get_id()};
+    const WholeReader whole{{&packed, std::this_thread::get_id()}};
+    for (unsigned threads : {2u, 4u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", reader " + std::to_string(kind));
+            std::vector<TextView> views(texts.items.size(), TextView{nullptr, 0});
+            int teams = 0;
+            size_t wrong = 0;
+            auto work = [&](Team& team) {
+                team.alone([&] { ++teams; });
+                team.forEach(views.size(), [&](size_t i) {
+                    if (views[i].data != packed(i).data || views[i].length != packed(i).length) {
+                        std::lock_guard<std::mutex> held(lock);
+                        ++wrong;
+                    }
+                });
+            };
+            CountedScratch memory;
+            if (kind == 0) teamRunOnTexts(leaving, views.data(), views.size(), threads, memory, work);
+            if (kind == 1) teamRunOnTexts(whole, views.data(), views.size(), threads, memory, work);
+            if (kind == 2) teamRunOnTexts(packed, views.data(), views.size(), threads, memory, work);
+            EXPECT_EQ(teams, 1);
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_TRUE(memory.live.empty());
+            EXPECT_FALSE(memory.offThread);
+        }
+    }
+    EXPECT_FALSE(leaving.deferredOffThread);
 }
 
 // ---- the team ----------------------------------------------------------

@@ -78,3 +78,25 @@
 %!   assert (! isempty (strfind (out5, "not found")));
 %!   assert (! isempty (strfind (out5, "Warn: duplicate key ")));
 %! endfor
+
+%!test
+%! ## The text lookups over elements of every kind and shape, read in place
+%! ## by the threads: single- and double-quoted texts, char matrices read in
+%! ## column order, texts cut at a zero character, empty char arrays of any
+%! ## shape, and elements without text.
+%! keys = large_texts (4, 150000, 120000);
+%! queries = large_texts (5, 150000, 240000);
+%! kinds = {['ab'; 'cd'], "acbd", ["t00" char(0) "x"], 't00', char(zeros(3, 0)), '', ...
+%!          uint8([97 98]), {'ab'}, reshape('abcdefgh', 2, 2, 2), "acegbdfh", ['a'; 'b']};
+%! keys(5:1000:end) = kinds(1 + mod (0:numel (keys(5:1000:end)) - 1, numel (kinds)));
+%! queries(3:7:end) = kinds(1 + mod (0:numel (queries(3:7:end)) - 1, numel (kinds)));
+%! for fn = {@qindexTextRef, @qindexText}
+%!   [out1, r1] = with_threads ("1", fn{1}, 1, keys, queries);
+%!   [out5, r5] = with_threads ("5", fn{1}, 1, keys, queries);
+%!   assert (isequaln (r5, r1));
+%!   assert (out5, out1);
+%!   ## ['ab'; 'cd'] and "acbd" are one text, a key's.
+%!   assert (! isnan (r1{1}(3)));
+%!   assert (r1{1}(3), r1{1}(3 + 7));
+%!   assert (isnan (r1{1}(3 + 6 * 7)));
+%! endfor
