@@ -271,6 +271,34 @@ size_t settledThreads() {
     }
     return last;
 }
+
+// The most threads the process had while a call ran, counted every
+// millisecond by a thread of the test's own (not counted): the workers of
+// a call leave 250 ms after its last region, which a loaded machine may
+// reach before the call's caller looks.
+struct ThreadSampler {
+    volatile LONG stop = 0;
+    volatile LONG most = 0;
+    HANDLE thread = nullptr;
+
+    static DWORD WINAPI run(void* context) {
+        auto* sampler = static_cast<ThreadSampler*>(context);
+        while (InterlockedCompareExchange(&sampler->stop, 0, 0) == 0) {
+            const LONG now = static_cast<LONG>(processThreads()) - 1;
+            if (now > sampler->most) sampler->most = now;
+            Sleep(1);
+        }
+        return 0;
+    }
+    void start() { thread = CreateThread(nullptr, 0, &ThreadSampler::run, this, 0, nullptr); }
+    size_t finish() {
+        InterlockedExchange(&stop, 1);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        const size_t now = processThreads();
+        return now > static_cast<size_t>(most) ? now : static_cast<size_t>(most);
+    }
+};
 #endif
 
 // A threaded call runs on as many threads as OMP_NUM_THREADS gives (they
@@ -292,8 +320,16 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
     const Outputs one = callWith("1", group, 5, in);
     ASSERT_TRUE(one.ok) << one.errorId;
     EXPECT_EQ(processThreads(), base);
+#if defined(_WIN32)
+    ThreadSampler sampler;
+    sampler.start();
+    ASSERT_NE(sampler.thread, nullptr);
+    const Outputs many = callWith("6", group, 5, in);
+    EXPECT_GE(sampler.finish(), base + 5);
+#else
     const Outputs many = callWith("6", group, 5, in);
     EXPECT_GE(processThreads(), base + 5);
+#endif
     expectSameOutputs(one, many);
     for (mxArray* input : inputs) mxDestroyArray(input);
     standin::unload(&group);
