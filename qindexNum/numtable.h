@@ -7,9 +7,10 @@
 //
 //   key words    the caller's keys[n], position i holding keys[i]; a word 0
 //                is no key.
-//   hash array   uint32_t slotWords[slots], slots = n + n / 2 + 1, so that
-//                it is at most two thirds full (less when keys repeat or are
-//                0) and a probe always reaches an empty slot. A slot word is
+//   hash array   uint32_t slotWords[slots], slots = n + 3 n / 4 + 1 (or
+//                so), so that it is at most four sevenths full (less when
+//                keys repeat or are 0) and a probe always reaches an empty
+//                slot. A slot word is
 //                0 for an empty slot; otherwise its low bits (positionMask)
 //                hold the key's first position plus 1, and the bits above
 //                them a tag, low bits of the key's hash.
@@ -65,6 +66,9 @@ constexpr size_t kChunkWords = size_t{1} << 14;
 // The fewest key or query words for which qindexNum takes threads (see
 // docs/BENCHMARKS.md): below, starting the team costs more than it saves.
 constexpr size_t kThreadedWords = size_t{1} << 15;
+// The size of hash array from which a probe's next cache line is prefetched
+// too.
+constexpr size_t kFarSlotBytes = size_t{1} << 24;
 // How many keys a pass takes at a time (as keyTableSweep does): enough for
 // their memory misses to overlap.
 constexpr size_t kBlock = openengine::kSweepBlock;
@@ -75,6 +79,7 @@ struct Table {
     uint32_t* slotWords;
     size_t slots;
     uint32_t positionMask;
+    bool farSlots;  // the hash array is far larger than the cache
     uint64_t* firsts;
     uint32_t* ranks;
     size_t accepted;  // distinct keys
@@ -106,6 +111,17 @@ QINDEX_ALWAYS_INLINE size_t homeSlot(const Table& table, uint64_t hash) {
     return static_cast<size_t>(qindexMultiplyHigh(hash, table.slots));
 }
 
+// Prefetches the slot words a probe from slot `at` reads first: the home
+// slot's cache line and, in a hash array far larger than the cache, the
+// next one too when the home slot lies in the last quarter of its line (a
+// probe walks a few slots on, and each line it reaches late is a miss).
+QINDEX_ALWAYS_INLINE void prefetchProbe(const Table& table, size_t at) {
+    const uint32_t* home = &table.slotWords[at];
+    QINDEX_PREFETCH(home);
+    if (table.farSlots && (reinterpret_cast<uintptr_t>(home) & 63) >= 48 && at + 16 < table.slots)
+        QINDEX_PREFETCH(home + 16);
+}
+
 // The key a nonempty slot word names, read from the key words.
 QINDEX_ALWAYS_INLINE uint64_t keyOf(const Table& table, uint32_t held) {
     return wordAt(table.keys, (held & table.positionMask) - 1);
@@ -125,11 +141,12 @@ inline bool isFirst(const Table& table, size_t i) {
 // its block taken but not cleared: the builds clear what they need.
 template <class Memory>
 Table setUp(const void* keys, size_t n, Memory& memory) {
-    Table table{keys, n, emptyHashArray(), 1, 1, nullptr, nullptr, 0, nullptr};
+    Table table{keys, n, emptyHashArray(), 1, 1, false, nullptr, nullptr, 0, nullptr};
     if (n == 0) return table;
     if (n > std::numeric_limits<size_t>::max() / 16) keyTableOutOfMemory();
     const size_t words = markWords(n);
-    table.slots = n + n / 2 + 1;
+    table.slots = n + n / 4 * 3 + 1;
+    table.farSlots = table.slots * sizeof(uint32_t) >= kFarSlotBytes;
     const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
     const size_t bytes = words * sizeof(uint64_t) + rankBytes + table.slots * sizeof(uint32_t);
     table.block = memory.take(bytes);
@@ -181,7 +198,7 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
             words[j] = wordAt(table.keys, base + j);
             hashes[j] = openengine::hashWord(words[j]);
             starts[j] = homeSlot(table, hashes[j]);
-            QINDEX_PREFETCH_WRITE(&table.slotWords[starts[j]]);
+            prefetchProbe(table, starts[j]);
         }
         for (size_t j = 0; j < size; ++j) {
             const uint32_t held = table.slotWords[starts[j]];
@@ -420,7 +437,7 @@ inline void answerRange(const Table& table, const void* queries, size_t from, si
             words[k] = wordAt(queries, base + k);
             hashes[k] = openengine::hashWord(words[k]);
             starts[k] = homeSlot(table, hashes[k]);
-            QINDEX_PREFETCH(&table.slotWords[starts[k]]);
+            prefetchProbe(table, starts[k]);
         }
         for (size_t k = 0; k < size; ++k) {
             const uint32_t tag = tagOf(table, hashes[k]);
