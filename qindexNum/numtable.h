@@ -66,6 +66,8 @@ constexpr size_t kChunkWords = size_t{1} << 14;
 // The fewest key or query words for which qindexNum takes threads (see
 // docs/BENCHMARKS.md): below, starting the team costs more than it saves.
 constexpr size_t kThreadedWords = size_t{1} << 15;
+// The fewest words a thread of the team is given.
+constexpr size_t kThreadWords = size_t{1} << 14;
 // The size of hash array from which a probe's next cache line is prefetched
 // too.
 constexpr size_t kFarSlotBytes = size_t{1} << 24;
@@ -98,6 +100,14 @@ inline size_t markWords(size_t n) { return (n + 63) / 64; }
 // True when the threaded passes take n words on `threads` threads.
 inline bool takesThreads(size_t n, unsigned threads) {
     return threads > 1 && n >= kThreadedWords;
+}
+
+// The threads a call of `words` key or query words takes of the host's
+// `threads`: one per kThreadWords words at most, since every thread of a
+// team costs its start and its share of every wait between phases.
+inline unsigned threadsFor(size_t words, unsigned threads) {
+    const size_t most = words / kThreadWords;
+    return most < threads ? static_cast<unsigned>(most > 0 ? most : 1) : threads;
 }
 
 // The tag of a hash: its low bits above the position. None where the
@@ -361,17 +371,15 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             }
             keyWords[c] = nonzero;
         });
+        // A chunk's marks are final once every chunk is in: its first
+        // occurrences, and the line bytes of its repeats.
         team.forEach(chunks, [&](size_t c) {
             size_t firsts = 0;
             for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w)
                 firsts += static_cast<size_t>(qindexPopcount(table.firsts[w]));
             chunkFirsts[c + 1] = firsts;
-        });
-        team.forEach(chunks, [&](size_t c) {
-            // chunkFirsts[c + 1] - chunkFirsts[c] is not summed yet: compare
-            // with the count itself.
             size_t bytes = 0;
-            if (keyWords[c] != chunkFirsts[c + 1]) {
+            if (keyWords[c] != firsts) {
                 for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
                     const uint64_t word = wordAt(table.keys, i);
                     if (word != 0 && !isFirst(table, i))

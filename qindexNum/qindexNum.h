@@ -49,7 +49,8 @@ void qindexNumGateway(Host& host) {
     const bool withPositions = host.outputCount() >= 2;
     // Threads only for inputs large enough to pay for them (see numtable.h).
     const size_t least = numtable::kThreadedWords;
-    const unsigned threads = keyCount >= least || queryCount >= least ? host.threads() : 1;
+    const size_t words = keyCount > queryCount ? keyCount : queryCount;
+    const unsigned threads = words >= least ? numtable::threadsFor(words, host.threads()) : 1;
     if constexpr (kOpenEngineBuild) {
         auto lookUp = [&](auto&& console) {
             auto memory = host.scratch();
