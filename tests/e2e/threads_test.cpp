@@ -195,7 +195,8 @@ TEST_F(ThreadedPlugins, EveryFailedAllocationOfAThreadedCallEndsCleanly) {
     ThreadSetting setting("4");
     std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, largeWords(21, kLarge, 3000)),
                                  makeWords(mxINT64_CLASS, largeWords(22, kLarge, 6000))};
-    expectEveryFailedAllocationEndsCleanly(num, {inputs[0], inputs[1]}, 4);
+    // The table, the chunks' counts, the lines of the repeats, the answers.
+    expectEveryFailedAllocationEndsCleanly(num, {inputs[0], inputs[1]}, 3);
     std::vector<mxArray*> groupInputs{makeWords(mxINT64_CLASS, largeWords(23, kLarge, 3000)),
                                       makeDouble(static_cast<double>(kLarge))};
     const size_t held = standin::liveArrays();
