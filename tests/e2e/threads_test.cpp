@@ -15,7 +15,8 @@
 
 namespace {
 
-// Enough words for the threaded paths (wordparts::kThreadedWords is 2^17).
+// Enough words for the threaded paths (wordparts::kThreadedWords is 2^17,
+// numtable::kThreadedWords 2^15).
 constexpr size_t kLarge = size_t{1} << 18;
 
 // Sets OMP_NUM_THREADS for the calls of a scope and puts it back after.
