@@ -307,12 +307,18 @@ inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t ha
 // The key pass on a team of `threads` threads, with the same marks, ranks
 // and duplicate lines as indexKeys. The lines of the repeats are formatted
 // by the threads, each chunk's into its own part of one block, then printed
-// at once in input order by console.write(lines, bytes).
-template <class Memory, class Console>
+// at once in input order by console.write(lines, bytes). then(team) runs as
+// the last phase of the region that finishes the table, on every worker,
+// so that work after the key pass needs no team of its own.
+template <class Memory, class Console, class Then>
 void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory,
-                       Console&& console) {
+                       Console&& console, Then&& then) {
     const size_t n = table.count;
-    if (n == 0) return;
+    if (n == 0) {
+        auto thenAlone = [&](Team& team) { then(team); };
+        teamRun(threads, thenAlone);
+        return;
+    }
     const size_t words = markWords(n);
     // Chunks of whole words of marks, several for every thread.
     size_t chunkWords = (n + size_t{4} * threads - 1) / (size_t{4} * threads);
@@ -402,6 +408,8 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             const size_t end = c + 1 < chunks ? chunkEnd(c) / 64 : words;
             rankWords(table, chunkStart(c) / 64, end, chunkFirsts[c]);
         });
+        // With repeats, the lines block is taken between two regions.
+        if (lineTotal == 0) then(team);
     };
     teamRun(threads, enterAll);
     table.accepted = chunkFirsts[chunks];
@@ -418,12 +426,19 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
                     out = writeLine(out, line, number, strlen(number));
                 });
             });
+            then(team);
         };
         teamRun(threads, writeAll);
         console.write(lines, lineTotal);
         memory.give(lines);
     }
     memory.give(small);
+}
+
+template <class Memory, class Console>
+void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory,
+                       Console&& console) {
+    indexKeysThreaded(table, format, threads, memory, console, [](Team&) {});
 }
 
 // ---- The query pass -------------------------------------------------------
@@ -494,19 +509,36 @@ inline void answerQueries(const Table& table, const void* queries, size_t queryC
     answerRange(table, queries, 0, queryCount, missing, answers, positions);
 }
 
-// The query pass on a team of `threads` threads, a chunk of queries at a
+// The query pass as a phase of a team's region, a chunk of queries at a
 // time: the same answers and positions as answerQueries.
+inline void answerQueriesOn(Team& team, const Table& table, const void* queries, size_t queryCount,
+                            double missing, double* answers, double* positions) {
+    const size_t chunks = (queryCount + kChunkWords - 1) / kChunkWords;
+    team.forEach(chunks, [&](size_t c) {
+        const size_t from = c * kChunkWords;
+        const size_t to = from + kChunkWords < queryCount ? from + kChunkWords : queryCount;
+        answerRange(table, queries, from, to, missing, answers, positions);
+    });
+}
+
+// The query pass on a team of `threads` threads.
 inline void answerQueriesThreaded(const Table& table, const void* queries, size_t queryCount,
                                   double missing, double* answers, double* positions, unsigned threads) {
-    const size_t chunks = (queryCount + kChunkWords - 1) / kChunkWords;
     auto answerAll = [&](Team& team) {
-        team.forEach(chunks, [&](size_t c) {
-            const size_t from = c * kChunkWords;
-            const size_t to = from + kChunkWords < queryCount ? from + kChunkWords : queryCount;
-            answerRange(table, queries, from, to, missing, answers, positions);
-        });
+        answerQueriesOn(team, table, queries, queryCount, missing, answers, positions);
     };
     teamRun(threads, answerAll);
+}
+
+// The whole lookup on one team of `threads` threads: the threaded key pass,
+// then the query pass as its region's last phase (see indexKeysThreaded).
+template <class Memory, class Console>
+void lookUpThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory, Console&& console,
+                    const void* queries, size_t queryCount, double missing, double* answers,
+                    double* positions) {
+    indexKeysThreaded(table, format, threads, memory, console, [&](Team& team) {
+        answerQueriesOn(team, table, queries, queryCount, missing, answers, positions);
+    });
 }
 
 }  // namespace numtable

@@ -55,17 +55,20 @@ void qindexNumGateway(Host& host) {
         auto lookUp = [&](auto&& console) {
             auto memory = host.scratch();
             numtable::Table table = numtable::setUp(keyWords, keyCount, memory);
-            if (numtable::takesThreads(keyCount, threads))
-                numtable::indexKeysThreaded(table, format, threads, memory, console);
-            else
-                numtable::indexKeys(table, format, console);
             double* answers = host.doubleColumn(0, queryCount);
             double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-            if (numtable::takesThreads(queryCount, threads))
-                numtable::answerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers,
-                                                positions, threads);
-            else
-                numtable::answerQueries(table, queryWords, queryCount, host.nan(), answers, positions);
+            // Both passes on one team when the keys take threads.
+            if (numtable::takesThreads(keyCount, threads)) {
+                numtable::lookUpThreaded(table, format, threads, memory, console, queryWords, queryCount,
+                                         host.nan(), answers, positions);
+            } else {
+                numtable::indexKeys(table, format, console);
+                if (numtable::takesThreads(queryCount, threads))
+                    numtable::answerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers,
+                                                    positions, threads);
+                else
+                    numtable::answerQueries(table, queryWords, queryCount, host.nan(), answers, positions);
+            }
             numtable::release(table, memory);
         };
         if (quiet)

@@ -120,19 +120,18 @@ NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint
     return out;
 }
 
-// The lookup with the threaded key pass and the threaded query pass on
-// `threads` threads, whatever the sizes.
+// The lookup with the threaded key pass and the threaded query pass on one
+// team of `threads` threads, whatever the sizes, as the gateway runs it.
 NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                           WordFormat format, unsigned threads, CountedScratch& memory) {
     NumOutcome out;
     ConsoleLines console;
     numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
-    numtable::indexKeysThreaded(table, format, threads, memory, console);
-    out.ordinals = ordinalsOf(table, keys.size());
     out.answers.assign(queries.size(), -1.0);
     out.positions.assign(queries.size(), -1.0);
-    numtable::answerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                                    out.positions.data(), threads);
+    numtable::lookUpThreaded(table, format, threads, memory, console, queries.data(), queries.size(), kMiss,
+                             out.answers.data(), out.positions.data());
+    out.ordinals = ordinalsOf(table, keys.size());
     numtable::release(table, memory);
     out.console = console.text;
     return out;

@@ -54,14 +54,13 @@ void driveNumLookup(const uint64_t* keys, size_t keyCount, const uint64_t* queri
                     double* positions = nullptr, unsigned threads = 1) {
     TableScratch memory;
     numtable::Table table = numtable::setUp(keys, keyCount, memory);
-    if (threads > 1)
-        numtable::indexKeysThreaded(table, format, threads, memory, console);
-    else
+    if (threads > 1) {
+        numtable::lookUpThreaded(table, format, threads, memory, console, queries, queryCount, missing,
+                                 answers, positions);
+    } else {
         numtable::indexKeys(table, format, console);
-    if (threads > 1)
-        numtable::answerQueriesThreaded(table, queries, queryCount, missing, answers, positions, threads);
-    else
         numtable::answerQueries(table, queries, queryCount, missing, answers, positions);
+    }
     numtable::release(table, memory);
 }
 
