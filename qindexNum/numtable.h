@@ -7,13 +7,12 @@
 //
 //   key words    the caller's keys[n], position i holding keys[i]; a word 0
 //                is no key.
-//   hash array   uint32_t slotWords[slots], slots = n + 3 n / 4 + 1 (or
-//                so), so that it is at most four sevenths full (less when
-//                keys repeat or are 0) and a probe always reaches an empty
-//                slot. A slot word is
-//                0 for an empty slot; otherwise its low bits (positionMask)
-//                hold the key's first position plus 1, and the bits above
-//                them a tag, low bits of the key's hash.
+//   hash array   uint32_t slotWords[slots], slots = n + 3 (n / 4) + 1, so
+//                that it is at most four sevenths full (less when keys
+//                repeat or are 0) and a probe always reaches an empty slot.
+//                A slot word is 0 for an empty slot; otherwise its low bits
+//                (positionMask) hold the key's first position plus 1, and
+//                the bits above them a tag, low bits of the key's hash.
 //   a probe      starts at the slot the hash's high bits pick, scaled to the
 //                slot count by a multiply-shift, and walks on, one slot at a
 //                time, to the slot whose position holds the key or to an
@@ -34,8 +33,9 @@
 // the timing, and the marks of the positions put out are cleared by whoever
 // put them out. Every chunk then counts its first occurrences, worker 0
 // sums them into the chunks' ranks, and the chunks write their ranks and the
-// duplicate lines of their other positions, in order. Both builds give the
-// same marks, ranks, answers and lines.
+// duplicate lines of their other positions, in order; the query pass may
+// follow on the same team (lookUpThreaded). Both builds give the same marks,
+// ranks, answers and lines.
 //
 // Its memory, one block for the table and, in the threaded build, a small
 // one for the chunks and one for the lines, comes from the caller's
@@ -329,8 +329,8 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     // sum before it, and its line bytes and their sum before it.
     size_t* small = static_cast<size_t*>(memory.take(3 * (chunks + 1) * sizeof(size_t)));
     if (!small) keyTableOutOfMemory();
-    size_t* keyWords = small;
-    size_t* chunkFirsts = keyWords + chunks + 1;
+    size_t* chunkKeys = small;
+    size_t* chunkFirsts = chunkKeys + chunks + 1;
     size_t* chunkLines = chunkFirsts + chunks + 1;
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
     char* lines = nullptr;
@@ -344,7 +344,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
     // Calls each(i, word) for every position of chunk c holding a repeat.
     auto eachRepeat = [&](size_t c, auto&& each) {
-        if (keyWords[c] == chunkFirsts[c + 1] - chunkFirsts[c]) return;
+        if (chunkKeys[c] == chunkFirsts[c + 1] - chunkFirsts[c]) return;
         for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
             const uint64_t word = wordAt(table.keys, i);
             if (word != 0 && !isFirst(table, i)) each(word);
@@ -375,7 +375,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
                     enterShared(table, base + j, word, hashes[j], starts[j]);
                 }
             }
-            keyWords[c] = nonzero;
+            chunkKeys[c] = nonzero;
         });
         // A chunk's marks are final once every chunk is in: its first
         // occurrences, and the line bytes of its repeats.
@@ -385,7 +385,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
                 firsts += static_cast<size_t>(qindexPopcount(table.firsts[w]));
             chunkFirsts[c + 1] = firsts;
             size_t bytes = 0;
-            if (keyWords[c] != firsts) {
+            if (chunkKeys[c] != firsts) {
                 for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
                     const uint64_t word = wordAt(table.keys, i);
                     if (word != 0 && !isFirst(table, i))
