@@ -170,6 +170,38 @@ TEST(NumPositions, ZeroAndRepeatedKeysSetOrdinalAndPositionApart) {
     }
 }
 
+// Every block numtable.h's lookup takes (the table, and on threads the
+// chunks' counts and the lines of the repeats), failing in turn, ends the
+// lookup in the out-of-memory error, and what it took is all given back when
+// the call ends.
+TEST(NumTableMemory, EveryFailedAllocationEndsTheLookup) {
+    std::vector<uint64_t> keys, queries;
+    for (uint64_t i = 0; i < 5000; ++i) keys.push_back(i % 9 == 0 ? 0 : 1 + i % 3000);
+    for (uint64_t i = 0; i < 700; ++i) queries.push_back(i * 7);
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        auto run = [&] {
+            std::vector<double> answers(queries.size());
+            ConsoleLines console;
+            driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), WordFormat::Signed,
+                           kMiss, answers.data(), console, nullptr, threads);
+            return console.text;
+        };
+        tablememory::failAllocation(0);
+        const std::string lines = run();
+        const uint64_t allocations = tablememory::countedAllocations();
+        ASSERT_EQ(allocations, threads > 1 ? 3u : 1u);
+        for (uint64_t n = 1; n <= allocations; ++n) {
+            tablememory::failAllocation(n);
+            EXPECT_THROW(run(), TableOutOfMemory) << "allocation " << n;
+            tablememory::releaseAll();
+        }
+        tablememory::failAllocation(0);
+        EXPECT_EQ(run(), lines);
+        EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, NumCases, ::testing::ValuesIn(numLookupCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
