@@ -57,7 +57,7 @@ inline bool sameText(TextView a, TextView b) {
 // The key pass on a team of `threads` threads over the views of the key
 // texts (data null for an element without text), read by the caller: the
 // same ordinals, entries and duplicate lines as textIndexKeys. memory and
-// console as for numIndexKeysThreaded.
+// console as for numtable::indexKeysThreaded (qindexNum/numtable.h).
 template <class Entry, class Memory, class Console>
 TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
                                        unsigned threads, Memory& memory, Console&& console) {

@@ -198,7 +198,7 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
 // places its own groups' positions, ascending, without meeting another
 // partition's groups. entries has capacity slots, counts capacity zeroed
 // counters and offsets capacity + 1 words (need not be zeroed).
-// memory.take(bytes) and memory.give(block) as for numIndexKeysThreaded:
+// memory.take(bytes) and memory.give(block) as for numtable::indexKeysThreaded:
 // taken only where no thread runs. Returns CapacityTooSmall, with nothing
 // placed or written, when the words hold more than capacity distinct values.
 template <class Entry, class Memory>
