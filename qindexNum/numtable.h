@@ -71,6 +71,10 @@ constexpr size_t kThreadWords = size_t{1} << 14;
 // The size of hash array from which a probe's next cache line is prefetched
 // too.
 constexpr size_t kFarSlotBytes = size_t{1} << 24;
+// The fewest keys for which the query pass walks each probe ahead to its
+// key, to prefetch it: below, the table and the keys are in the caches, and
+// the walk costs more than it saves.
+constexpr size_t kWalkAheadKeys = size_t{1} << 19;
 // How many keys a pass takes at a time (as keyTableSweep does): enough for
 // their memory misses to overlap.
 constexpr size_t kBlock = openengine::kSweepBlock;
@@ -81,7 +85,8 @@ struct Table {
     uint32_t* slotWords;
     size_t slots;
     uint32_t positionMask;
-    bool farSlots;  // the hash array is far larger than the cache
+    bool farSlots;   // the hash array is far larger than the cache
+    bool walkAhead;  // the query pass prefetches the keys its probes reach
     uint64_t* firsts;
     uint32_t* ranks;
     size_t accepted;  // distinct keys
@@ -151,12 +156,13 @@ inline bool isFirst(const Table& table, size_t i) {
 // its block taken but not cleared: the builds clear what they need.
 template <class Memory>
 Table setUp(const void* keys, size_t n, Memory& memory) {
-    Table table{keys, n, emptyHashArray(), 1, 1, false, nullptr, nullptr, 0, nullptr};
+    Table table{keys, n, emptyHashArray(), 1, 1, false, false, nullptr, nullptr, 0, nullptr};
     if (n == 0) return table;
     if (n > std::numeric_limits<size_t>::max() / 16) keyTableOutOfMemory();
     const size_t words = markWords(n);
     table.slots = n + n / 4 * 3 + 1;
     table.farSlots = table.slots * sizeof(uint32_t) >= kFarSlotBytes;
+    table.walkAhead = n >= kWalkAheadKeys;
     const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
     const size_t bytes = words * sizeof(uint64_t) + rankBytes + table.slots * sizeof(uint32_t);
     table.block = memory.take(bytes);
@@ -446,9 +452,10 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
 // The answers of queries [from, to): answers[r] the ordinal of the equal
 // key or `missing`, and, when positions is not null, positions[r] the key's
 // first position (1-based) or `missing` alike. A block at a time: each
-// query's first slot word is prefetched, then its probe walks to its first
-// slot of the same tag (or to an empty one) and prefetches the key and the
-// marks it names, before any query of the block is answered.
+// query's first slot word is prefetched, then (in a table of kWalkAheadKeys
+// keys or more) its probe walks to its first slot of the same tag (or to an
+// empty one) and prefetches the key and the marks it names, before any
+// query of the block is answered.
 inline void answerRange(const Table& table, const void* queries, size_t from, size_t to, double missing,
                         double* answers, double* positions) {
     uint64_t words[kBlock];
@@ -462,7 +469,7 @@ inline void answerRange(const Table& table, const void* queries, size_t from, si
             starts[k] = homeSlot(table, hashes[k]);
             prefetchProbe(table, starts[k]);
         }
-        for (size_t k = 0; k < size; ++k) {
+        for (size_t k = 0; k < size && table.walkAhead; ++k) {
             const uint32_t tag = tagOf(table, hashes[k]);
             size_t at = starts[k];
             for (;;) {
