@@ -305,4 +305,25 @@ TEST(NumDifferential, MatchesUnorderedMapModel) {
     }
 }
 
+// A table of more than numtable::kWalkAheadKeys keys, whose query pass
+// walks every probe ahead to its key before answering: zeros, repeats and
+// misses among them, on one thread and on four, against the model.
+TEST(NumDifferential, LargeTableMatchesTheModel) {
+    std::mt19937_64 random(2027);
+    const size_t n = numtable::kWalkAheadKeys + 4321;
+    std::vector<uint64_t> keys(n), queries(n);
+    for (uint64_t& word : keys) word = random() % 11 == 0 ? 0 : random() % (2 * n);
+    for (uint64_t& word : queries) word = random() % (3 * n);
+    const Outcome model = modelNumLookUp(keys, queries, WordFormat::Unsigned);
+    for (unsigned threads : {1u, 4u}) {
+        Outcome out;
+        out.answers.assign(n, -1.0);
+        ConsoleLines console;
+        driveNumLookup(keys.data(), n, queries.data(), n, WordFormat::Unsigned, kMiss, out.answers.data(),
+                       console, nullptr, threads);
+        out.console = console.text;
+        EXPECT_EQ(outcomeDifference(out, model), "") << "threads " << threads;
+    }
+}
+
 }  // namespace
