@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct CountLines {
     size_t lines = 0;
     void operator()(const char*, TextView) { ++lines; }
     void operator()(const char*, const char*) { ++lines; }
+    void write(const char* text, size_t bytes) { lines += static_cast<size_t>(std::count(text, text + bytes, '\n')); }
 };
 
 // Checks the answers of a text lookup against the data's checksum and shows
@@ -91,21 +93,27 @@ void TextLookup(benchmark::State& state) {
 
 BENCHMARK(TextLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// qindexNum's core over the N keys and N queries with the given engine's
-// table: the entry array zeroed as the host hands it out, the table built,
+// qindexNum's core over the N keys and N queries as the given engine's
+// build runs it: over numtable.h's table for the open engine, over the
+// entry array (zeroed as the host hands it out) for uthash; the table built,
 // every query answered, the table released.
 template <class Engine>
 void NumLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const NumData data = makeNumData(n);
     std::vector<double> answers(n);
-    std::vector<typename Engine::NumEntry> entries(n);
+    std::vector<typename Engine::NumEntry> entries(std::is_same<Engine, OpenEngine>::value ? 0 : n);
     for (auto _ : state) {
-        std::fill(reinterpret_cast<char*>(entries.data()),
-                  reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        driveNumLookup(entries.data(), data.keys.data(), n, data.queries.data(), n, WordFormat::Signed,
-                       NAN, answers.data(), console);
+        if constexpr (std::is_same<Engine, OpenEngine>::value) {
+            driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Signed, NAN,
+                           answers.data(), console);
+        } else {
+            std::fill(reinterpret_cast<char*>(entries.data()),
+                      reinterpret_cast<char*>(entries.data() + n), 0);
+            driveNumEntryLookup(entries.data(), data.keys.data(), n, data.queries.data(), n,
+                                WordFormat::Signed, NAN, answers.data(), console);
+        }
         benchmark::DoNotOptimize(answers.data());
         if (console.lines != 0) state.SkipWithError("unique keys reported as duplicates");
     }

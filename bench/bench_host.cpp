@@ -37,6 +37,10 @@ struct FormattedLines {
         text.append(line, static_cast<size_t>(length));
         ++lines;
     }
+    void write(const char* block, size_t bytes) {
+        text.append(block, bytes);
+        for (size_t k = 0; k < bytes; ++k) lines += block[k] == '\n';
+    }
 };
 
 void perKey(benchmark::State& state, size_t n) {
@@ -182,12 +186,10 @@ void CoreNum(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const NumData data = makeNumData(n);
     std::vector<double> answers(n);
-    std::vector<NumEntry> entries(n);
     for (auto _ : state) {
-        std::memset(static_cast<void*>(entries.data()), 0, n * sizeof(NumEntry));
         FormattedLines console;
-        driveNumLookup(entries.data(), data.keys.data(), n, data.queries.data(), n,
-                       WordFormat::Unsigned, NAN, answers.data(), console);
+        driveBuildNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
+                            answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     if (!answersMatch(data, answers.data(), n)) state.SkipWithError("wrong answers");

@@ -4,6 +4,8 @@
 // attribute of one compiler (tests/abi/check_portable.sh holds them to it).
 #pragma once
 
+#include <cstdint>
+
 #if defined(__GNUC__) || defined(__clang__)
 // A call always inlined: for the probe of the key table's passes, whose cost
 // as a call is as much as the probe itself.
@@ -70,4 +72,39 @@
 #define QINDEX_ATOMIC_FETCH_ADD(address, value, order) __atomic_fetch_add((address), (value), (order))
 #define QINDEX_ATOMIC_FETCH_SUB(address, value, order) __atomic_fetch_sub((address), (value), (order))
 #define QINDEX_ATOMIC_EXCHANGE(address, value, order) __atomic_exchange_n((address), (value), (order))
+#define QINDEX_ATOMIC_FETCH_OR(address, value, order) __atomic_fetch_or((address), (value), (order))
+#define QINDEX_ATOMIC_FETCH_AND(address, value, order) __atomic_fetch_and((address), (value), (order))
+#define QINDEX_ATOMIC_COMPARE_EXCHANGE(address, expected, desired)                                    \
+    __atomic_compare_exchange_n((address), (expected), (desired), false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)
 #endif
+
+// The number of one bits of a word. Without a builtin, the bits are summed
+// in ever wider fields.
+inline int qindexPopcount(uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_popcountll(word);
+#else
+    word = word - ((word >> 1) & 0x5555555555555555u);
+    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((word * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// The high 64 bits of the 128-bit product of two words: a hash scaled to a
+// count, (hash * count) / 2^64, for a count that need not be a power of two.
+inline uint64_t qindexMultiplyHigh(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#elif defined(_MSC_VER) && defined(_M_X64)
+    return __umulh(a, b);
+#else
+    const uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
+    const uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+    const uint64_t low = aLow * bLow;
+    const uint64_t middle1 = aHigh * bLow + (low >> 32);
+    const uint64_t middle2 = aLow * bHigh + (middle1 & 0xFFFFFFFFu);
+    return aHigh * bHigh + (middle1 >> 32) + (middle2 >> 32);
+#endif
+}

@@ -25,9 +25,14 @@
 #if defined(QINDEX_ENGINE_UTHASH)
 #include "uthashengine.h"
 namespace keytableengine = uthashengine;
+constexpr bool kOpenEngineBuild = false;
 #else
 #include "openengine.h"
 namespace keytableengine = openengine;
+// True in a build of the open engine, whose qindexNum answers from its own
+// table over the key words (qindexNum/numtable.h) rather than from an entry
+// array.
+constexpr bool kOpenEngineBuild = true;
 #endif
 
 using keytableengine::KeyTable;

@@ -57,7 +57,7 @@ inline bool sameText(TextView a, TextView b) {
 // The key pass on a team of `threads` threads over the views of the key
 // texts (data null for an element without text), read by the caller: the
 // same ordinals, entries and duplicate lines as textIndexKeys. memory and
-// console as for numIndexKeysThreaded.
+// console as for numtable::indexKeysThreaded (qindexNum/numtable.h).
 // runFirst(work) runs the first of its teams, which may read the views
 // first (see teamRunOnTexts); the plain form starts it with teamRun.
 template <class Entry, class Memory, class Console, class RunFirst>

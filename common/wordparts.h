@@ -1,7 +1,9 @@
 // The partitioned key table of 8-byte words, built by a team of threads: the
-// threaded path of qindexNum's key pass and of qgroupNum's pass 1, beside the
-// one-thread table of keytable.h. It gives exactly the ordinals, entries and
-// duplicate lines of the one-thread table, for every input.
+// threaded path of qgroupNum's pass 1, beside the one-thread table of
+// keytable.h, and the partitions textparts.h's table of texts shares. It
+// gives exactly the ordinals and entries of the one-thread table, for every
+// input. (qindexNum's threaded key pass shares one hash array instead, see
+// qindexNum/numtable.h.)
 //
 //   chunk       a run of kChunkWords (or fewer) consecutive positions of the
 //               words; chunks are what the passes over the input share out.
@@ -331,19 +333,6 @@ struct Build {
     }
 };
 
-// The table the lookup's threaded build leaves for its queries: each
-// partition's slot words, a tag and an ordinal each, over the entry array.
-template <class Entry>
-struct WordTable {
-    Entry* entries;
-    const uint32_t* slotWords;
-    const Partition* partitions;
-    unsigned shift;
-    uint32_t ordinalMask;
-    size_t accepted;
-    void* block;  // the partitions and slot words, given back on release
-};
-
 // The tag of a hash in a slot word of the finished table: bits the slot and
 // the partition do not take, above the ordinal.
 inline uint32_t tagOf(uint64_t hash, uint32_t ordinalMask) {
@@ -355,24 +344,6 @@ inline uint32_t ordinalMaskFor(size_t mostKeys) {
     uint32_t mask = 1;
     while (mask < mostKeys && mask != ~uint32_t{0}) mask = mask << 1 | 1;
     return mask;
-}
-
-// The ordinal of the key equal to word, or 0.
-template <class Entry>
-QINDEX_ALWAYS_INLINE uint64_t findOrdinal(const WordTable<Entry>& table, uint64_t word, uint64_t hash) {
-    const Partition& part = table.partitions[hash >> table.shift];
-    const uint32_t* slots = table.slotWords + part.firstSlot;
-    const uint32_t tag = tagOf(hash, table.ordinalMask);
-    uint32_t at = startSlot(hash, part.slots);
-    for (;;) {
-        const uint32_t held = slots[at];
-        if (held == 0) return 0;
-        if ((held & ~table.ordinalMask) == tag) {
-            const uint32_t ordinal = held & table.ordinalMask;
-            if (table.entries[ordinal - 1].key == word) return ordinal;
-        }
-        if (++at == part.slots) at = 0;
-    }
 }
 
 }  // namespace wordparts

@@ -1,4 +1,5 @@
-// Fuzzes qindexNum's core against its plain model (nummodel.h).
+// Fuzzes qindexNum's core against its plain model (nummodel.h): over
+// numtable.h's table, on one thread or three, and over the entry array.
 #include <vector>
 
 #include "consolelines.h"
@@ -46,17 +47,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint64_t> keys = fuzzWords(in, in.count(4096), pool);
     const std::vector<uint64_t> queries = fuzzWords(in, in.count(4096), pool);
 
-    std::vector<NumEntry> entries(keys.size());
+    // The one-thread passes, or the threaded ones on three threads.
+    const unsigned threads = in.byte() % 4 == 0 ? 3 : 1;
+    const Outcome model = modelNumLookUp(keys, queries, format);
+
+    // numtable.h's table, as the open engine's builds take it.
     Outcome got;
     got.answers.assign(queries.size(), -1.0);
     ConsoleLines console;
     if (!fuzzTableWork(failAt, [&] {
-            driveNumLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(),
-                           format, kMiss, got.answers.data(), console);
+            driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, kMiss,
+                           got.answers.data(), console, nullptr, threads);
         }))
         return 0;
     got.console = console.text;
-    FUZZ_CHECK(outcomeDifference(got, modelNumLookUp(keys, queries, format)).empty(),
-               "outcome equals the model's");
+    FUZZ_CHECK(outcomeDifference(got, model).empty(), "outcome equals the model's");
+
+    // The engine's entry array, as the uthash engine's builds take it.
+    std::vector<NumEntry> entries(keys.size());
+    Outcome overEntries;
+    overEntries.answers.assign(queries.size(), -1.0);
+    ConsoleLines entryConsole;
+    if (!fuzzTableWork(failAt, [&] {
+            driveNumEntryLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(),
+                                format, kMiss, overEntries.answers.data(), entryConsole);
+        }))
+        return 0;
+    overEntries.console = entryConsole.text;
+    FUZZ_CHECK(outcomeDifference(overEntries, model).empty(), "outcome over the entries equals the model's");
     return 0;
 }

@@ -202,7 +202,7 @@ constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 // places its own groups' positions, ascending, without meeting another
 // partition's groups. entries has capacity slots, counts capacity zeroed
 // counters and offsets capacity + 1 words (need not be zeroed).
-// memory.take(bytes) and memory.give(block) as for numIndexKeysThreaded:
+// memory.take(bytes) and memory.give(block) as for numtable::indexKeysThreaded:
 // taken only where no thread runs. Returns CapacityTooSmall, with nothing
 // placed or written, when the words hold more than capacity distinct values.
 template <class Entry, class Memory>

@@ -17,6 +17,7 @@
 #include "keytable.h"
 #include "message.h"
 #include "numlookup.h"
+#include "numtable.h"
 
 template <class Host>
 void qindexNumGateway(Host& host) {
@@ -46,40 +47,53 @@ void qindexNumGateway(Host& host) {
     // Positions only when asked for: without them the call takes no memory
     // for them.
     const bool withPositions = host.outputCount() >= 2;
-
-    NumEntry* entries = host.template zeroed<NumEntry>(keyCount);
-    // Threads only for inputs large enough to pay for them (see wordparts.h).
-    // The positions are filled by the passes on one thread.
-    const size_t least = wordparts::kThreadedWords;
-    const unsigned threads =
-        !withPositions && (keyCount >= least || queryCount >= least) ? host.threads() : 1;
-    const bool threadedQueries = wordparts::takesThreads(queryCount, threads, least);
-    auto lookUp = [&](auto&& console) {
-        if (wordparts::takesThreads(keyCount, threads, least)) {
+    // Threads only for inputs large enough to pay for them (see numtable.h).
+    const size_t least = numtable::kThreadedWords;
+    const size_t words = keyCount > queryCount ? keyCount : queryCount;
+    const unsigned threads = words >= least ? numtable::threadsFor(words, host.threads()) : 1;
+    if constexpr (kOpenEngineBuild) {
+        auto lookUp = [&](auto&& console) {
             auto memory = host.scratch();
-            auto table = numIndexKeysThreaded(entries, keyWords, keyCount, format, threads, memory, console);
+            numtable::Table table = numtable::setUp(keyWords, keyCount, memory);
             double* answers = host.doubleColumn(0, queryCount);
-            if (threadedQueries)
+            double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
+            // Both passes on one team when the keys take threads.
+            if (numtable::takesThreads(keyCount, threads)) {
+                numtable::lookUpThreaded(table, format, threads, memory, console, queryWords, queryCount,
+                                         host.nan(), answers, positions);
+            } else {
+                numtable::indexKeys(table, format, console);
+                if (numtable::takesThreads(queryCount, threads))
+                    numtable::answerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers,
+                                                    positions, threads);
+                else
+                    numtable::answerQueries(table, queryWords, queryCount, host.nan(), answers, positions);
+            }
+            numtable::release(table, memory);
+        };
+        if (quiet)
+            lookUp(QuietConsole{});
+        else
+            lookUp(host.console());
+    } else {
+        // The uthash engine's table over an entry array, built on one thread;
+        // the queries take threads when positions are not asked for.
+        auto lookUp = [&](auto&& console) {
+            NumEntry* entries = host.template zeroed<NumEntry>(keyCount);
+            KeyTable<NumEntry> table = keyTableSetUp(entries, keyCount);
+            double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
+            numIndexKeys(table, keyWords, keyCount, format, console, keyPositions);
+            double* answers = host.doubleColumn(0, queryCount);
+            double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
+            if (!withPositions && numtable::takesThreads(queryCount, threads))
                 numAnswerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers, threads);
             else
-                numAnswerRange(table, queryWords, 0, queryCount, host.nan(), answers);
-            numReleaseThreaded(table, memory);
-            return;
-        }
-        KeyTable<NumEntry> table = keyTableSetUp(entries, keyCount);
-        double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
-        numIndexKeys(table, keyWords, keyCount, format, console, keyPositions);
-
-        double* answers = host.doubleColumn(0, queryCount);
-        double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-        if (threadedQueries)
-            numAnswerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers, threads);
+                numAnswerQueries(table, queryWords, queryCount, host.nan(), answers, keyPositions, positions);
+            keyTableRelease(table);
+        };
+        if (quiet)
+            lookUp(QuietConsole{});
         else
-            numAnswerQueries(table, queryWords, queryCount, host.nan(), answers, keyPositions, positions);
-        keyTableRelease(table);
-    };
-    if (quiet)
-        lookUp(QuietConsole{});
-    else
-        lookUp(host.console());
+            lookUp(host.console());
+    }
 }

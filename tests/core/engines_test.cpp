@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "consolelines.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kRounds = 12;
 
 // One core's outcome, with the entries' keys (as text for the text kinds, as
-// words for NumEntry) and indices.
+// words for NumEntry) and indices; qindexNum's open table has no entries.
 struct Result {
     Outcome outcome;
     std::vector<std::string> entryKeys;
@@ -108,20 +109,27 @@ Result textLookUp(const Texts& keys, const Texts& queries) {
     return out;
 }
 
+// qindexNum as each engine's build runs it: over numtable.h's table in the
+// open engine's, over the entry array in the uthash engine's; the answers,
+// positions and lines must agree.
 template <class Engine>
 Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                  WordFormat format) {
-    std::vector<typename Engine::NumEntry> entries(keys.size());
     Result out;
     out.outcome.answers.assign(queries.size(), -1.0);
+    out.outcome.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
-    driveNumLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
-                   NAN, out.outcome.answers.data(), console);
-    out.outcome.console = console.text;
-    for (const auto& entry : entries) {
-        out.entryIndices.push_back(static_cast<int64_t>(entry.index));
-        out.entryKeys.push_back(std::to_string(entry.key));
+    if constexpr (std::is_same<Engine, OpenEngine>::value) {
+        driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, NAN,
+                       out.outcome.answers.data(), console, out.outcome.positions.data());
+    } else {
+        std::vector<typename Engine::NumEntry> entries(keys.size());
+        std::vector<double> keyPositions(keys.size());
+        driveNumEntryLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(),
+                            format, NAN, out.outcome.answers.data(), console, keyPositions.data(),
+                            out.outcome.positions.data());
     }
+    out.outcome.console = console.text;
     return out;
 }
 

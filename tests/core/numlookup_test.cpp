@@ -32,36 +32,64 @@ WordFormat formatOf(WordClass keyClass) {
     return WordFormat::Unsigned;
 }
 
-// Runs the lookup over a zeroed entry array left in *entries; with
-// positions, the passes also fill the positions of the matched keys.
+// Runs the lookup over numtable.h's table; with positions, the query pass
+// also writes the positions of the matched keys.
 Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-               WordFormat format, std::vector<NumEntry>* entries, bool withPositions = false) {
+               WordFormat format, bool withPositions = false) {
+    Outcome out;
+    out.answers.assign(queries.size(), -1.0);
+    if (withPositions) out.positions.assign(queries.size(), -1.0);
+    ConsoleLines console;
+    driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, kMiss,
+                   out.answers.data(), console, withPositions ? out.positions.data() : nullptr);
+    out.console = console.text;
+    return out;
+}
+
+// The same over this build's engine's entry array, left in *entries.
+Outcome lookUpEntries(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                      WordFormat format, std::vector<NumEntry>* entries, bool withPositions = false) {
     entries->assign(keys.size(), NumEntry{});
     Outcome out;
     out.answers.assign(queries.size(), -1.0);
     std::vector<double> keyPositions(withPositions ? keys.size() : 0, -1.0);
     if (withPositions) out.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
-    driveNumLookup(entries->data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
-                   kMiss, out.answers.data(), console, withPositions ? keyPositions.data() : nullptr,
-                   withPositions ? out.positions.data() : nullptr);
+    driveNumEntryLookup(entries->data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
+                        kMiss, out.answers.data(), console, withPositions ? keyPositions.data() : nullptr,
+                        withPositions ? out.positions.data() : nullptr);
     out.console = console.text;
     return out;
 }
 
-Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-               WordFormat format, bool withPositions = false) {
+Outcome lookUpEntries(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                      WordFormat format, bool withPositions = false) {
     std::vector<NumEntry> entries;
-    return lookUp(keys, queries, format, &entries, withPositions);
+    return lookUpEntries(keys, queries, format, &entries, withPositions);
 }
+
+// Both tables: numtable.h's, then the entry array's.
+using LookUp = Outcome (*)(const std::vector<uint64_t>&, const std::vector<uint64_t>&, WordFormat, bool);
+const LookUp kLookUps[] = {
+    [](const std::vector<uint64_t>& k, const std::vector<uint64_t>& q, WordFormat f, bool p) {
+        return lookUp(k, q, f, p);
+    },
+    [](const std::vector<uint64_t>& k, const std::vector<uint64_t>& q, WordFormat f, bool p) {
+        return lookUpEntries(k, q, f, p);
+    },
+};
+const char* const kLookUpNames[] = {"numtable", "entries"};
 
 class NumCases : public ::testing::TestWithParam<NumCase> {};
 
 TEST_P(NumCases, AnswersAndConsoleLines) {
     const NumCase& c = GetParam();
-    const Outcome out = lookUp(c.keys, c.queries, formatOf(c.keyClass));
-    EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console, {}}), "");
-    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(kLookUpNames[k]);
+        const Outcome out = kLookUps[k](c.keys, c.queries, formatOf(c.keyClass), false);
+        EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console, {}}), "");
+        EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    }
 }
 
 TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
@@ -71,7 +99,7 @@ TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
         if (key != 0 && std::find(firsts.begin(), firsts.end(), key) == firsts.end())
             firsts.push_back(key);
     std::vector<NumEntry> entries;
-    lookUp(c.keys, c.queries, formatOf(c.keyClass), &entries);
+    lookUpEntries(c.keys, c.queries, formatOf(c.keyClass), &entries);
     for (size_t k = 0; k < entries.size(); ++k) {
         SCOPED_TRACE("entry " + std::to_string(k));
         // Entries behind the last accepted key stay zero.
@@ -92,25 +120,86 @@ TEST_P(NumCases, PositionsAreWhereTheMatchedKeysFirstStand) {
             firsts.push_back(c.keys[i]);
             firstPlaces.push_back(static_cast<double>(i + 1));
         }
-    const Outcome out = lookUp(c.keys, c.queries, formatOf(c.keyClass), true);
-    ASSERT_EQ(out.positions.size(), c.answers.size());
-    for (size_t r = 0; r < c.answers.size(); ++r) {
-        EXPECT_TRUE(sameAnswer(out.answers[r], c.answers[r])) << "row " << r;
-        const double want =
-            std::isnan(c.answers[r]) ? kMiss : firstPlaces[static_cast<size_t>(c.answers[r]) - 1];
-        EXPECT_TRUE(sameAnswer(out.positions[r], want)) << "row " << r << ": " << out.positions[r];
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(kLookUpNames[k]);
+        const Outcome out = kLookUps[k](c.keys, c.queries, formatOf(c.keyClass), true);
+        ASSERT_EQ(out.positions.size(), c.answers.size());
+        for (size_t r = 0; r < c.answers.size(); ++r) {
+            EXPECT_TRUE(sameAnswer(out.answers[r], c.answers[r])) << "row " << r;
+            const double want =
+                std::isnan(c.answers[r]) ? kMiss : firstPlaces[static_cast<size_t>(c.answers[r]) - 1];
+            EXPECT_TRUE(sameAnswer(out.positions[r], want)) << "row " << r << ": " << out.positions[r];
+        }
+        EXPECT_EQ(out.console, c.console);
     }
-    EXPECT_EQ(out.console, c.console);
+}
+
+// numtable.h's table marks exactly the first occurrence of every nonzero
+// key, and ranks them in order: the ordinal of the key first at a position
+// is the number of first occurrences up to it.
+TEST_P(NumCases, TableMarksAndRanksFirstOccurrences) {
+    const NumCase& c = GetParam();
+    TableScratch memory;
+    numtable::Table table = numtable::setUp(c.keys.data(), c.keys.size(), memory);
+    ConsoleLines console;
+    numtable::indexKeys(table, formatOf(c.keyClass), console);
+    std::vector<uint64_t> firsts;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        SCOPED_TRACE("position " + std::to_string(i));
+        const bool first = c.keys[i] != 0 && std::find(firsts.begin(), firsts.end(), c.keys[i]) == firsts.end();
+        if (first) firsts.push_back(c.keys[i]);
+        EXPECT_EQ(numtable::isFirst(table, i), first);
+        if (first) {
+            EXPECT_EQ(numtable::ordinalAt(table, i), firsts.size());
+        }
+    }
+    EXPECT_EQ(table.accepted, firsts.size());
+    numtable::release(table, memory);
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
 TEST(NumPositions, ZeroAndRepeatedKeysSetOrdinalAndPositionApart) {
-    const Outcome out = lookUp({0, 7, 0, 7, 9}, {9, 7, 0, 4}, WordFormat::Signed, true);
-    EXPECT_EQ(out.answers[0], 2);
-    EXPECT_EQ(out.positions[0], 5);
-    EXPECT_EQ(out.answers[1], 1);
-    EXPECT_EQ(out.positions[1], 2);
-    for (size_t r : {size_t{2}, size_t{3}})
-        EXPECT_TRUE(std::isnan(out.answers[r]) && std::isnan(out.positions[r]));
+    for (LookUp look : kLookUps) {
+        const Outcome out = look({0, 7, 0, 7, 9}, {9, 7, 0, 4}, WordFormat::Signed, true);
+        EXPECT_EQ(out.answers[0], 2);
+        EXPECT_EQ(out.positions[0], 5);
+        EXPECT_EQ(out.answers[1], 1);
+        EXPECT_EQ(out.positions[1], 2);
+        for (size_t r : {size_t{2}, size_t{3}})
+            EXPECT_TRUE(std::isnan(out.answers[r]) && std::isnan(out.positions[r]));
+    }
+}
+
+// Every block numtable.h's lookup takes (the table, and on threads the
+// chunks' counts and the lines of the repeats), failing in turn, ends the
+// lookup in the out-of-memory error, and what it took is all given back when
+// the call ends.
+TEST(NumTableMemory, EveryFailedAllocationEndsTheLookup) {
+    std::vector<uint64_t> keys, queries;
+    for (uint64_t i = 0; i < 5000; ++i) keys.push_back(i % 9 == 0 ? 0 : 1 + i % 3000);
+    for (uint64_t i = 0; i < 700; ++i) queries.push_back(i * 7);
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        auto run = [&] {
+            std::vector<double> answers(queries.size());
+            ConsoleLines console;
+            driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), WordFormat::Signed,
+                           kMiss, answers.data(), console, nullptr, threads);
+            return console.text;
+        };
+        tablememory::failAllocation(0);
+        const std::string lines = run();
+        const uint64_t allocations = tablememory::countedAllocations();
+        ASSERT_EQ(allocations, threads > 1 ? 3u : 1u);
+        for (uint64_t n = 1; n <= allocations; ++n) {
+            tablememory::failAllocation(n);
+            EXPECT_THROW(run(), TableOutOfMemory) << "allocation " << n;
+            tablememory::releaseAll();
+        }
+        tablememory::failAllocation(0);
+        EXPECT_EQ(run(), lines);
+        EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumCases, ::testing::ValuesIn(numLookupCases()),
@@ -200,10 +289,10 @@ TEST(NumDifferential, MatchesUnorderedMapModel) {
         const std::vector<uint64_t> keys = randomWords(random() % 3000);
         const std::vector<uint64_t> queries = randomWords(random() % 3000);
 
+        const Outcome model = modelNumLookUp(keys, queries, format);
+        ASSERT_EQ(outcomeDifference(lookUp(keys, queries, format), model), "") << "round " << round;
         std::vector<NumEntry> entries;
-        ASSERT_EQ(outcomeDifference(lookUp(keys, queries, format, &entries),
-                                    modelNumLookUp(keys, queries, format)),
-                  "")
+        ASSERT_EQ(outcomeDifference(lookUpEntries(keys, queries, format, &entries), model), "")
             << "round " << round;
         // Every distinct nonzero key took one entry, from the front.
         std::vector<uint64_t> distinct;
@@ -213,6 +302,27 @@ TEST(NumDifferential, MatchesUnorderedMapModel) {
         size_t filled = 0;
         while (filled < entries.size() && entries[filled].key != 0) ++filled;
         ASSERT_EQ(filled, distinct.size()) << "round " << round;
+    }
+}
+
+// A table of more than numtable::kWalkAheadKeys keys, whose query pass
+// walks every probe ahead to its key before answering: zeros, repeats and
+// misses among them, on one thread and on four, against the model.
+TEST(NumDifferential, LargeTableMatchesTheModel) {
+    std::mt19937_64 random(2027);
+    const size_t n = numtable::kWalkAheadKeys + 4321;
+    std::vector<uint64_t> keys(n), queries(n);
+    for (uint64_t& word : keys) word = random() % 11 == 0 ? 0 : random() % (2 * n);
+    for (uint64_t& word : queries) word = random() % (3 * n);
+    const Outcome model = modelNumLookUp(keys, queries, WordFormat::Unsigned);
+    for (unsigned threads : {1u, 4u}) {
+        Outcome out;
+        out.answers.assign(n, -1.0);
+        ConsoleLines console;
+        driveNumLookup(keys.data(), n, queries.data(), n, WordFormat::Unsigned, kMiss, out.answers.data(),
+                       console, nullptr, threads);
+        out.console = console.text;
+        EXPECT_EQ(outcomeDifference(out, model), "") << "threads " << threads;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "groupingmodel.h"
 #include "numcases.h"
 #include "numlookup.h"
+#include "numtable.h"
 #include "tablememory.h"
 #include "textcases.h"
 #include "textlookup.h"
@@ -75,8 +76,9 @@ WordFormat formatOf(WordClass keyClass) {
 
 struct NumOutcome {
     std::vector<double> answers;
+    std::vector<double> positions;
     std::string console;
-    std::vector<NumEntry> slots;
+    std::vector<uint32_t> ordinals;  // per key position: its ordinal when first, else 0
 };
 
 bool sameAnswers(const std::vector<double>& a, const std::vector<double>& b) {
@@ -93,33 +95,46 @@ bool sameSlots(const std::vector<NumEntry>& a, const std::vector<NumEntry>& b) {
     return true;
 }
 
+// The marks and ranks of a built table, as the ordinal of every first
+// occurrence.
+std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) {
+    std::vector<uint32_t> ordinals(keyCount);
+    for (size_t i = 0; i < keyCount; ++i)
+        if (numtable::isFirst(table, i)) ordinals[i] = numtable::ordinalAt(table, i);
+    return ordinals;
+}
+
 // The lookup on one thread, as the gateway runs it for small inputs.
 NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                        WordFormat format) {
     NumOutcome out;
-    out.slots.assign(keys.size(), NumEntry{});
-    KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
+    CountedScratch memory;
+    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
     ConsoleLines console;
-    numIndexKeys(table, keys.data(), keys.size(), format, console);
+    numtable::indexKeys(table, format, console);
+    out.ordinals = ordinalsOf(table, keys.size());
     out.answers.assign(queries.size(), -1.0);
-    numAnswerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data());
-    keyTableRelease(table);
+    out.positions.assign(queries.size(), -1.0);
+    numtable::answerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data(),
+                            out.positions.data());
+    numtable::release(table, memory);
     out.console = console.text;
     return out;
 }
 
-// The lookup with the threaded key pass and the threaded query pass on
-// `threads` threads, whatever the sizes.
+// The lookup with the threaded key pass and the threaded query pass on one
+// team of `threads` threads, whatever the sizes, as the gateway runs it.
 NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                           WordFormat format, unsigned threads, CountedScratch& memory) {
     NumOutcome out;
-    out.slots.assign(keys.size(), NumEntry{});
     ConsoleLines console;
-    auto table = numIndexKeysThreaded(out.slots.data(), keys.data(), keys.size(), format, threads,
-                                      memory, console);
+    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
     out.answers.assign(queries.size(), -1.0);
-    numAnswerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(), threads);
-    numReleaseThreaded(table, memory);
+    out.positions.assign(queries.size(), -1.0);
+    numtable::lookUpThreaded(table, format, threads, memory, console, queries.data(), queries.size(), kMiss,
+                             out.answers.data(), out.positions.data());
+    out.ordinals = ordinalsOf(table, keys.size());
+    numtable::release(table, memory);
     out.console = console.text;
     return out;
 }
@@ -129,8 +144,28 @@ NumOutcome lookUpThreadedQueries(const std::vector<uint64_t>& keys,
                                  const std::vector<uint64_t>& queries, WordFormat format,
                                  unsigned threads) {
     NumOutcome out;
-    out.slots.assign(keys.size(), NumEntry{});
-    KeyTable<NumEntry> table = keyTableSetUp(out.slots.data(), out.slots.size());
+    CountedScratch memory;
+    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
+    ConsoleLines console;
+    numtable::indexKeys(table, format, console);
+    out.ordinals = ordinalsOf(table, keys.size());
+    out.answers.assign(queries.size(), -1.0);
+    out.positions.assign(queries.size(), -1.0);
+    numtable::answerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(),
+                                    out.positions.data(), threads);
+    numtable::release(table, memory);
+    out.console = console.text;
+    return out;
+}
+
+// The uthash engine's builds: the one-thread key pass over the entry array,
+// with the threaded query pass over it.
+NumOutcome lookUpEntriesThreadedQueries(const std::vector<uint64_t>& keys,
+                                        const std::vector<uint64_t>& queries, WordFormat format,
+                                        unsigned threads) {
+    NumOutcome out;
+    std::vector<NumEntry> entries(keys.size(), NumEntry{});
+    KeyTable<NumEntry> table = keyTableSetUp(entries.data(), entries.size());
     ConsoleLines console;
     numIndexKeys(table, keys.data(), keys.size(), format, console);
     out.answers.assign(queries.size(), -1.0);
@@ -145,18 +180,21 @@ void expectSameLookup(const std::vector<uint64_t>& keys, const std::vector<uint6
     const NumOutcome alone = lookUpAlone(keys, queries, format);
     for (unsigned threads : kThreadCounts) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        if (!keys.empty()) {
-            CountedScratch memory;
-            const NumOutcome threaded = lookUpThreaded(keys, queries, format, threads, memory);
-            EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
-            EXPECT_EQ(threaded.console, alone.console);
-            EXPECT_TRUE(sameSlots(threaded.slots, alone.slots));
-            EXPECT_TRUE(memory.live.empty());
-            EXPECT_FALSE(memory.offThread);
-        }
+        CountedScratch memory;
+        const NumOutcome threaded = lookUpThreaded(keys, queries, format, threads, memory);
+        EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
+        EXPECT_TRUE(sameAnswers(threaded.positions, alone.positions));
+        EXPECT_EQ(threaded.console, alone.console);
+        EXPECT_EQ(threaded.ordinals, alone.ordinals);
+        EXPECT_TRUE(memory.live.empty());
+        EXPECT_FALSE(memory.offThread);
         const NumOutcome queriesOnly = lookUpThreadedQueries(keys, queries, format, threads);
         EXPECT_TRUE(sameAnswers(queriesOnly.answers, alone.answers));
+        EXPECT_TRUE(sameAnswers(queriesOnly.positions, alone.positions));
         EXPECT_EQ(queriesOnly.console, alone.console);
+        const NumOutcome entries = lookUpEntriesThreadedQueries(keys, queries, format, threads);
+        EXPECT_TRUE(sameAnswers(entries.answers, alone.answers));
+        EXPECT_EQ(entries.console, alone.console);
     }
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
@@ -226,7 +264,7 @@ TEST(ThreadedNum, FailedThreadStartGivesTheSameAnswers) {
         teamFailThreadStart(0);
         EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
         EXPECT_EQ(threaded.console, alone.console);
-        EXPECT_TRUE(sameSlots(threaded.slots, alone.slots));
+        EXPECT_EQ(threaded.ordinals, alone.ordinals);
     }
 }
 
@@ -239,7 +277,7 @@ TEST(ThreadedNum, EveryFailedTakeEndsOnTheCallersThread) {
     const std::vector<uint64_t> queries = randomWords(random, 9000, 2000);
     CountedScratch counting;
     lookUpThreaded(keys, queries, WordFormat::Signed, 4, counting);
-    ASSERT_GE(counting.taken, 4u);  // three blocks, and the lines of the repeats
+    ASSERT_GE(counting.taken, 3u);  // the table, the chunks' counts and the lines of the repeats
     for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
         SCOPED_TRACE("take " + std::to_string(nth));
         CountedScratch memory;

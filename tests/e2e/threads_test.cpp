@@ -26,7 +26,8 @@
 
 namespace {
 
-// Enough words for the threaded paths (wordparts::kThreadedWords is 2^17).
+// Enough words for the threaded paths (wordparts::kThreadedWords is 2^17,
+// numtable::kThreadedWords 2^15).
 constexpr size_t kLarge = size_t{1} << 18;
 
 // Sets OMP_NUM_THREADS for the calls of a scope and puts it back after.
@@ -214,7 +215,8 @@ TEST_F(ThreadedPlugins, EveryFailedAllocationOfAThreadedCallEndsCleanly) {
     ThreadSetting setting("4");
     std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, largeWords(21, kLarge, 3000)),
                                  makeWords(mxINT64_CLASS, largeWords(22, kLarge, 6000))};
-    expectEveryFailedAllocationEndsCleanly(num, {inputs[0], inputs[1]}, 4);
+    // The table, the chunks' counts, the lines of the repeats, the answers.
+    expectEveryFailedAllocationEndsCleanly(num, {inputs[0], inputs[1]}, 3);
     std::vector<mxArray*> groupInputs{makeWords(mxINT64_CLASS, largeWords(23, kLarge, 3000)),
                                       makeDouble(static_cast<double>(kLarge))};
     const size_t held = standin::liveArrays();

@@ -1,0 +1,558 @@
+// qindexNum's key table in the builds of the open engine: a hash array of
+// 32-bit slot words over the caller's own key words, and the marks of first
+// occurrences, which give every key its ordinal. There is no entry array: a
+// slot names a key by its first position, the key is read back from the key
+// words, and its ordinal is the rank of that position among the first
+// occurrences.
+//
+//   key words    the caller's keys[n], position i holding keys[i]; a word 0
+//                is no key.
+//   hash array   uint32_t slotWords[slots], slots = n + 3 (n / 4) + 1, so
+//                that it is at most four sevenths full (less when keys
+//                repeat or are 0) and a probe always reaches an empty slot.
+//                A slot word is 0 for an empty slot; otherwise its low bits
+//                (positionMask) hold the key's first position plus 1, and
+//                the bits above them a tag, low bits of the key's hash.
+//   a probe      starts at the slot the hash's high bits pick, scaled to the
+//                slot count by a multiply-shift, and walks on, one slot at a
+//                time, to the slot whose position holds the key or to an
+//                empty slot; a slot whose tag differs is passed over without
+//                reading its key.
+//   firsts       uint64_t firsts[(n + 63) / 64]: bit i % 64 of word i / 64 is
+//                set when position i holds the first occurrence of a key.
+//   ranks        uint32_t ranks[(n + 63) / 64]: the first occurrences before
+//                each word of firsts. The ordinal of the key first at
+//                position i is ranks[i / 64] plus the set bits of
+//                firsts[i / 64] up to bit i % 64.
+//
+// The one-thread build enters the keys in order, so a key's first entry is
+// its first occurrence. The threaded build enters chunks of positions on a
+// team of threads at once into the same hash array, by compare-and-swap; a
+// thread that meets its key held by a later position puts its own in its
+// place, so that the table ends with every key's first position whatever
+// the timing, and the marks of the positions put out are cleared by whoever
+// put them out. Every chunk then counts its first occurrences, worker 0
+// sums them into the chunks' ranks, and the chunks write their ranks and the
+// duplicate lines of their other positions, in order; the query pass may
+// follow on the same team (lookUpThreaded). Both builds give the same marks,
+// ranks, answers and lines.
+//
+// Its memory, one block for the table and, in the threaded build, a small
+// one for the chunks and one for the lines, comes from the caller's
+// memory.take(bytes) and goes back through memory.give(block), both on the
+// caller's thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "compiler.h"
+#include "keys.h"
+#include "numlookup.h"
+#include "openengine.h"
+#include "threads.h"
+
+#if !defined(QINDEX_NO_THREADS) && !defined(QINDEX_HAVE_ATOMIC_BUILTINS)
+#include <atomic>
+#endif
+
+namespace numtable {
+
+// Positions of one chunk of the threaded passes, at most: a multiple of 64,
+// so that every word of firsts and ranks belongs to one chunk.
+constexpr size_t kChunkWords = size_t{1} << 14;
+// The fewest key or query words for which qindexNum takes threads (see
+// docs/BENCHMARKS.md): below, starting the team costs more than it saves.
+constexpr size_t kThreadedWords = size_t{1} << 15;
+// The fewest words a thread of the team is given.
+constexpr size_t kThreadWords = size_t{1} << 14;
+// The size of hash array from which a probe's next cache line is prefetched
+// too.
+constexpr size_t kFarSlotBytes = size_t{1} << 24;
+// The fewest keys for which the query pass walks each probe ahead to its
+// key, to prefetch it: below, the table and the keys are in the caches, and
+// the walk costs more than it saves.
+constexpr size_t kWalkAheadKeys = size_t{1} << 19;
+// How many keys a pass takes at a time (as keyTableSweep does): enough for
+// their memory misses to overlap.
+constexpr size_t kBlock = openengine::kSweepBlock;
+
+struct Table {
+    const void* keys;
+    size_t count;  // key words
+    uint32_t* slotWords;
+    size_t slots;
+    uint32_t positionMask;
+    bool farSlots;   // the hash array is far larger than the cache
+    bool walkAhead;  // the query pass prefetches the keys its probes reach
+    uint64_t* firsts;
+    uint32_t* ranks;
+    size_t accepted;  // distinct keys
+    void* block;      // what memory.take gave, null for no keys
+};
+
+// The table of no keys: one empty slot, never written, so that a find needs
+// no test for an empty table.
+inline uint32_t* emptyHashArray() {
+    static uint32_t empty[1] = {0};
+    return empty;
+}
+
+inline size_t markWords(size_t n) { return (n + 63) / 64; }
+
+// True when the threaded passes take n words on `threads` threads.
+inline bool takesThreads(size_t n, unsigned threads) {
+    return threads > 1 && n >= kThreadedWords;
+}
+
+// The threads a call of `words` key or query words takes of the host's
+// `threads`: one per kThreadWords words at most, since every thread of a
+// team costs its start and its share of every wait between phases.
+inline unsigned threadsFor(size_t words, unsigned threads) {
+    const size_t most = words / kThreadWords;
+    return most < threads ? static_cast<unsigned>(most > 0 ? most : 1) : threads;
+}
+
+// The tag of a hash: its low bits above the position. None where the
+// position takes all 32 bits.
+QINDEX_ALWAYS_INLINE uint32_t tagOf(const Table& table, uint64_t hash) {
+    return static_cast<uint32_t>(hash) & ~table.positionMask;
+}
+
+// The slot where a probe for a hash starts.
+QINDEX_ALWAYS_INLINE size_t homeSlot(const Table& table, uint64_t hash) {
+    return static_cast<size_t>(qindexMultiplyHigh(hash, table.slots));
+}
+
+// Prefetches the slot words a probe from slot `at` reads first: the home
+// slot's cache line and, in a hash array far larger than the cache, the
+// next one too when the home slot lies in the last quarter of its line (a
+// probe walks a few slots on, and each line it reaches late is a miss).
+QINDEX_ALWAYS_INLINE void prefetchProbe(const Table& table, size_t at) {
+    const uint32_t* home = &table.slotWords[at];
+    QINDEX_PREFETCH(home);
+    if (table.farSlots && (reinterpret_cast<uintptr_t>(home) & 63) >= 48 && at + 16 < table.slots)
+        QINDEX_PREFETCH(home + 16);
+}
+
+// The key a nonempty slot word names, read from the key words.
+QINDEX_ALWAYS_INLINE uint64_t keyOf(const Table& table, uint32_t held) {
+    return wordAt(table.keys, (held & table.positionMask) - 1);
+}
+
+// The ordinal of the key first at position i.
+QINDEX_ALWAYS_INLINE uint32_t ordinalAt(const Table& table, size_t i) {
+    const uint64_t below = ~uint64_t{0} >> (63 - (i & 63));
+    return table.ranks[i >> 6] + static_cast<uint32_t>(qindexPopcount(table.firsts[i >> 6] & below));
+}
+
+inline bool isFirst(const Table& table, size_t i) {
+    return (table.firsts[i >> 6] >> (i & 63) & 1) != 0;
+}
+
+// The table for the n key words (n below 2^32, which the caller checks),
+// its block taken but not cleared: the builds clear what they need.
+template <class Memory>
+Table setUp(const void* keys, size_t n, Memory& memory) {
+    Table table{keys, n, emptyHashArray(), 1, 1, false, false, nullptr, nullptr, 0, nullptr};
+    if (n == 0) return table;
+    if (n > std::numeric_limits<size_t>::max() / 16) keyTableOutOfMemory();
+    const size_t words = markWords(n);
+    table.slots = n + n / 4 * 3 + 1;
+    table.farSlots = table.slots * sizeof(uint32_t) >= kFarSlotBytes;
+    table.walkAhead = n >= kWalkAheadKeys;
+    const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
+    const size_t bytes = words * sizeof(uint64_t) + rankBytes + table.slots * sizeof(uint32_t);
+    table.block = memory.take(bytes);
+    if (!table.block) keyTableOutOfMemory();
+    table.firsts = static_cast<uint64_t*>(table.block);
+    table.ranks = reinterpret_cast<uint32_t*>(table.firsts + words);
+    table.slotWords = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(table.ranks) + rankBytes);
+    while (table.positionMask < n && table.positionMask != ~uint32_t{0})
+        table.positionMask = table.positionMask << 1 | 1;
+    return table;
+}
+
+// Gives the table's block back; the table then finds nothing.
+template <class Memory>
+void release(Table& table, Memory& memory) {
+    if (table.block) memory.give(table.block);
+    table.block = nullptr;
+    table.slotWords = emptyHashArray();
+    table.slots = 1;
+    table.count = 0;
+}
+
+// The first occurrences before each word of firsts, words [from, to), from
+// `before` on; returns the count after them.
+inline size_t rankWords(Table& table, size_t from, size_t to, size_t before) {
+    for (size_t w = from; w < to; ++w) {
+        table.ranks[w] = static_cast<uint32_t>(before);
+        before += static_cast<size_t>(qindexPopcount(table.firsts[w]));
+    }
+    return before;
+}
+
+// The key pass on one thread: enters every nonzero key word in order. A
+// zero is passed over silently; a repeat prints the duplicate line with its
+// value in the given format (console(format, text)), and the first
+// occurrence keeps its ordinal.
+template <class Console>
+void indexKeys(Table& table, WordFormat format, Console&& console) {
+    const size_t n = table.count;
+    if (n == 0) return;
+    QINDEX_ZERO(table.firsts, markWords(n) * sizeof(uint64_t));
+    QINDEX_ZERO(table.slotWords, table.slots * sizeof(uint32_t));
+    uint64_t words[kBlock];
+    uint64_t hashes[kBlock];
+    size_t starts[kBlock];
+    for (size_t base = 0; base < n; base += kBlock) {
+        const size_t size = n - base < kBlock ? n - base : kBlock;
+        for (size_t j = 0; j < size; ++j) {
+            words[j] = wordAt(table.keys, base + j);
+            hashes[j] = openengine::hashWord(words[j]);
+            starts[j] = homeSlot(table, hashes[j]);
+            prefetchProbe(table, starts[j]);
+        }
+        for (size_t j = 0; j < size; ++j) {
+            const uint32_t held = table.slotWords[starts[j]];
+            if (held != 0 && (held & ~table.positionMask) == tagOf(table, hashes[j]))
+                QINDEX_PREFETCH(static_cast<const unsigned char*>(table.keys) +
+                                ((held & table.positionMask) - 1) * sizeof(uint64_t));
+        }
+        for (size_t j = 0; j < size; ++j) {
+            const uint64_t word = words[j];
+            if (word == 0) continue;
+            const size_t i = base + j;
+            const uint32_t tag = tagOf(table, hashes[j]);
+            size_t at = starts[j];
+            for (;;) {
+                const uint32_t held = table.slotWords[at];
+                if (held == 0) {
+                    table.slotWords[at] = tag | static_cast<uint32_t>(i + 1);
+                    table.firsts[i >> 6] |= uint64_t{1} << (i & 63);
+                    break;
+                }
+                if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
+                    char text[kWordTextSize];
+                    console(kDuplicateKeyLine, numWordText(word, format, text));
+                    break;
+                }
+                if (++at == table.slots) at = 0;
+            }
+        }
+    }
+    table.accepted = rankWords(table, 0, markWords(n), 0);
+}
+
+// ---- The threaded key pass ------------------------------------------------
+
+// The slot words and marks as the threads of the key pass share them.
+#if defined(QINDEX_NO_THREADS)
+inline uint32_t sharedLoad(uint32_t* word) { return *word; }
+inline bool sharedSwap(uint32_t* word, uint32_t& expected, uint32_t desired) {
+    if (*word != expected) {
+        expected = *word;
+        return false;
+    }
+    *word = desired;
+    return true;
+}
+inline void sharedSet(uint64_t* word, uint64_t bits) { *word |= bits; }
+inline void sharedClear(uint64_t* word, uint64_t bits) { *word &= ~bits; }
+#elif defined(QINDEX_HAVE_ATOMIC_BUILTINS)
+inline uint32_t sharedLoad(uint32_t* word) { return QINDEX_ATOMIC_LOAD(word, QINDEX_ATOMIC_SEQ_CST); }
+inline bool sharedSwap(uint32_t* word, uint32_t& expected, uint32_t desired) {
+    return QINDEX_ATOMIC_COMPARE_EXCHANGE(word, &expected, desired);
+}
+inline void sharedSet(uint64_t* word, uint64_t bits) { QINDEX_ATOMIC_FETCH_OR(word, bits, QINDEX_ATOMIC_SEQ_CST); }
+inline void sharedClear(uint64_t* word, uint64_t bits) { QINDEX_ATOMIC_FETCH_AND(word, ~bits, QINDEX_ATOMIC_SEQ_CST); }
+#else
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && sizeof(std::atomic<uint64_t>) == sizeof(uint64_t),
+              "an atomic word is the word");
+inline std::atomic<uint32_t>& shared(uint32_t* word) { return *reinterpret_cast<std::atomic<uint32_t>*>(word); }
+inline std::atomic<uint64_t>& shared(uint64_t* word) { return *reinterpret_cast<std::atomic<uint64_t>*>(word); }
+inline uint32_t sharedLoad(uint32_t* word) { return shared(word).load(); }
+inline bool sharedSwap(uint32_t* word, uint32_t& expected, uint32_t desired) {
+    return shared(word).compare_exchange_strong(expected, desired);
+}
+inline void sharedSet(uint64_t* word, uint64_t bits) { shared(word).fetch_or(bits); }
+inline void sharedClear(uint64_t* word, uint64_t bits) { shared(word).fetch_and(~bits); }
+#endif
+
+// Enters position i, holding the nonzero word, into the shared hash array.
+// Its mark is set before its position is put into a slot, and a thread that
+// puts a position out clears that position's mark after: the swaps order the
+// two, so a mark stays set exactly for the position a slot ends with.
+// Returns false when the word is held by an earlier position.
+inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t hash, size_t at) {
+    const uint32_t tag = tagOf(table, hash);
+    const uint32_t mine = tag | static_cast<uint32_t>(i + 1);
+    uint64_t* mark = &table.firsts[i >> 6];
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    bool marked = false;
+    for (;;) {
+        uint32_t held = sharedLoad(&table.slotWords[at]);
+        if (held == 0) {
+            if (!marked) sharedSet(mark, bit), marked = true;
+            if (sharedSwap(&table.slotWords[at], held, mine)) return true;
+        }
+        if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
+            // The same tag: the words order as their positions.
+            if (held < mine) {
+                if (marked) sharedClear(mark, bit);
+                return false;
+            }
+            if (!marked) sharedSet(mark, bit), marked = true;
+            if (sharedSwap(&table.slotWords[at], held, mine)) {
+                const size_t out = (held & table.positionMask) - 1;
+                sharedClear(&table.firsts[out >> 6], uint64_t{1} << (out & 63));
+                return true;
+            }
+            continue;  // the slot changed: look at it again
+        }
+        if (++at == table.slots) at = 0;
+    }
+}
+
+// The key pass on a team of `threads` threads, with the same marks, ranks
+// and duplicate lines as indexKeys. The lines of the repeats are formatted
+// by the threads, each chunk's into its own part of one block, then printed
+// at once in input order by console.write(lines, bytes). then(team) runs as
+// the last phase of the region that finishes the table, on every worker,
+// so that work after the key pass needs no team of its own.
+template <class Memory, class Console, class Then>
+void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory,
+                       Console&& console, Then&& then) {
+    const size_t n = table.count;
+    if (n == 0) {
+        auto thenAlone = [&](Team& team) { then(team); };
+        teamRun(threads, thenAlone);
+        return;
+    }
+    const size_t words = markWords(n);
+    // Chunks of whole words of marks, several for every thread.
+    size_t chunkWords = (n + size_t{4} * threads - 1) / (size_t{4} * threads);
+    chunkWords = (chunkWords + 63) / 64 * 64;
+    if (chunkWords > kChunkWords) chunkWords = kChunkWords;
+    const size_t chunks = (n + chunkWords - 1) / chunkWords;
+    // Per chunk: its nonzero words, then its first occurrences and their
+    // sum before it, and its line bytes and their sum before it.
+    size_t* small = static_cast<size_t*>(memory.take(3 * (chunks + 1) * sizeof(size_t)));
+    if (!small) keyTableOutOfMemory();
+    size_t* chunkKeys = small;
+    size_t* chunkFirsts = chunkKeys + chunks + 1;
+    size_t* chunkLines = chunkFirsts + chunks + 1;
+    const LineFormat line = lineFormatOf(kDuplicateKeyLine);
+    char* lines = nullptr;
+    size_t lineTotal = 0;
+
+    const size_t clearBytes = reinterpret_cast<unsigned char*>(table.slotWords + table.slots) -
+                              static_cast<unsigned char*>(table.block);
+    constexpr size_t kClearPiece = size_t{1} << 18;
+    const size_t pieces = (clearBytes + kClearPiece - 1) / kClearPiece;
+    auto chunkStart = [&](size_t c) { return c * chunkWords; };
+    auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
+    // Calls each(i, word) for every position of chunk c holding a repeat.
+    auto eachRepeat = [&](size_t c, auto&& each) {
+        if (chunkKeys[c] == chunkFirsts[c + 1] - chunkFirsts[c]) return;
+        for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
+            const uint64_t word = wordAt(table.keys, i);
+            if (word != 0 && !isFirst(table, i)) each(word);
+        }
+    };
+
+    auto enterAll = [&](Team& team) {
+        team.forEach(pieces, [&](size_t k) {
+            const size_t from = k * kClearPiece;
+            const size_t size = clearBytes - from < kClearPiece ? clearBytes - from : kClearPiece;
+            QINDEX_ZERO(static_cast<unsigned char*>(table.block) + from, size);
+        });
+        team.forEach(chunks, [&](size_t c) {
+            uint64_t hashes[kBlock];
+            size_t starts[kBlock];
+            size_t nonzero = 0;
+            for (size_t base = chunkStart(c), end = chunkEnd(c); base < end; base += kBlock) {
+                const size_t size = end - base < kBlock ? end - base : kBlock;
+                for (size_t j = 0; j < size; ++j) {
+                    hashes[j] = openengine::hashWord(wordAt(table.keys, base + j));
+                    starts[j] = homeSlot(table, hashes[j]);
+                    QINDEX_PREFETCH_WRITE(&table.slotWords[starts[j]]);
+                }
+                for (size_t j = 0; j < size; ++j) {
+                    const uint64_t word = wordAt(table.keys, base + j);
+                    if (word == 0) continue;
+                    ++nonzero;
+                    enterShared(table, base + j, word, hashes[j], starts[j]);
+                }
+            }
+            chunkKeys[c] = nonzero;
+        });
+        // A chunk's marks are final once every chunk is in: its first
+        // occurrences, and the line bytes of its repeats.
+        team.forEach(chunks, [&](size_t c) {
+            size_t firsts = 0;
+            for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w)
+                firsts += static_cast<size_t>(qindexPopcount(table.firsts[w]));
+            chunkFirsts[c + 1] = firsts;
+            size_t bytes = 0;
+            if (chunkKeys[c] != firsts) {
+                for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
+                    const uint64_t word = wordAt(table.keys, i);
+                    if (word != 0 && !isFirst(table, i))
+                        bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
+                }
+            }
+            chunkLines[c] = bytes;
+        });
+        team.alone([&] {
+            chunkFirsts[0] = 0;
+            for (size_t c = 0; c < chunks; ++c) chunkFirsts[c + 1] += chunkFirsts[c];
+            for (size_t c = 0; c < chunks; ++c) {
+                const size_t bytes = chunkLines[c];
+                chunkLines[c] = lineTotal;
+                lineTotal += bytes;
+            }
+            chunkLines[chunks] = lineTotal;
+        });
+        team.forEach(chunks, [&](size_t c) {
+            const size_t end = c + 1 < chunks ? chunkEnd(c) / 64 : words;
+            rankWords(table, chunkStart(c) / 64, end, chunkFirsts[c]);
+        });
+        // With repeats, the lines block is taken between two regions.
+        if (lineTotal == 0) then(team);
+    };
+    teamRun(threads, enterAll);
+    table.accepted = chunkFirsts[chunks];
+    if (lineTotal != 0) {
+        // Taken between two regions, where no thread runs.
+        lines = static_cast<char*>(memory.take(lineTotal));
+        if (!lines) keyTableOutOfMemory();
+        auto writeAll = [&](Team& team) {
+            team.forEach(chunks, [&](size_t c) {
+                char* out = lines + chunkLines[c];
+                eachRepeat(c, [&](uint64_t word) {
+                    char text[kWordTextSize];
+                    const char* number = numWordText(word, format, text);
+                    out = writeLine(out, line, number, strlen(number));
+                });
+            });
+            then(team);
+        };
+        teamRun(threads, writeAll);
+        console.write(lines, lineTotal);
+        memory.give(lines);
+    }
+    memory.give(small);
+}
+
+template <class Memory, class Console>
+void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory,
+                       Console&& console) {
+    indexKeysThreaded(table, format, threads, memory, console, [](Team&) {});
+}
+
+// ---- The query pass -------------------------------------------------------
+
+// The answers of queries [from, to): answers[r] the ordinal of the equal
+// key or `missing`, and, when positions is not null, positions[r] the key's
+// first position (1-based) or `missing` alike. A block at a time: each
+// query's first slot word is prefetched, then (in a table of kWalkAheadKeys
+// keys or more) its probe walks to its first slot of the same tag (or to an
+// empty one) and prefetches the key and the marks it names, before any
+// query of the block is answered.
+inline void answerRange(const Table& table, const void* queries, size_t from, size_t to, double missing,
+                        double* answers, double* positions) {
+    uint64_t words[kBlock];
+    uint64_t hashes[kBlock];
+    size_t starts[kBlock];
+    for (size_t base = from; base < to; base += kBlock) {
+        const size_t size = to - base < kBlock ? to - base : kBlock;
+        for (size_t k = 0; k < size; ++k) {
+            words[k] = wordAt(queries, base + k);
+            hashes[k] = openengine::hashWord(words[k]);
+            starts[k] = homeSlot(table, hashes[k]);
+            prefetchProbe(table, starts[k]);
+        }
+        for (size_t k = 0; k < size && table.walkAhead; ++k) {
+            const uint32_t tag = tagOf(table, hashes[k]);
+            size_t at = starts[k];
+            for (;;) {
+                const uint32_t held = table.slotWords[at];
+                if (held == 0) break;
+                if ((held & ~table.positionMask) == tag) {
+                    const size_t i = (held & table.positionMask) - 1;
+                    QINDEX_PREFETCH(static_cast<const unsigned char*>(table.keys) + i * sizeof(uint64_t));
+                    QINDEX_PREFETCH(&table.firsts[i >> 6]);
+                    QINDEX_PREFETCH(&table.ranks[i >> 6]);
+                    break;
+                }
+                if (++at == table.slots) at = 0;
+            }
+            starts[k] = at;
+        }
+        for (size_t k = 0; k < size; ++k) {
+            const uint64_t word = words[k];
+            const uint32_t tag = tagOf(table, hashes[k]);
+            size_t at = starts[k];
+            double answer = missing;
+            double position = missing;
+            // A word 0 is never a key, and no probe needs to say so.
+            for (;;) {
+                const uint32_t held = table.slotWords[at];
+                if (held == 0) break;
+                if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
+                    const size_t i = (held & table.positionMask) - 1;
+                    answer = static_cast<double>(ordinalAt(table, i));
+                    position = static_cast<double>(i + 1);
+                    break;
+                }
+                if (++at == table.slots) at = 0;
+            }
+            answers[base + k] = answer;
+            if (positions) positions[base + k] = position;
+        }
+    }
+}
+
+// The query pass on one thread.
+inline void answerQueries(const Table& table, const void* queries, size_t queryCount, double missing,
+                          double* answers, double* positions = nullptr) {
+    answerRange(table, queries, 0, queryCount, missing, answers, positions);
+}
+
+// The query pass as a phase of a team's region, a chunk of queries at a
+// time: the same answers and positions as answerQueries.
+inline void answerQueriesOn(Team& team, const Table& table, const void* queries, size_t queryCount,
+                            double missing, double* answers, double* positions) {
+    const size_t chunks = (queryCount + kChunkWords - 1) / kChunkWords;
+    team.forEach(chunks, [&](size_t c) {
+        const size_t from = c * kChunkWords;
+        const size_t to = from + kChunkWords < queryCount ? from + kChunkWords : queryCount;
+        answerRange(table, queries, from, to, missing, answers, positions);
+    });
+}
+
+// The query pass on a team of `threads` threads.
+inline void answerQueriesThreaded(const Table& table, const void* queries, size_t queryCount,
+                                  double missing, double* answers, double* positions, unsigned threads) {
+    auto answerAll = [&](Team& team) {
+        answerQueriesOn(team, table, queries, queryCount, missing, answers, positions);
+    };
+    teamRun(threads, answerAll);
+}
+
+// The whole lookup on one team of `threads` threads: the threaded key pass,
+// then the query pass as its region's last phase (see indexKeysThreaded).
+template <class Memory, class Console>
+void lookUpThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory, Console&& console,
+                    const void* queries, size_t queryCount, double missing, double* answers,
+                    double* positions) {
+    indexKeysThreaded(table, format, threads, memory, console, [&](Team& team) {
+        answerQueriesOn(team, table, queries, queryCount, missing, answers, positions);
+    });
+}
+
+}  // namespace numtable
