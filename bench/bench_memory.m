@@ -96,16 +96,4 @@ lines = {sprintf(["Peak memory of one call, MiB: the rise of the process's peak 
          "| work | mix | N | built-in MiB | `.oct` MiB, every thread | `.oct` MiB, one thread |", ...
          "|---|---|---:|---:|---:|---:|"};
 lines(end + 1:end + numel (rows)) = rows;
-table = strjoin (lines, "\n");
-printf ("\n%s\n", table);
-[folder] = fileparts (table_file);
-if (! isempty (folder) && ! exist (folder, "dir"))
-  mkdir (folder);
-endif
-fid = fopen (table_file, "w");
-if (fid < 0)
-  error ("bench:noTableFile", "cannot write %s", table_file);
-endif
-fprintf (fid, "%s\n", table);
-fclose (fid);
-printf ("\nTable written to %s\n", table_file);
+write_table (lines, table_file);

@@ -230,16 +230,4 @@ if (! isempty (line_rows))
   lines{end + 1} = "|---|---:|---:|---:|---:|---:|";
   lines(end + 1:end + numel (line_rows)) = line_rows;
 endif
-table = strjoin (lines, "\n");
-printf ("\n%s\n", table);
-[folder] = fileparts (table_file);
-if (! isempty (folder) && ! exist (folder, "dir"))
-  mkdir (folder);
-endif
-fid = fopen (table_file, "w");
-if (fid < 0)
-  error ("bench:noTableFile", "cannot write %s", table_file);
-endif
-fprintf (fid, "%s\n", table);
-fclose (fid);
-printf ("\nTable written to %s\n", table_file);
+write_table (lines, table_file);
