@@ -28,3 +28,9 @@
 %   keys, and, as a second output, a position, which indexes the keys; both
 %   are NaN for a miss. To index the keys, use the positions. A third input
 %   'quiet' silences the console lines.
+%
+% Threads
+%   Large inputs are split across threads: as many as OMP_NUM_THREADS gives
+%   (which Octave's nproc honours), else one for every processor the session
+%   may use; setenv('OMP_NUM_THREADS', '1') runs one thread. The answers and
+%   console lines never depend on it.
