@@ -173,26 +173,25 @@ inline uint64_t tailWord(const char* data, size_t length, size_t tail) {
 #endif
 }
 
+// Whether `length` bytes at a and at b are the same, for a length of
+// sizeof(Word) to twice that: the first and the last Word of each, which
+// overlap for a shorter length.
+template <class Word>
+inline bool sameEnds(const char* a, const char* b, size_t length) {
+    Word a0, a1, b0, b1;
+    memcpy(&a0, a, sizeof a0);
+    memcpy(&b0, b, sizeof b0);
+    memcpy(&a1, a + length - sizeof a1, sizeof a1);
+    memcpy(&b1, b + length - sizeof b1, sizeof b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Whether `length` bytes at a and at b are the same: a text of at most 16
 // bytes in two loads a side, of fixed size, a longer one by memcmp.
 inline bool sameBytes(const char* a, const char* b, size_t length) {
     if (length > 16) return memcmp(a, b, length) == 0;
-    if (length >= 8) {
-        uint64_t a0, a1, b0, b1;
-        memcpy(&a0, a, 8);
-        memcpy(&b0, b, 8);
-        memcpy(&a1, a + length - 8, 8);
-        memcpy(&b1, b + length - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (length >= 4) {
-        uint32_t a0, a1, b0, b1;
-        memcpy(&a0, a, 4);
-        memcpy(&b0, b, 4);
-        memcpy(&a1, a + length - 4, 4);
-        memcpy(&b1, b + length - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (length >= 8) return sameEnds<uint64_t>(a, b, length);
+    if (length >= 4) return sameEnds<uint32_t>(a, b, length);
     for (size_t k = 0; k < length; ++k)
         if (a[k] != b[k]) return false;
     return true;

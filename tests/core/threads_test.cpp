@@ -104,9 +104,10 @@ std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) 
     return ordinals;
 }
 
-// The lookup on one thread, as the gateway runs it for small inputs.
+// The one-thread key pass, as the gateway runs it for small inputs, with
+// the query pass on one thread or, for `threads` above 1, on a team.
 NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-                       WordFormat format) {
+                       WordFormat format, unsigned threads = 1) {
     NumOutcome out;
     CountedScratch memory;
     numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
@@ -115,8 +116,12 @@ NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint
     out.ordinals = ordinalsOf(table, keys.size());
     out.answers.assign(queries.size(), -1.0);
     out.positions.assign(queries.size(), -1.0);
-    numtable::answerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                            out.positions.data());
+    if (threads == 1)
+        numtable::answerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data(),
+                                out.positions.data());
+    else
+        numtable::answerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(),
+                                        out.positions.data(), threads);
     numtable::release(table, memory);
     out.console = console.text;
     return out;
@@ -134,25 +139,6 @@ NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<u
     numtable::lookUpThreaded(table, format, threads, memory, console, queries.data(), queries.size(), kMiss,
                              out.answers.data(), out.positions.data());
     out.ordinals = ordinalsOf(table, keys.size());
-    numtable::release(table, memory);
-    out.console = console.text;
-    return out;
-}
-
-// The one-thread key pass with the threaded query pass.
-NumOutcome lookUpThreadedQueries(const std::vector<uint64_t>& keys,
-                                 const std::vector<uint64_t>& queries, WordFormat format,
-                                 unsigned threads) {
-    NumOutcome out;
-    CountedScratch memory;
-    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
-    ConsoleLines console;
-    numtable::indexKeys(table, format, console);
-    out.ordinals = ordinalsOf(table, keys.size());
-    out.answers.assign(queries.size(), -1.0);
-    out.positions.assign(queries.size(), -1.0);
-    numtable::answerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                                    out.positions.data(), threads);
     numtable::release(table, memory);
     out.console = console.text;
     return out;
@@ -188,7 +174,7 @@ void expectSameLookup(const std::vector<uint64_t>& keys, const std::vector<uint6
         EXPECT_EQ(threaded.ordinals, alone.ordinals);
         EXPECT_TRUE(memory.live.empty());
         EXPECT_FALSE(memory.offThread);
-        const NumOutcome queriesOnly = lookUpThreadedQueries(keys, queries, format, threads);
+        const NumOutcome queriesOnly = lookUpAlone(keys, queries, format, threads);
         EXPECT_TRUE(sameAnswers(queriesOnly.answers, alone.answers));
         EXPECT_TRUE(sameAnswers(queriesOnly.positions, alone.positions));
         EXPECT_EQ(queriesOnly.console, alone.console);
