@@ -23,7 +23,7 @@
 #include "coredrivers.h"
 #include "engines.h"
 #include "tablememory.h"
-#include "threads.h"
+#include "platform/threads.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 # qindex_read_functions(MANIFEST)
 #
 # Reads the toolbox's list of functions (functions.txt) into QINDEX_FUNCTIONS,
-# and each function's ABI profile into QINDEX_<NAME>_LINUX_RELEASE,
+# each function's folder of sources into QINDEX_<NAME>_FOLDER (relative to
+# the source root), and its ABI profile into QINDEX_<NAME>_LINUX_RELEASE,
 # QINDEX_<NAME>_LINUX_PLAIN (a list) and QINDEX_<NAME>_MACOS. Writes the
 # names, one a line, to functions.list in the build folder, for the checks
 # that compare every other list with this one.
@@ -16,13 +17,14 @@ function(qindex_read_functions manifest)
         endif()
         string(REGEX REPLACE "[ \t]+" ";" words "${line}")
         list(LENGTH words count)
-        if(NOT count EQUAL 4)
-            message(FATAL_ERROR "functions.txt: a function line has four columns: ${line}")
+        if(NOT count EQUAL 5)
+            message(FATAL_ERROR "functions.txt: a function line has five columns: ${line}")
         endif()
         list(GET words 0 name)
-        list(GET words 1 release)
-        list(GET words 2 plain)
-        list(GET words 3 macos)
+        list(GET words 1 folder)
+        list(GET words 2 release)
+        list(GET words 3 plain)
+        list(GET words 4 macos)
         if(NOT macos MATCHES "^(bundle|bundle-no-release-query|none)$")
             message(FATAL_ERROR "functions.txt: ${name}: macos is bundle, bundle-no-release-query or none")
         endif()
@@ -32,6 +34,7 @@ function(qindex_read_functions manifest)
             string(REPLACE "," ";" plain "${plain}")
         endif()
         list(APPEND functions ${name})
+        set(QINDEX_${name}_FOLDER ${folder} PARENT_SCOPE)
         set(QINDEX_${name}_LINUX_RELEASE ${release} PARENT_SCOPE)
         set(QINDEX_${name}_LINUX_PLAIN "${plain}" PARENT_SCOPE)
         set(QINDEX_${name}_MACOS ${macos} PARENT_SCOPE)

@@ -1,7 +1,8 @@
 # qindex_add_plugin(NAME)
 #
-# Builds one function's plug-in from NAME/NAME.cpp (the MEX entry point) and
-# NAME/NAMEOct.cpp (the native Octave one), once for every host:
+# Builds one function's plug-in from FOLDER/NAME.cpp (the MEX entry point)
+# and FOLDER/NAMEOct.cpp (the native Octave one), FOLDER being the function's
+# folder in functions.txt, once for every host:
 #   NAME.mexa64     the Linux host ABI, linked against the stand-in libmx.so
 #                   and libmex.so (and so loadable by the real host);
 #   NAME.mex        GNU Octave through its MEX interface, against Octave's own
@@ -81,7 +82,7 @@ function(qindex_add_macos_bundle name arch with_release)
     set(flags -target ${QINDEX_MACOS_${arch}_TARGET} -std=c++17 -O2 -Wall -Wextra -Wshadow
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
-              -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${name}
+              -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${QINDEX_${name}_FOLDER}
               -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")
     if(QINDEX_ENGINE STREQUAL "uthash")
         list(APPEND flags -DQINDEX_ENGINE_UTHASH)
@@ -90,10 +91,10 @@ function(qindex_add_macos_bundle name arch with_release)
         list(APPEND flags -Werror)
     endif()
     set(exports _mexFunction)
-    set(sources ${ARGN} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp ${PROJECT_SOURCE_DIR}/common/threads.cpp)
+    set(sources ${ARGN} ${PROJECT_SOURCE_DIR}/common/host/mexmemory.cpp ${PROJECT_SOURCE_DIR}/common/platform/threads.cpp)
     if(with_release)
         list(APPEND exports _mexfilerequiredapiversion)
-        list(APPEND sources ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp)
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/common/host/mexapiversion.cpp)
     endif()
     string(REPLACE ";" "\n" export_lines "${exports}")
     file(WRITE ${dir}/exports.txt "${export_lines}\n")
@@ -129,7 +130,7 @@ endfunction()
 function(qindex_plugin_common target name)
     target_compile_definitions(${target} PRIVATE QINDEX_FUNCTION="${name}")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common
-                                                 ${PROJECT_SOURCE_DIR}/${name})
+                                                 ${PROJECT_SOURCE_DIR}/${QINDEX_${name}_FOLDER})
     if(QINDEX_ENGINE STREQUAL "uthash")
         target_include_directories(${target} PRIVATE ${UTHASH_INCLUDE_DIR})
     endif()
@@ -142,8 +143,9 @@ function(qindex_plugin_common target name)
 endfunction()
 
 function(qindex_add_plugin name)
-    set(PLUGIN_SOURCES ${PROJECT_SOURCE_DIR}/${name}/${name}.cpp)
-    set(PLUGIN_OCT_SOURCES ${PROJECT_SOURCE_DIR}/${name}/${name}Oct.cpp)
+    set(folder ${PROJECT_SOURCE_DIR}/${QINDEX_${name}_FOLDER})
+    set(PLUGIN_SOURCES ${folder}/${name}.cpp)
+    set(PLUGIN_OCT_SOURCES ${folder}/${name}Oct.cpp)
     # The tests find every plug-in with a macOS bundle here.
     if(NOT QINDEX_${name}_MACOS STREQUAL "none")
         set_property(GLOBAL APPEND PROPERTY QINDEX_MACOS_PLUGINS ${name})
@@ -151,9 +153,9 @@ function(qindex_add_plugin name)
 
     set(mexa64 ${name}_mexa64)
     add_library(${mexa64} MODULE ${PLUGIN_SOURCES}
-                ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp
-                ${PROJECT_SOURCE_DIR}/common/mexapiversion.cpp
-                ${PROJECT_SOURCE_DIR}/common/threads.cpp)
+                ${PROJECT_SOURCE_DIR}/common/host/mexmemory.cpp
+                ${PROJECT_SOURCE_DIR}/common/host/mexapiversion.cpp
+                ${PROJECT_SOURCE_DIR}/common/platform/threads.cpp)
     qindex_plugin_common(${mexa64} ${name})
     target_compile_definitions(${mexa64} PRIVATE QINDEX_HOST_MEXA64
                                QINDEX_API_RELEASE=${QINDEX_${name}_LINUX_RELEASE}u)
@@ -180,8 +182,8 @@ function(qindex_add_plugin name)
 
     if(QINDEX_OCTAVE)
         set(mex ${name}_mex)
-        add_library(${mex} MODULE ${PLUGIN_SOURCES} ${PROJECT_SOURCE_DIR}/common/hostmemory.cpp
-                    ${PROJECT_SOURCE_DIR}/common/threads.cpp)
+        add_library(${mex} MODULE ${PLUGIN_SOURCES} ${PROJECT_SOURCE_DIR}/common/host/mexmemory.cpp
+                    ${PROJECT_SOURCE_DIR}/common/platform/threads.cpp)
         qindex_plugin_common(${mex} ${name})
         target_compile_definitions(${mex} PRIVATE QINDEX_HOST_OCTAVE)
         target_include_directories(${mex} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
@@ -208,8 +210,8 @@ function(qindex_add_plugin name)
             COMMAND sh ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh ${helpfile} > ${helpdir}/${name}_help.h
             DEPENDS ${helpfile} ${PROJECT_SOURCE_DIR}/toolbox/helptext.sh
             COMMENT "Help text of ${name}.oct")
-        add_library(${oct} MODULE ${PLUGIN_OCT_SOURCES} ${PROJECT_SOURCE_DIR}/common/octmemory.cpp
-                    ${PROJECT_SOURCE_DIR}/common/threads.cpp ${helpdir}/${name}_help.h)
+        add_library(${oct} MODULE ${PLUGIN_OCT_SOURCES} ${PROJECT_SOURCE_DIR}/common/host/octmemory.cpp
+                    ${PROJECT_SOURCE_DIR}/common/platform/threads.cpp ${helpdir}/${name}_help.h)
         qindex_plugin_common(${oct} ${name})
         target_include_directories(${oct} PRIVATE ${helpdir})
         target_include_directories(${oct} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "coredrivers.h"
-#include "keytable.h"
+#include "table/keytable.h"
 #include "tablememory.h"
 #include "textmodel.h"
 

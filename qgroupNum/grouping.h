@@ -13,10 +13,10 @@
 #include <cstring>
 #include <limits>
 
-#include "compiler.h"
-#include "keytable.h"
-#include "threads.h"
-#include "wordparts.h"
+#include "platform/compiler.h"
+#include "table/keytable.h"
+#include "platform/threads.h"
+#include "table/wordparts.h"
 
 // The five output blocks, each zero-filled by its owner before pass 1.
 // Positions are 1-based; rows past the number of groups stay 0.

@@ -1,5 +1,5 @@
 // The MEX entry point of qgroupNum (see qgroupNum.h).
-#include "gateway.h"
+#include "host/mexhost.h"
 #include "qgroupNum.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arguments.h"
-#include "calls.h"
+#include "host/arguments.h"
+#include "host/calls.h"
 #include "grouping.h"
-#include "keytable.h"
-#include "message.h"
+#include "table/keytable.h"
+#include "host/message.h"
 
 // The bytes a grouping of this capacity takes besides the key table's hash
 // array: per group an entry, a counter, an offset and a row of each of the

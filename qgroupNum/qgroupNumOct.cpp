@@ -1,6 +1,6 @@
 // The native Octave entry point of qgroupNum, built as qgroupNum.oct (see
 // qgroupNum.h); Octave prefers it to qgroupNum.mex in the same folder.
-#include "octgateway.h"
+#include "host/octhost.h"
 #include "qgroupNum.h"
 #include "qgroupNum_help.h"
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "keytable.h"
-#include "numbertext.h"
-#include "threads.h"
+#include "table/keytable.h"
+#include "host/numbertext.h"
+#include "platform/threads.h"
 
 // How a duplicate line writes a key's value: as the signed number an int64
 // user reads, as the unsigned word of a uint64, or as the double whose

@@ -48,11 +48,11 @@
 #include <cstring>
 #include <limits>
 
-#include "compiler.h"
-#include "keys.h"
+#include "platform/compiler.h"
+#include "table/keys.h"
 #include "numlookup.h"
-#include "openengine.h"
-#include "threads.h"
+#include "table/openengine.h"
+#include "platform/threads.h"
 
 #if !defined(QINDEX_NO_THREADS) && !defined(QINDEX_HAVE_ATOMIC_BUILTINS)
 #include <atomic>

@@ -1,5 +1,5 @@
 // The MEX entry point of qindexNum (see qindexNum.h).
-#include "gateway.h"
+#include "host/mexhost.h"
 #include "qindexNum.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arguments.h"
-#include "calls.h"
-#include "keytable.h"
-#include "message.h"
+#include "host/arguments.h"
+#include "host/calls.h"
+#include "table/keytable.h"
+#include "host/message.h"
 #include "numlookup.h"
 #include "numtable.h"
 

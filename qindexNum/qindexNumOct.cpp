@@ -1,6 +1,6 @@
 // The native Octave entry point of qindexNum, built as qindexNum.oct (see
 // qindexNum.h); Octave prefers it to qindexNum.mex in the same folder.
-#include "octgateway.h"
+#include "host/octhost.h"
 #include "qindexNum.h"
 #include "qindexNum_help.h"
 

@@ -12,8 +12,8 @@
 #   INDEX        every function of functions.txt once, under its heading in
 #                toolbox/Contents.m
 #   src/         the Makefile pkg runs, functions.txt (the plug-ins the
-#                Makefile builds), helptext.sh, common/, one folder per
-#                function with its sources, and help/ with the help files,
+#                Makefile builds), helptext.sh, common/, the folders of
+#                the functions' sources, and help/ with the help files,
 #                which the Makefile places beside the binaries.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -65,8 +65,10 @@ awk -v names="$names" -v title="$title" '
 
 cp "$root/toolbox/package/Makefile" "$root/functions.txt" "$root/toolbox/helptext.sh" "$package/src/"
 cp -R "$root/common" "$package/src/"
+for folder in $(awk '!/^[[:space:]]*(#|$)/ && !seen[$2]++ {print $2}' "$root/functions.txt"); do
+    cp -R "$root/$folder" "$package/src/"
+done
 for name in $names; do
-    cp -R "$root/$name" "$package/src/"
     cp "$root/toolbox/$name.m" "$package/src/help/"
 done
 cp "$root/toolbox/Contents.m" "$package/src/help/"

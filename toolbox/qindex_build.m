@@ -44,7 +44,7 @@ plugins = qindex_plugins(root);
 for k = 1:numel(plugins)
     name = plugins(k).name;
     defines = {['QINDEX_FUNCTION="' name '"']};
-    folders = {'common', name};
+    folders = {'common', plugins(k).folder};
     % A loaded plug-in may not be replaced on disk.
     clear(name);
     for kind = kinds
@@ -132,27 +132,31 @@ end
 function plugins = qindex_plugins(root)
 % The plug-ins and the sources of each, relative to the source folder ROOT:
 % every function that ROOT/functions.txt names. Its MEX build comes from
-% NAME/NAME.cpp, its native Octave build from NAME/NAMEOct.cpp, each with
-% the memory functions of its kind.
-names = qindex_functions(fullfile(root, 'functions.txt'));
+% FOLDER/NAME.cpp, its native Octave build from FOLDER/NAMEOct.cpp, FOLDER
+% being the folder functions.txt gives it, each with the memory functions of
+% its kind.
+[names, folders] = qindex_functions(fullfile(root, 'functions.txt'));
 sources = cell(size(names));
 octSources = cell(size(names));
 for k = 1:numel(names)
-    sources{k} = {[names{k} '/' names{k} '.cpp'], 'common/hostmemory.cpp', 'common/threads.cpp'};
-    octSources{k} = {[names{k} '/' names{k} 'Oct.cpp'], 'common/octmemory.cpp', 'common/threads.cpp'};
+    sources{k} = {[folders{k} '/' names{k} '.cpp'], 'common/host/mexmemory.cpp', ...
+                  'common/platform/threads.cpp'};
+    octSources{k} = {[folders{k} '/' names{k} 'Oct.cpp'], 'common/host/octmemory.cpp', ...
+                     'common/platform/threads.cpp'};
 end
-plugins = struct('name', names, 'sources', sources, 'octSources', octSources);
+plugins = struct('name', names, 'folder', folders, 'sources', sources, 'octSources', octSources);
 end
 
-function names = qindex_functions(file)
-% The first word of every line of FILE that is neither blank nor a comment
-% (#), as a row cell of names.
+function [names, folders] = qindex_functions(file)
+% The first two words of every line of FILE that is neither blank nor a
+% comment (#): the names, and the folders of their sources, as row cells.
 if ~exist(file, 'file')
     error('qindex_build:noFunctionList', 'There is no list of functions at %s.', file);
 end
-words = regexp(fileread(file), '^[ \t]*([^#\s]\S*)', 'tokens', 'lineanchors');
+words = regexp(fileread(file), '^[ \t]*([^#\s]\S*)[ \t]+(\S+)', 'tokens', 'lineanchors');
 names = cellfun(@(w) w{1}, words, 'UniformOutput', false);
-bad = ~cellfun(@isvarname, names);
+folders = cellfun(@(w) w{2}, words, 'UniformOutput', false);
+bad = ~cellfun(@isvarname, names) | ~cellfun(@isvarname, folders);
 if isempty(names) || any(bad)
     error('qindex_build:badFunctionList', ...
           'The list of functions %s names no function, or a name that is not one.', file);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the plug-ins' sources name no construct of one compiler outside
-# common/compiler.h, so that every C++17 compiler a host's mex command may
+# common/platform/compiler.h, so that every C++17 compiler a host's mex command may
 # pick (g++, Xcode's clang, MSVC, MinGW-w64) builds them: no builtin,
 # attribute, inline assembly, keyword or pragma of GCC, clang or MSVC, and no
 # test of which compiler or processor this is. compiler.h gives each such
@@ -9,7 +9,7 @@
 #
 #   check_portable.sh ROOT
 #
-# The sources are common/ and the folder of every function in
+# The sources are those of common/'s folders and the folder of every function in
 # ROOT/functions.txt; comments are not read. Fails listing every offender as
 # FILE:LINE: TEXT.
 set -euo pipefail
@@ -36,15 +36,16 @@ constructs=(
 )
 pattern=$(IFS='|'; echo "${constructs[*]}")
 
-functions=$(awk '!/^[ \t]*(#|$)/ { print $1 }' "$root/functions.txt")
-if [ -z "$functions" ]; then
+folders=$(awk '!/^[ \t]*(#|$)/ { print $2 }' "$root/functions.txt" | sort -u)
+if [ -z "$folders" ]; then
     echo "FAIL: no function in $root/functions.txt"
     exit 1
 fi
 files=()
-for folder in common $functions; do
-    for file in "$root/$folder"/*.h "$root/$folder"/*.cpp; do
-        [ "$file" = "$root/common/compiler.h" ] || files+=("$file")
+for folder in "$root"/common/*/ $(printf "$root/%s/ " $folders); do
+    for file in "$folder"*.h "$folder"*.cpp; do
+        [ -f "$file" ] || continue
+        [ "$file" = "$root/common/platform/compiler.h" ] || files+=("$file")
     done
 done
 if ((${#files[@]} < 2)); then
@@ -84,8 +85,8 @@ offenders=$(
         }' "${files[@]}"
 )
 if [ -n "$offenders" ]; then
-    echo "FAIL: constructs of one compiler outside common/compiler.h (give them a name there):"
+    echo "FAIL: constructs of one compiler outside common/platform/compiler.h (give them a name there):"
     echo "$offenders"
     exit 1
 fi
-echo "ok: ${#files[@]} source files name no construct of one compiler outside common/compiler.h"
+echo "ok: ${#files[@]} source files name no construct of one compiler outside common/platform/compiler.h"

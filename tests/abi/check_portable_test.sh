@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check_portable.sh against planted lines: a copy of the sources, with one
-# line a case added to a function's gateway body, must fail naming that line
+# line a case added to a function's entry point, must fail naming that line
 # when the line uses a construct of one compiler, and pass when it does not
 # (our own names for the constructs, standard C++, the words in comments).
 #
@@ -12,13 +12,14 @@ here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-functions=$(awk '!/^[ \t]*(#|$)/ { print $1 }' "$source_dir/functions.txt")
+folders=$(awk '!/^[ \t]*(#|$)/ { print $2 }' "$source_dir/functions.txt" | sort -u)
 cp "$source_dir/functions.txt" "$work/"
-for folder in common $functions; do
+for folder in common $folders; do
     cp -r "$source_dir/$folder" "$work/"
 done
-first=$(head -n 1 <<<"$functions")
-target=$work/$first/$first.h
+first=$(awk '!/^[ \t]*(#|$)/ { print $1 "/" $2; exit }' "$source_dir/functions.txt")
+relative=${first#*/}/${first%/*}.cpp
+target=$work/$relative
 lines=$(wc -l <"$target")
 cp "$target" "$work/original"
 
@@ -72,7 +73,7 @@ for case in "${cases[@]}"; do
         echo "FAIL: check_portable.sh $result on: $line"
         echo "$output"
         status=1
-    elif [ "$result" = fails ] && ! grep -qF "$first/$first.h:$((lines + 1)): " <<<"$output"; then
+    elif [ "$result" = fails ] && ! grep -qF "$relative:$((lines + 1)): " <<<"$output"; then
         echo "FAIL: check_portable.sh fails on: $line, but names another line:"
         echo "$output"
         status=1

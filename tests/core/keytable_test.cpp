@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engines.h"
-#include "keytable.h"
+#include "table/keytable.h"
 #include "tablememory.h"
 
 namespace {

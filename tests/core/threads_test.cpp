@@ -28,7 +28,7 @@
 #include "textlookup.h"
 #include "textmodel.h"
 #include "textparts.h"
-#include "threads.h"
+#include "platform/threads.h"
 
 // A failing case is named, not dumped as bytes (numlookup_test.cpp).
 void PrintTo(const NumCase& c, std::ostream* os);

@@ -8,7 +8,7 @@
 #include "groupingcases.h"
 #include "groupingmodel.h"
 #include "hostcall.h"
-#include "keytable.h"
+#include "table/keytable.h"
 
 namespace {
 

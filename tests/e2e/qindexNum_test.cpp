@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "hostcall.h"
-#include "keytable.h"
+#include "table/keytable.h"
 #include "numcases.h"
 
 namespace {

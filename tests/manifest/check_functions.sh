@@ -2,7 +2,7 @@
 # Checks that functions.txt is the one list of the toolbox's functions:
 #   check_functions.sh SOURCEDIR [BUILDDIR]
 # - the list CMake read (BUILDDIR/functions.list) is functions.txt's;
-# - every function has its folder, entry points and help file;
+# - every function has its folder, entry points, gateway body and help file;
 # - no build file, script or test runner writes a list of its own: no line of
 #   code in them names three functions or more (a loop over the functions
 #   reads functions.txt; code for one function, or for the two text lookups,
@@ -13,6 +13,7 @@ source=$1
 build=${2:-}
 cd "$source"
 mapfile -t functions < <(awk '!/^[[:space:]]*(#|$)/ {print $1}' functions.txt)
+mapfile -t folders < <(awk '!/^[[:space:]]*(#|$)/ {print $2}' functions.txt)
 failed=0
 fail() {
     echo "FAIL: $*"
@@ -24,10 +25,13 @@ if [ -n "$build" ]; then
     diff <(printf '%s\n' "${functions[@]}") "$build/functions.list" >/dev/null ||
         fail "CMake read another list than functions.txt: $(tr '\n' ' ' <"$build/functions.list")"
 fi
-for name in "${functions[@]}"; do
-    for file in "$name/$name.h" "$name/$name.cpp" "$name/${name}Oct.cpp" "toolbox/$name.m"; do
+for k in "${!functions[@]}"; do
+    name=${functions[k]} folder=${folders[k]}
+    for file in "$folder/$name.cpp" "$folder/${name}Oct.cpp" "toolbox/$name.m"; do
         [ -f "$file" ] || fail "$name has no $file"
     done
+    cat "$folder"/*.h 2>/dev/null | grep -q "^void ${name}Gateway(" ||
+        fail "$name has no gateway body ${name}Gateway in a header of $folder/"
 done
 
 # Build files, scripts and runners, as git knows them (new files included).

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "keytable.h"
+#include "table/keytable.h"
 
 struct ConsoleLines {
     std::string text;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "grouping.h"
-#include "keytable.h"
+#include "table/keytable.h"
 #include "numlookup.h"
 #include "numtable.h"
 #include "outcome.h"

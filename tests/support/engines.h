@@ -5,9 +5,9 @@
 #include <string>
 #include <type_traits>
 
-#include "keytable.h"
-#include "openengine.h"
-#include "uthashengine.h"
+#include "table/keytable.h"
+#include "table/openengine.h"
+#include "table/uthashengine.h"
 
 struct OpenEngine {
     template <class Entry>

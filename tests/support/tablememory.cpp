@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "keytable.h"
+#include "table/keytable.h"
 
 namespace {
 

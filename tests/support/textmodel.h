@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "keytable.h"
+#include "table/keytable.h"
 #include "outcome.h"
 #include "textcases.h"
 

@@ -42,7 +42,9 @@ toolbox = fullfile (root, "toolbox");
 mkdir (root);
 unwind_protect
   ## The list of functions the build script reads, and the sources.
-  for entry = [{"functions.txt", "common", "toolbox"}, names]
+  listed = regexp (fileread (fullfile (sourcedir, "functions.txt")), '^[ \t]*[^#\s]\S*[ \t]+(\S+)', "tokens", "lineanchors");
+  folders = unique (cellfun (@(t) t{1}, listed, "UniformOutput", false));
+  for entry = [{"functions.txt", "common", "toolbox"}, folders]
     copyfile (fullfile (sourcedir, entry{1}), fullfile (root, entry{1}));
   endfor
   stale = [glob(fullfile (toolbox, "*.mex*")); glob(fullfile (toolbox, "*.oct"))];

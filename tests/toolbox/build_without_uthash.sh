@@ -17,7 +17,7 @@ HEADER
 
 # The poisoned header stops a build that includes it: the uthash engine's
 # header does.
-if echo '#include "keytable.h"' |
+if echo '#include "table/keytable.h"' |
     "$cxx" -x c++ -std=c++17 -DQINDEX_ENGINE_UTHASH -I"$work/poison" -I"$source/common" \
         -fsyntax-only - 2>"$work/control.log"; then
     echo "FAIL: the uthash engine's header compiled past the poisoned uthash.h"

@@ -14,14 +14,19 @@ check_toolbox (toolbox, names);
 ## Identifiers are written "NAME:reason" in a plug-in's own sources and
 ## QINDEX_FUNCTION ":reason" in the shared ones.
 shared = "";
-for file = [glob(fullfile (sourcedir, "common", "*.cpp")); glob(fullfile (sourcedir, "common", "*.h"))]'
+for file = [glob(fullfile (sourcedir, "common", "*", "*.cpp")); glob(fullfile (sourcedir, "common", "*", "*.h"))]'
   shared = [shared fileread(file{1})];
 endfor
+## Each function's own sources are in the folder functions.txt gives it.
+listed = regexp (fileread (fullfile (sourcedir, "functions.txt")), '^[ \t]*([^#\s]\S*)[ \t]+(\S+)', "tokens", "lineanchors");
+folders = containers.Map (cellfun (@(r) r{1}, listed, "UniformOutput", false), ...
+                          cellfun (@(r) r{2}, listed, "UniformOutput", false));
 shared_reasons = regexp (shared, 'QINDEX_FUNCTION ":(\w+)"', "tokens");
 for k = 1:numel (names)
   name = names{k};
   own = "";
-  for file = [glob(fullfile (sourcedir, name, "*.cpp")); glob(fullfile (sourcedir, name, "*.h"))]'
+  folder = folders(name);
+  for file = [glob(fullfile (sourcedir, folder, "*.cpp")); glob(fullfile (sourcedir, folder, "*.h"))]'
     own = [own fileread(file{1})];
   endfor
   ids = regexp (own, ['"(' name ':\w+)"'], "tokens");

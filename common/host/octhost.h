@@ -21,11 +21,11 @@
 #include <octave/oct.h>
 #include <octave/ov-str-mat.h>
 
-#include "arguments.h"
-#include "compiler.h"
-#include "keytable.h"
-#include "message.h"
-#include "threads.h"
+#include "host/arguments.h"
+#include "platform/compiler.h"
+#include "table/keytable.h"
+#include "host/message.h"
+#include "platform/threads.h"
 
 #ifndef QINDEX_FUNCTION
 #error "QINDEX_FUNCTION names the plug-in"

@@ -20,8 +20,8 @@
 #include <cstring>
 #include <limits>
 
-#include "compiler.h"
-#include "keys.h"
+#include "platform/compiler.h"
+#include "table/keys.h"
 
 namespace openengine {
 

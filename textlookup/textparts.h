@@ -22,11 +22,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "compiler.h"
-#include "keys.h"
-#include "openengine.h"
-#include "threads.h"
-#include "wordparts.h"
+#include "platform/compiler.h"
+#include "table/keys.h"
+#include "table/openengine.h"
+#include "platform/threads.h"
+#include "table/wordparts.h"
 
 namespace textparts {
 

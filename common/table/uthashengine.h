@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-#include "keys.h"
+#include "table/keys.h"
 
 #define uthash_malloc(sz) keyTableAlloc(sz)
 #define uthash_free(ptr, sz) keyTableFree((ptr), (sz))

@@ -24,7 +24,7 @@
 // region, leaves through FreeLibraryAndExitThread: a plug-in the host has
 // freed stays loaded until its last worker has left, and no worker ever runs
 // in an unloaded plug-in.
-#include "threads.h"
+#include "platform/threads.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "arguments.h"
-#include "compiler.h"
-#include "hostapi.h"
-#include "keytable.h"
-#include "message.h"
-#include "threads.h"
+#include "host/arguments.h"
+#include "platform/compiler.h"
+#include "host/hostapi.h"
+#include "table/keytable.h"
+#include "host/message.h"
+#include "platform/threads.h"
 
 #if defined(QINDEX_HAVE_SSE2)
 #include <emmintrin.h>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "hostapi.h"
+#include "host/hostapi.h"
 
 namespace standin {
 namespace detail {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hostapi.h"
+#include "host/hostapi.h"
 
 // Array construction and access for the code that drives a call. These are
 // host operations too, unversioned, but no plug-in binds them.

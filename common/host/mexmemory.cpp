@@ -1,7 +1,7 @@
 // The key table's own storage in a plug-in: call-scoped host memory, so the
 // host releases it whenever the call ends, even when it ends in an error.
-#include "gateway.h"
-#include "keytable.h"
+#include "host/mexhost.h"
+#include "table/keytable.h"
 
 #ifndef QINDEX_FUNCTION
 #error "QINDEX_FUNCTION names the plug-in"

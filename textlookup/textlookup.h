@@ -8,8 +8,8 @@
 
 #include <cstddef>
 
-#include "keytable.h"
-#include "threads.h"
+#include "table/keytable.h"
+#include "platform/threads.h"
 
 // The key pass: enters every key element's text in input order. An element
 // without text is passed over silently; a repeat prints the duplicate line

@@ -28,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler.h"
+#include "platform/compiler.h"
 
 #if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
 

@@ -1,6 +1,6 @@
-// The MEX entry point of qindexText (see qindexText.h).
-#include "gateway.h"
-#include "qindexText.h"
+// The MEX entry point of qindexText (see textgateway.h).
+#include "host/mexhost.h"
+#include "textgateway.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     MexHost host{nlhs, plhs, nrhs, prhs};

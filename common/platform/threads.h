@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compiler.h"
+#include "platform/compiler.h"
 
 #if !defined(QINDEX_HAVE_ATOMIC_BUILTINS)
 #include <atomic>

@@ -8,8 +8,8 @@
 
 #include <sys/mman.h>
 
-#include "keytable.h"
-#include "octgateway.h"
+#include "table/keytable.h"
+#include "host/octhost.h"
 
 // The header in front of every block; its size keeps the block aligned as
 // malloc aligns.

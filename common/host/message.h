@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "numbertext.h"
+#include "host/numbertext.h"
 
 class MessageText {
 public:

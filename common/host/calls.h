@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arguments.h"
-#include "message.h"
+#include "host/arguments.h"
+#include "host/message.h"
 
 // The console of a call asked to be quiet: it takes every line and prints
 // none, so the passes answer exactly as they would aloud.

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arguments.h"
-#include "calls.h"
-#include "keytable.h"
-#include "message.h"
+#include "host/arguments.h"
+#include "host/calls.h"
+#include "table/keytable.h"
+#include "host/message.h"
 #include "textlookup.h"
 #include "textparts.h"
 
@@ -120,4 +120,31 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
         lookUp(host.console());
     // The table referred to the key texts; now nothing does.
     host.releaseTexts();
+}
+
+// The two text lookups, one row each: the entry kind and the identifiers.
+//
+// qindexTextRef holds each key by reference, so a key text of any length is
+// indexed whole where the host put it.
+template <class Host>
+void qindexTextRefGateway(Host& host) {
+    static constexpr TextLookupIds ids{{"qindexTextRef:notEnoughInputs", "qindexTextRef:tooManyInputs",
+                                        "qindexTextRef:tooManyOutputs", "qindexTextRef:badOption"},
+                                       "qindexTextRef:keysNotCell",
+                                       "qindexTextRef:queriesNotCell",
+                                       "qindexTextRef:tooManyKeys"};
+    textLookupGateway<TextRefEntry>(host, ids);
+}
+
+// qindexText copies each key into the 16-byte field of its entry: a key of at
+// most 15 bytes is held whole there, and a longer one is still indexed and
+// compared whole.
+template <class Host>
+void qindexTextGateway(Host& host) {
+    static constexpr TextLookupIds ids{{"qindexText:notEnoughInputs", "qindexText:tooManyInputs",
+                                        "qindexText:tooManyOutputs", "qindexText:badOption"},
+                                       "qindexText:keysNotCell",
+                                       "qindexText:queriesNotCell",
+                                       "qindexText:tooManyKeys"};
+    textLookupGateway<TextEntry>(host, ids);
 }

@@ -43,10 +43,10 @@
 #include <cstring>
 #include <limits>
 
-#include "compiler.h"
-#include "keys.h"
-#include "openengine.h"
-#include "threads.h"
+#include "platform/compiler.h"
+#include "table/keys.h"
+#include "table/openengine.h"
+#include "platform/threads.h"
 
 namespace wordparts {
 

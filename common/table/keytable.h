@@ -20,14 +20,14 @@
 // of the uthash engine include uthash.h.
 #pragma once
 
-#include "keys.h"
+#include "table/keys.h"
 
 #if defined(QINDEX_ENGINE_UTHASH)
-#include "uthashengine.h"
+#include "table/uthashengine.h"
 namespace keytableengine = uthashengine;
 constexpr bool kOpenEngineBuild = false;
 #else
-#include "openengine.h"
+#include "table/openengine.h"
 namespace keytableengine = openengine;
 // True in a build of the open engine, whose qindexNum answers from its own
 // table over the key words (qindexNum/numtable.h) rather than from an entry

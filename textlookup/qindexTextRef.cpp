@@ -1,6 +1,6 @@
-// The MEX entry point of qindexTextRef (see qindexTextRef.h).
-#include "gateway.h"
-#include "qindexTextRef.h"
+// The MEX entry point of qindexTextRef (see textgateway.h).
+#include "host/mexhost.h"
+#include "textgateway.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     MexHost host{nlhs, plhs, nrhs, prhs};
