@@ -1,5 +1,6 @@
 // The lookup cores alone: build the key table over N keys and answer N
-// queries, in ns per key. qindexNum's core is timed with each engine, beside
+// queries, in ns per key. qindexNum's core is timed over its table and over
+// the key table's reference model (the uthash table of the tests), beside
 // absl's flat_hash_map doing the same work and the floor of only reading the
 // inputs and writing the outputs. A checksum of the answers guards against a
 // fast wrong answer.
@@ -21,14 +22,11 @@
 
 #include "benchdata.h"
 #include "coredrivers.h"
-#include "engines.h"
+#include "tables.h"
 #include "tablememory.h"
 #include "platform/threads.h"
 
 namespace {
-
-// The engine of this build, as the plug-ins take it.
-using DefaultEngine = BuildEngine;
 
 struct Texts {
     const std::vector<std::string>* items;
@@ -93,19 +91,19 @@ void TextLookup(benchmark::State& state) {
 
 BENCHMARK(TextLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// qindexNum's core over the N keys and N queries as the given engine's
-// build runs it: over numtable.h's table for the open engine, over the
-// entry array (zeroed as the host hands it out) for uthash; the table built,
+// qindexNum's core over the N keys and N queries: over numtable.h's table
+// for the default table, as the plug-in runs it, and over the entry array
+// (zeroed as the host hands it out) for the uthash model; the table built,
 // every query answered, the table released.
-template <class Engine>
+template <class Tables>
 void NumLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const NumData data = makeNumData(n);
     std::vector<double> answers(n);
-    std::vector<typename Engine::NumEntry> entries(std::is_same<Engine, OpenEngine>::value ? 0 : n);
+    std::vector<typename Tables::NumEntry> entries(std::is_same<Tables, DefaultTable>::value ? 0 : n);
     for (auto _ : state) {
         CountLines console;
-        if constexpr (std::is_same<Engine, OpenEngine>::value) {
+        if constexpr (std::is_same<Tables, DefaultTable>::value) {
             driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Signed, NAN,
                            answers.data(), console);
         } else {
@@ -120,18 +118,18 @@ void NumLookup(benchmark::State& state) {
     reportAnswers(state, data, answers);
 }
 
-// The default engine over every size; each engine, absl and the floor
-// beside it at the sizes compared.
-BENCHMARK_TEMPLATE(NumLookup, DefaultEngine)
+// The plug-in's table over every size; it, the uthash model, absl and the
+// floor side by side at the sizes compared.
+BENCHMARK_TEMPLATE(NumLookup, DefaultTable)
     ->Name("NumLookup")
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(NumLookup, OpenEngine)->Name("NumLookup/open")->Arg(1000000)->Arg(10000000)
+BENCHMARK_TEMPLATE(NumLookup, DefaultTable)->Name("NumLookup/open")->Arg(1000000)->Arg(10000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(NumLookup, UthashEngine)->Name("NumLookup/uthash")->Arg(1000000)
+BENCHMARK_TEMPLATE(NumLookup, UthashModel)->Name("NumLookup/uthash")->Arg(1000000)
     ->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 // The same work with absl's flat_hash_map, reserved for N keys up front: a

@@ -188,8 +188,8 @@ void CoreNum(benchmark::State& state) {
     std::vector<double> answers(n);
     for (auto _ : state) {
         FormattedLines console;
-        driveBuildNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
-                            answers.data(), console);
+        driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
+                       answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     if (!answersMatch(data, answers.data(), n)) state.SkipWithError("wrong answers");

@@ -49,12 +49,6 @@ if(CMAKE_CROSSCOMPILING OR QINDEX_SANITIZED)
 elseif(QINDEX_CLANGXX AND QINDEX_LD64)
     set(QINDEX_MACOS ON)
     set(QINDEX_MACOS_DIR ${PROJECT_SOURCE_DIR}/platform/macos)
-    # None of the system's headers may reach a macOS build: a build of the
-    # uthash engine gets a forwarding header that names uthash.h alone.
-    if(QINDEX_ENGINE STREQUAL "uthash")
-        file(WRITE ${PROJECT_BINARY_DIR}/macos/include/uthash.h
-             "#include \"${UTHASH_INCLUDE_DIR}/uthash.h\"\n")
-    endif()
 else()
     set(QINDEX_MACOS OFF)
     set(QINDEX_MACOS_SKIPPED "clang++ and ld64.lld are needed for the macOS bundles")
@@ -84,9 +78,6 @@ function(qindex_add_macos_bundle name arch with_release)
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${QINDEX_${name}_FOLDER}
               -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")
-    if(QINDEX_ENGINE STREQUAL "uthash")
-        list(APPEND flags -DQINDEX_ENGINE_UTHASH)
-    endif()
     if(QINDEX_WERROR)
         list(APPEND flags -Werror)
     endif()
@@ -131,9 +122,6 @@ function(qindex_plugin_common target name)
     target_compile_definitions(${target} PRIVATE QINDEX_FUNCTION="${name}")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common
                                                  ${PROJECT_SOURCE_DIR}/${QINDEX_${name}_FOLDER})
-    if(QINDEX_ENGINE STREQUAL "uthash")
-        target_include_directories(${target} PRIVATE ${UTHASH_INCLUDE_DIR})
-    endif()
     target_link_libraries(${target} PRIVATE Threads::Threads)
     set_target_properties(${target} PROPERTIES
         PREFIX ""

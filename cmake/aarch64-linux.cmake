@@ -19,7 +19,8 @@ set(CMAKE_FIND_ROOT_PATH ${QINDEX_CROSS_ROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Headers from both: uthash is one header, the same for every processor.
+# Headers from both: uthash, which the tests' reference model includes, is
+# one header, the same for every processor.
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 
 # Every test program runs in the emulator, which finds the cross C library

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned threads = in.byte() % 4 == 0 ? 3 : 1;
     const Outcome model = modelNumLookUp(keys, queries, format);
 
-    // numtable.h's table, as the open engine's builds take it.
+    // numtable.h's table, as the plug-in takes it.
     Outcome got;
     got.answers.assign(queries.size(), -1.0);
     ConsoleLines console;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     got.console = console.text;
     FUZZ_CHECK(outcomeDifference(got, model).empty(), "outcome equals the model's");
 
-    // The engine's entry array, as the uthash engine's builds take it.
+    // The key table's entry array, which qgroupNum takes, over the same keys.
     std::vector<NumEntry> entries(keys.size());
     Outcome overEntries;
     overEntries.answers.assign(queries.size(), -1.0);

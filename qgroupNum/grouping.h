@@ -81,8 +81,7 @@ enum class GroupingPass { Done, CapacityTooSmall };
 // table.accepted is the number of groups so far. With capacity groups open,
 // a new word stops the pass with CapacityTooSmall before any entry, counter or
 // row at index capacity is touched. counts has capacity zeroed counters. The
-// table is a KeyTable<NumEntry> of either engine, set up for min(n, capacity)
-// keys.
+// table is a KeyTable<NumEntry>, set up for min(n, capacity) keys.
 template <class Table>
 GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
                                  uint64_t capacity, uint64_t* counts,
@@ -200,13 +199,13 @@ constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 // the number of groups its earlier chunks opened. Every group's records lie
 // in one partition, in rising position, so each partition then numbers and
 // places its own groups' positions, ascending, without meeting another
-// partition's groups. entries has capacity slots, counts capacity zeroed
-// counters and offsets capacity + 1 words (need not be zeroed).
+// partition's groups. counts has capacity zeroed counters and offsets
+// capacity + 1 words (need not be zeroed).
 // memory.take(bytes) and memory.give(block) as for numtable::indexKeysThreaded:
 // taken only where no thread runs. Returns CapacityTooSmall, with nothing
 // placed or written, when the words hold more than capacity distinct values.
-template <class Entry, class Memory>
-GroupingPass groupingRunThreaded(Entry* entries, const void* words, size_t n, uint64_t capacity,
+template <class Memory>
+GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                                  uint64_t* counts, uint64_t* offsets, const GroupingOutputs& out,
                                  unsigned threads, Memory& memory) {
     using namespace wordparts;
@@ -243,8 +242,6 @@ GroupingPass groupingRunThreaded(Entry* entries, const void* words, size_t n, ui
             build.walk(c, [&](size_t i, uint64_t word, size_t j, size_t p) {
                 const size_t record = blocks.partitions[p].firstRecord + j;
                 if (blocks.recordMark[record] != j) return;
-                entries[group].key = word;
-                entries[group].index = static_cast<decltype(entries[group].index)>(group);
                 out.distinctValues[group] = word;
                 out.firstPositions[group] = i + 1;
                 blocks.recordWord[record] = ++group;

@@ -86,7 +86,6 @@ void qgroupNumGateway(Host& host) {
     if (mostKeys > keyTableMaxKeys<NumEntry>())
         host.fail("qgroupNum:tooManyGroups", "Values and capacity must not both reach 2^32.");
 
-    NumEntry* entries = host.template zeroed<NumEntry>(groups);
     uint64_t* counts = host.template zeroed<uint64_t>(groups);
     const size_t rows[kOutputs] = {groups, groups, n, groups, n};
     uint64_t* blocks[kOutputs];
@@ -102,10 +101,11 @@ void qgroupNumGateway(Host& host) {
     if (wordparts::takesThreads(n, threads, least)) {
         auto memory = host.scratch();
         uint64_t* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
-        pass = groupingRunThreaded(entries, words, n, capacity.count, counts, offsets, out, threads, memory);
+        pass = groupingRunThreaded(words, n, capacity.count, counts, offsets, out, threads, memory);
         memory.give(offsets);
         if (pass == GroupingPass::Done) return;
     }
+    NumEntry* entries = host.template zeroed<NumEntry>(groups);
     KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(mostKeys));
     // Where the threads found more values than capacity, pass 1 runs again
     // on one thread, for the table the message counts from.

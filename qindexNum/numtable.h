@@ -1,4 +1,4 @@
-// qindexNum's key table in the builds of the open engine: a hash array of
+// qindexNum's key table: a hash array of
 // 32-bit slot words over the caller's own key words, and the marks of first
 // occurrences, which give every key its ordinal. There is no entry array: a
 // slot names a key by its first position, the key is read back from the key
@@ -39,7 +39,8 @@
 //
 // Its memory, one block for the table and, in the threaded build, a small
 // one for the chunks and one for the lines, comes from the caller's
-// memory.take(bytes) and goes back through memory.give(block), both on the
+// memory.take(bytes), which ends the call when it has no block to give (see
+// HostScratch), and goes back through memory.give(block), both on the
 // caller's thread only.
 #pragma once
 
@@ -166,7 +167,6 @@ Table setUp(const void* keys, size_t n, Memory& memory) {
     const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
     const size_t bytes = words * sizeof(uint64_t) + rankBytes + table.slots * sizeof(uint32_t);
     table.block = memory.take(bytes);
-    if (!table.block) keyTableOutOfMemory();
     table.firsts = static_cast<uint64_t*>(table.block);
     table.ranks = reinterpret_cast<uint32_t*>(table.firsts + words);
     table.slotWords = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(table.ranks) + rankBytes);
@@ -341,7 +341,6 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     // Per chunk: its nonzero words, then its first occurrences and their
     // sum before it, and its line bytes and their sum before it.
     size_t* small = static_cast<size_t*>(memory.take(3 * (chunks + 1) * sizeof(size_t)));
-    if (!small) keyTableOutOfMemory();
     size_t* chunkKeys = small;
     size_t* chunkFirsts = chunkKeys + chunks + 1;
     size_t* chunkLines = chunkFirsts + chunks + 1;
@@ -429,7 +428,6 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     if (lineTotal != 0) {
         // Taken between two regions, where no thread runs.
         lines = static_cast<char*>(memory.take(lineTotal));
-        if (!lines) keyTableOutOfMemory();
         auto writeAll = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
                 char* out = lines + chunkLines[c];
@@ -446,12 +444,6 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
         memory.give(lines);
     }
     memory.give(small);
-}
-
-template <class Memory, class Console>
-void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory,
-                       Console&& console) {
-    indexKeysThreaded(table, format, threads, memory, console, [](Team&) {});
 }
 
 // ---- The query pass -------------------------------------------------------

@@ -51,49 +51,27 @@ void qindexNumGateway(Host& host) {
     const size_t least = numtable::kThreadedWords;
     const size_t words = keyCount > queryCount ? keyCount : queryCount;
     const unsigned threads = words >= least ? numtable::threadsFor(words, host.threads()) : 1;
-    if constexpr (kOpenEngineBuild) {
-        auto lookUp = [&](auto&& console) {
-            auto memory = host.scratch();
-            numtable::Table table = numtable::setUp(keyWords, keyCount, memory);
-            double* answers = host.doubleColumn(0, queryCount);
-            double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-            // Both passes on one team when the keys take threads.
-            if (numtable::takesThreads(keyCount, threads)) {
-                numtable::lookUpThreaded(table, format, threads, memory, console, queryWords, queryCount,
-                                         host.nan(), answers, positions);
-            } else {
-                numtable::indexKeys(table, format, console);
-                if (numtable::takesThreads(queryCount, threads))
-                    numtable::answerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers,
-                                                    positions, threads);
-                else
-                    numtable::answerQueries(table, queryWords, queryCount, host.nan(), answers, positions);
-            }
-            numtable::release(table, memory);
-        };
-        if (quiet)
-            lookUp(QuietConsole{});
-        else
-            lookUp(host.console());
-    } else {
-        // The uthash engine's table over an entry array, built on one thread;
-        // the queries take threads when positions are not asked for.
-        auto lookUp = [&](auto&& console) {
-            NumEntry* entries = host.template zeroed<NumEntry>(keyCount);
-            KeyTable<NumEntry> table = keyTableSetUp(entries, keyCount);
-            double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
-            numIndexKeys(table, keyWords, keyCount, format, console, keyPositions);
-            double* answers = host.doubleColumn(0, queryCount);
-            double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-            if (!withPositions && numtable::takesThreads(queryCount, threads))
-                numAnswerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers, threads);
+    auto lookUp = [&](auto&& console) {
+        auto memory = host.scratch();
+        numtable::Table table = numtable::setUp(keyWords, keyCount, memory);
+        double* answers = host.doubleColumn(0, queryCount);
+        double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
+        // Both passes on one team when the keys take threads.
+        if (numtable::takesThreads(keyCount, threads)) {
+            numtable::lookUpThreaded(table, format, threads, memory, console, queryWords, queryCount,
+                                     host.nan(), answers, positions);
+        } else {
+            numtable::indexKeys(table, format, console);
+            if (numtable::takesThreads(queryCount, threads))
+                numtable::answerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers,
+                                                positions, threads);
             else
-                numAnswerQueries(table, queryWords, queryCount, host.nan(), answers, keyPositions, positions);
-            keyTableRelease(table);
-        };
-        if (quiet)
-            lookUp(QuietConsole{});
-        else
-            lookUp(host.console());
-    }
+                numtable::answerQueries(table, queryWords, queryCount, host.nan(), answers, positions);
+        }
+        numtable::release(table, memory);
+    };
+    if (quiet)
+        lookUp(QuietConsole{});
+    else
+        lookUp(host.console());
 }

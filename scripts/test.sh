@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Runs every test: the cores (over both key table engines), the .mexa64
-# plug-ins through the stand-in host, their exports and bindings, the Octave
-# builds in GNU Octave, the toolbox, the soaks; then the cores and the
-# stand-in host's tests built for Linux on arm64 and run under qemu-aarch64;
-# then the cores and plug-ins again under AddressSanitizer and UBSan, once
-# more, sanitized, with the plug-ins built on the uthash engine, then the
-# cores and the stand-in host tests under ThreadSanitizer (their threaded
-# paths forced at small sizes, and large calls of the plug-ins), and last a
-# bounded fuzz run of every core (QINDEX_FUZZ_SECONDS each, default 60).
+# Runs every test: the cores (the key table against its reference model
+# too), the .mexa64 plug-ins through the stand-in host, their exports and
+# bindings, the Octave builds in GNU Octave, the toolbox, the soaks; then the
+# cores and the stand-in host's tests built for Linux on arm64 and run under
+# qemu-aarch64; then the cores and plug-ins again under AddressSanitizer and
+# UBSan, then the cores and the stand-in host tests under ThreadSanitizer
+# (their threaded paths forced at small sizes, and large calls of the
+# plug-ins), and last a bounded fuzz run of every core (QINDEX_FUZZ_SECONDS
+# each, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -34,15 +34,10 @@ cmake -S . -B build-sanitize -DQINDEX_SANITIZE=ON -DQINDEX_OCTAVE=OFF -DQINDEX_B
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-cmake -S . -B build-uthash -DQINDEX_ENGINE=uthash -DQINDEX_SANITIZE=ON -DQINDEX_OCTAVE=OFF \
-      -DQINDEX_BENCH=OFF -DQINDEX_WERROR=ON
-cmake --build build-uthash -j"$jobs"
-ctest --test-dir build-uthash --output-on-failure -j"$jobs"
-
 # Lean: the cores and the plug-ins through the stand-in host, nothing else.
 cmake -S . -B build-tsan -DQINDEX_TSAN=ON -DQINDEX_OCTAVE=OFF -DQINDEX_BENCH=OFF -DQINDEX_WERROR=ON
-cmake --build build-tsan -j"$jobs" --target core_tests core_tests_other_engine host_tests
+cmake --build build-tsan -j"$jobs" --target core_tests host_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-      -R '^(core|core_other_engine|host)$'
+      -R '^(core|host)$'
 
 bash scripts/fuzz.sh "${QINDEX_FUZZ_SECONDS:-60}"

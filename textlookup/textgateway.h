@@ -84,22 +84,20 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
     const unsigned threads =
         !withPositions && (keyCount >= least || queryCount >= least) ? host.threads() : 1;
     auto lookUp = [&](auto&& console) {
-        if constexpr (textparts::kAvailable) {
-            if (threads > 1 && wordparts::takesThreads(keyCount, threads, least)) {
-                auto memory = host.scratch();
-                // The key texts are read first, by the key pass's first team
-                // where reading a cell is no host operation (see
-                // teamRunOnTexts).
-                auto* views = static_cast<TextView*>(memory.take(keyCount * sizeof(TextView)));
-                const auto keyTexts = host.texts(0);
-                auto table = textparts::textIndexKeysThreaded(
-                    entries, views, keyCount, threads, memory, console,
-                    [&](auto& work) { teamRunOnTexts(keyTexts, views, keyCount, threads, memory, work); });
-                memory.give(views);
-                answerQueries(host, table, queryCount, threads, console);
-                textparts::textReleaseThreaded(table, memory);
-                return;
-            }
+        if (threads > 1 && wordparts::takesThreads(keyCount, threads, least)) {
+            auto memory = host.scratch();
+            // The key texts are read first, by the key pass's first team
+            // where reading a cell is no host operation (see
+            // teamRunOnTexts).
+            auto* views = static_cast<TextView*>(memory.take(keyCount * sizeof(TextView)));
+            const auto keyTexts = host.texts(0);
+            auto table = textparts::textIndexKeysThreaded(
+                entries, views, keyCount, threads, memory, console,
+                [&](auto& work) { teamRunOnTexts(keyTexts, views, keyCount, threads, memory, work); });
+            memory.give(views);
+            answerQueries(host, table, queryCount, threads, console);
+            textparts::textReleaseThreaded(table, memory);
+            return;
         }
         KeyTable<Entry> table = keyTableSetUp(entries, keyCount);
         double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;

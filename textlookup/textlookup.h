@@ -2,8 +2,8 @@
 //
 // textAt(i) gives the i-th element's text as a TextView, its data null when
 // the element has none. console(format, text) prints one console line with the
-// text in place of the format's %s. Both passes
-// work for any key table, of either engine, whose entries hold texts.
+// text in place of the format's %s. Both passes work for any key table whose
+// entries hold texts: keytable.h's, and the partitioned one of textparts.h.
 #pragma once
 
 #include <cstddef>

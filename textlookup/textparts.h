@@ -4,8 +4,7 @@
 // wordparts.h, over texts: a record holds a key text's hash and its
 // position, and the key texts themselves are read where the caller's views
 // point. It gives exactly the ordinals, entries and duplicate lines of the
-// one-thread table, for every input. Its entries are the open engine's, so
-// a build of the uthash engine keeps the one-thread key pass (kAvailable).
+// one-thread table, for every input.
 //
 // The build: each chunk hashes its texts (into hashes, one a position) and
 // counts them per partition; worker 0 places the segments; each chunk
@@ -30,15 +29,9 @@
 
 namespace textparts {
 
-#if defined(QINDEX_ENGINE_UTHASH)
-constexpr bool kAvailable = false;
-#else
-constexpr bool kAvailable = true;
-#endif
-
 // The table the threaded key pass leaves for the queries: each partition's
-// slot words, a tag and an ordinal each, over the entry array of the open
-// engine's entries.
+// slot words, a tag and an ordinal each, over the entry array of the key
+// table's entries.
 template <class Entry>
 struct TextTable {
     Entry* entries;

@@ -121,9 +121,11 @@ private:
     }
 };
 
-// Plain call-scoped memory for the threaded passes, taken and given back on
-// the caller's thread only, where no thread runs. The host ends the call
-// when it has none to give.
+// Plain call-scoped memory for the passes that take blocks of their own,
+// taken and given back on the caller's thread only, where no thread runs.
+// take(bytes) never returns null: when the host has no block to give it ends
+// the call (mxMalloc in a plug-in raises the host's out-of-memory error), so
+// no caller checks. Every memory a pass takes from keeps this contract.
 struct HostScratch {
     void* take(size_t bytes) const {
         hostConsoleFlush();

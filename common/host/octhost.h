@@ -307,9 +307,9 @@ private:
     OctCallMemory* outer_;
 };
 
-// Plain call-scoped memory for the threaded passes, taken and given back on
-// the caller's thread only, where no thread runs; NAME:outOfMemory when there
-// is none.
+// Plain call-scoped memory for the passes that take blocks of their own, as
+// HostScratch: taken and given back on the caller's thread only, and take
+// never returns null, raising NAME:outOfMemory when there is none.
 struct OctScratch {
     OctCallMemory* memory;
     void* take(size_t bytes) const {

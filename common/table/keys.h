@@ -59,12 +59,12 @@ inline uint64_t wordAt(const void* words, size_t i) {
     return word;
 }
 
-// The table's own storage (the open engine's hash array, uthash's buckets and
-// bookkeeping, never the entries) comes from keyTableAlloc, which whoever
-// links the table provides: the plug-ins take call-scoped host memory, so that
-// a call ended by the host leaves nothing behind, and a failed allocation
-// raises a host error (keyTableOutOfMemory) instead of ending the host's
-// process.
+// The table's own storage (its hash array, never the entries) comes from
+// keyTableAlloc, which whoever links the table provides: the plug-ins take
+// call-scoped host memory, so that a call ended by the host leaves nothing
+// behind. keyTableAlloc returns null when it has no block to give, and the
+// table then raises a host error (keyTableOutOfMemory) instead of ending the
+// host's process.
 void* keyTableAlloc(size_t bytes);
 void keyTableFree(void* block, size_t bytes);
 [[noreturn]] void keyTableOutOfMemory();

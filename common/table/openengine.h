@@ -1,4 +1,4 @@
-// The open-addressing engine of the key table, the default: a hash array of
+// The key table's open addressing: a hash array of
 // 32-bit slot words over the call's entry array, sized from the key count up
 // front and probed linearly.
 //
@@ -25,11 +25,6 @@
 
 namespace openengine {
 
-// The name a build reports for this engine.
-constexpr const char kName[] = "open";
-// False: its storage is one block, taken when the table is set up.
-constexpr bool kStorageGrows = false;
-
 // A key held by reference, with its length and hash kept beside it so that a
 // probe compares the text's bytes only when both agree.
 struct TextRefEntry {
@@ -39,8 +34,8 @@ struct TextRefEntry {
     size_t length;
 };
 
-// A key copied into the entry's own 16-byte field (the bounded copy, as for
-// the uthash engine). text and length name the bytes the table compares: the
+// A key copied into the entry's own 16-byte field (the bounded copy, see
+// keyTableAdd). text and length name the bytes the table compares: the
 // field itself for a text of at most 15 bytes, the caller's whole text for a
 // longer one.
 struct TextEntry {

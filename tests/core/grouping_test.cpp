@@ -1,4 +1,5 @@
-// qgroupNum's grouping without the host.
+// qgroupNum's grouping without the host, over the default key table and
+// over its reference model (uthashmodel.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "groupingcases.h"
 #include "groupingmodel.h"
 #include "tablememory.h"
+#include "tables.h"
 
 namespace {
 
@@ -47,10 +49,12 @@ struct GroupingRun {
     bool guardsIntact;
 };
 
-// Groups values as the gateway does, every block guarded.
-GroupingRun runGrouping(const std::vector<uint64_t>& values, uint64_t capacity) {
+// Groups values as the gateway does, every block guarded, over entries of
+// the kind Entry (the default table's NumEntry or the model's).
+template <class Entry>
+GroupingRun runGroupingOver(const std::vector<uint64_t>& values, uint64_t capacity) {
     const size_t n = values.size();
-    Guarded<NumEntry> entries(capacity);
+    Guarded<Entry> entries(capacity);
     Guarded<uint64_t> counts(capacity), distinct(capacity), first(capacity), numbers(n),
         sizes(capacity), grouped(n), offsets(capacity + 1);
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
@@ -68,10 +72,14 @@ GroupingRun runGrouping(const std::vector<uint64_t>& values, uint64_t capacity) 
     return run;
 }
 
+// Both tables, named for the trace.
+using RunGrouping = GroupingRun (*)(const std::vector<uint64_t>&, uint64_t);
+const RunGrouping kRuns[] = {runGroupingOver<NumEntry>, runGroupingOver<ModelEntry<NumEntry>>};
+const char* const kRunNames[] = {"default table", "uthash model"};
+
 class GroupingCases : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(GroupingCases, FillsTheFiveColumns) {
-    const GroupCase& c = GetParam();
+void expectCase(const GroupCase& c, RunGrouping runGrouping) {
     const GroupingCapacity capacity = groupingCapacityFrom(c.capacity);
     ASSERT_TRUE(capacity.valid);
     const GroupingRun run = runGrouping(c.values, capacity.count);
@@ -86,6 +94,13 @@ TEST_P(GroupingCases, FillsTheFiveColumns) {
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(run.columns.column(k), c.expected.column(k)) << kGroupColumnNames[k];
     EXPECT_EQ(groupingViolation(c.values, capacity.count, run.columns), "");
+}
+
+TEST_P(GroupingCases, FillsTheFiveColumns) {
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(kRunNames[k]);
+        expectCase(GetParam(), kRuns[k]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GroupingCases, ::testing::ValuesIn(groupingCases()),
@@ -163,19 +178,24 @@ TEST(GroupingDifferential, MatchesModelAndKeepsEveryRelation) {
         for (uint64_t& v : values) v = pool[random() % pool.size()];
         const size_t d = modelGroupCount(values);
 
-        for (size_t capacity : {d, d + 1 + random() % 50}) {
-            SCOPED_TRACE("round " + std::to_string(round) + " capacity " + std::to_string(capacity));
-            const GroupingRun run = runGrouping(values, capacity);
-            ASSERT_EQ(run.pass, GroupingPass::Done);
-            ASSERT_TRUE(run.guardsIntact);
-            ASSERT_EQ(run.groups, d);
-            const GroupColumns model = modelGrouping(values, capacity);
-            for (int k = 0; k < 5; ++k)
-                ASSERT_EQ(run.columns.column(k), model.column(k)) << kGroupColumnNames[k];
-            ASSERT_EQ(groupingViolation(values, capacity, run.columns), "");
+        const size_t capacities[] = {d, d + 1 + random() % 50};
+        for (size_t t = 0; t < 2; ++t) {
+            for (size_t capacity : capacities) {
+                SCOPED_TRACE(std::string(kRunNames[t]) + " round " + std::to_string(round) + " capacity " +
+                             std::to_string(capacity));
+                const GroupingRun run = kRuns[t](values, capacity);
+                ASSERT_EQ(run.pass, GroupingPass::Done);
+                ASSERT_TRUE(run.guardsIntact);
+                ASSERT_EQ(run.groups, d);
+                const GroupColumns model = modelGrouping(values, capacity);
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ(run.columns.column(k), model.column(k)) << kGroupColumnNames[k];
+                ASSERT_EQ(groupingViolation(values, capacity, run.columns), "");
+            }
         }
-        if (d > 0) {
-            const GroupingRun run = runGrouping(values, d - 1);
+        for (size_t t = 0; t < 2 && d > 0; ++t) {
+            SCOPED_TRACE(kRunNames[t]);
+            const GroupingRun run = kRuns[t](values, d - 1);
             ASSERT_EQ(run.pass, GroupingPass::CapacityTooSmall) << "round " << round;
             ASSERT_TRUE(run.guardsIntact) << "round " << round;
         }
@@ -189,8 +209,10 @@ namespace {
 
 // After pass 1 stops at a full table, the distinct values are counted
 // exactly up to room past capacity, and as "more than" beyond; the side
-// table's entries are never written past room.
-TEST(GroupingCountDistinct, CountsExactlyUpToRoomPastCapacity) {
+// table's entries are never written past room. Over entries of the kind
+// Entry, the default table's or the model's.
+template <class Entry>
+void expectDistinctCounts() {
     struct Row {
         const char* name;
         std::vector<uint64_t> values;
@@ -213,16 +235,15 @@ TEST(GroupingCountDistinct, CountsExactlyUpToRoomPastCapacity) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const size_t n = row.values.size();
-        Guarded<NumEntry> slots(row.capacity), sideSlots(row.room);
+        Guarded<Entry> slots(row.capacity), sideSlots(row.room);
         Guarded<uint64_t> counts(row.capacity), distinct(row.capacity), first(row.capacity), numbers(n),
             sizes(row.capacity), grouped(n);
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
-        KeyTable<NumEntry> table =
-            keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, row.capacity)));
+        auto table = keyTableSetUp(slots.data(), static_cast<size_t>(groupingMostKeys(n, row.capacity)));
         ASSERT_EQ(groupingCountGroups(table, row.values.data(), n, row.capacity, counts.data(), out),
                   GroupingPass::CapacityTooSmall);
-        KeyTable<NumEntry> side = keyTableSetUp(sideSlots.data(), row.room);
+        auto side = keyTableSetUp(sideSlots.data(), row.room);
         const GroupingDistinct got = groupingCountDistinct(table, side, row.room, row.values.data(), n);
         keyTableRelease(side);
         keyTableRelease(table);
@@ -231,6 +252,15 @@ TEST(GroupingCountDistinct, CountsExactlyUpToRoomPastCapacity) {
         EXPECT_TRUE(slots.guardIntact() && sideSlots.guardIntact());
         EXPECT_EQ(tablememory::liveBlocks(), 0u);
     }
+}
+
+TEST(GroupingCountDistinct, CountsExactlyUpToRoomPastCapacity) {
+    {
+        SCOPED_TRACE("default table");
+        expectDistinctCounts<NumEntry>();
+    }
+    SCOPED_TRACE("uthash model");
+    expectDistinctCounts<ModelEntry<NumEntry>>();
 }
 
 }  // namespace

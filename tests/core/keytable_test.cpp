@@ -1,4 +1,5 @@
-// The key table's rules, independent of any plug-in, for both engines.
+// The key table's rules, independent of any plug-in, for the default table
+// and its reference model alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engines.h"
+#include "tables.h"
 #include "table/keytable.h"
 #include "tablememory.h"
 
 namespace {
 
-template <class Engine>
+template <class Tables>
 class KeyTableTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -22,8 +23,8 @@ protected:
     }
 };
 
-using Engines = ::testing::Types<OpenEngine, UthashEngine>;
-TYPED_TEST_SUITE(KeyTableTest, Engines, EngineNames);
+using BothTables = ::testing::Types<DefaultTable, UthashModel>;
+TYPED_TEST_SUITE(KeyTableTest, BothTables, TableNames);
 
 TYPED_TEST(KeyTableTest, AcceptedKeysFillSlotsFromTheFront) {
     using NumEntry = typename TypeParam::NumEntry;
@@ -78,7 +79,7 @@ TYPED_TEST(KeyTableTest, ReleaseFreesAllTableStorage) {
 TYPED_TEST(KeyTableTest, FailedAllocationRaisesOutOfMemoryAtEveryPoint) {
     // Count the allocations of a table of many keys, then fail each one in
     // turn: each must surface as the out-of-memory error. uthash grows its
-    // storage several times; the open engine takes exactly one block.
+    // storage several times; the default table takes exactly one block.
     std::vector<typename TypeParam::NumEntry> slots(2000);
     auto build = [&] {
         auto table = keyTableSetUp(slots.data(), slots.size());
@@ -162,7 +163,7 @@ TYPED_TEST(KeyTableTest, TextKeysCompareLengthAndEveryByte) {
 // before it reads an entry (the bits that pick the first slot and the tag
 // beside the ordinal) are still told apart by their entries: the second
 // probe passes over the first's slot and both keep their own ordinals.
-TEST(OpenEngineTable, KeysWithEqualSlotAndTagAreToldApartByTheirEntries) {
+TEST(DefaultKeyTable, KeysWithEqualSlotAndTagAreToldApartByTheirEntries) {
     // Four slots (bits 0-1 pick one) and a 2-bit ordinal below a 30-bit tag.
     const uint64_t looked = (~uint64_t{0} << 34) | 3;
     std::unordered_map<uint64_t, uint64_t> byBits;
@@ -190,13 +191,14 @@ TEST(KeyTableLimits, OrdinalsFitTheIndexField) {
     EXPECT_EQ(keyTableOrdinal(&last), 0xFFFFFFFFu);
 }
 
-// The open engine's slot numbers are 32 bits wide, so its NumEntry tables
-// number at most 2^32 - 1 keys; uthash's are bounded by the index field alone.
-TEST(KeyTableLimits, EachEngineBoundsNumKeys) {
+// The default table's slot numbers are 32 bits wide, so its NumEntry tables
+// number at most 2^32 - 1 keys; the model's are bounded by the index field
+// alone.
+TEST(KeyTableLimits, EachTableBoundsNumKeys) {
     EXPECT_EQ(openengine::keyTableMaxKeys<openengine::NumEntry>(), 0xFFFFFFFFu);
     EXPECT_EQ(openengine::keyTableMaxKeys<openengine::TextEntry>(), 0x7FFFFFFFu);
-    EXPECT_EQ(uthashengine::keyTableMaxKeys<uthashengine::NumEntry>(), ~uint64_t{0});
-    EXPECT_EQ(uthashengine::keyTableMaxKeys<uthashengine::TextEntry>(), 0x7FFFFFFFu);
+    EXPECT_EQ(uthashmodel::keyTableMaxKeys<uthashmodel::NumEntry>(), ~uint64_t{0});
+    EXPECT_EQ(uthashmodel::keyTableMaxKeys<uthashmodel::TextEntry>(), 0x7FFFFFFFu);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// qindexNum's lookup without the host.
+// qindexNum's lookup without the host: over numtable.h's table, as the
+// plug-in runs it, and over an entry array (numentrylookup.h) of the default
+// table's NumEntry records and of the reference model's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -16,6 +19,7 @@
 #include "numcases.h"
 #include "nummodel.h"
 #include "tablememory.h"
+#include "tables.h"
 
 // A failing case is named, not dumped as bytes.
 void PrintTo(const NumCase& c, std::ostream* os) { *os << c.name; }
@@ -46,10 +50,11 @@ Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& q
     return out;
 }
 
-// The same over this build's engine's entry array, left in *entries.
+// The same over an entry array of the kind Entry, left in *entries.
+template <class Entry>
 Outcome lookUpEntries(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
-                      WordFormat format, std::vector<NumEntry>* entries, bool withPositions = false) {
-    entries->assign(keys.size(), NumEntry{});
+                      WordFormat format, std::vector<Entry>* entries, bool withPositions = false) {
+    entries->assign(keys.size(), Entry{});
     Outcome out;
     out.answers.assign(queries.size(), -1.0);
     std::vector<double> keyPositions(withPositions ? keys.size() : 0, -1.0);
@@ -62,29 +67,34 @@ Outcome lookUpEntries(const std::vector<uint64_t>& keys, const std::vector<uint6
     return out;
 }
 
+template <class Entry>
 Outcome lookUpEntries(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                       WordFormat format, bool withPositions = false) {
-    std::vector<NumEntry> entries;
+    std::vector<Entry> entries;
     return lookUpEntries(keys, queries, format, &entries, withPositions);
 }
 
-// Both tables: numtable.h's, then the entry array's.
+// Every table: numtable.h's, then the entry arrays of the default table and
+// of the model.
 using LookUp = Outcome (*)(const std::vector<uint64_t>&, const std::vector<uint64_t>&, WordFormat, bool);
 const LookUp kLookUps[] = {
     [](const std::vector<uint64_t>& k, const std::vector<uint64_t>& q, WordFormat f, bool p) {
         return lookUp(k, q, f, p);
     },
     [](const std::vector<uint64_t>& k, const std::vector<uint64_t>& q, WordFormat f, bool p) {
-        return lookUpEntries(k, q, f, p);
+        return lookUpEntries<NumEntry>(k, q, f, p);
+    },
+    [](const std::vector<uint64_t>& k, const std::vector<uint64_t>& q, WordFormat f, bool p) {
+        return lookUpEntries<ModelEntry<NumEntry>>(k, q, f, p);
     },
 };
-const char* const kLookUpNames[] = {"numtable", "entries"};
+const char* const kLookUpNames[] = {"numtable", "entries", "uthash model"};
 
 class NumCases : public ::testing::TestWithParam<NumCase> {};
 
 TEST_P(NumCases, AnswersAndConsoleLines) {
     const NumCase& c = GetParam();
-    for (size_t k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < std::size(kLookUps); ++k) {
         SCOPED_TRACE(kLookUpNames[k]);
         const Outcome out = kLookUps[k](c.keys, c.queries, formatOf(c.keyClass), false);
         EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console, {}}), "");
@@ -92,13 +102,13 @@ TEST_P(NumCases, AnswersAndConsoleLines) {
     }
 }
 
-TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
-    const NumCase& c = GetParam();
+template <class Entry>
+void expectEntriesInFirstOccurrenceOrder(const NumCase& c) {
     std::vector<uint64_t> firsts;
     for (uint64_t key : c.keys)
         if (key != 0 && std::find(firsts.begin(), firsts.end(), key) == firsts.end())
             firsts.push_back(key);
-    std::vector<NumEntry> entries;
+    std::vector<Entry> entries;
     lookUpEntries(c.keys, c.queries, formatOf(c.keyClass), &entries);
     for (size_t k = 0; k < entries.size(); ++k) {
         SCOPED_TRACE("entry " + std::to_string(k));
@@ -106,6 +116,11 @@ TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
         EXPECT_EQ(entries[k].key, k < firsts.size() ? firsts[k] : 0u);
         EXPECT_EQ(entries[k].index, k < firsts.size() ? k : 0u);
     }
+}
+
+TEST_P(NumCases, AcceptedKeysFillEntriesInFirstOccurrenceOrder) {
+    expectEntriesInFirstOccurrenceOrder<NumEntry>(GetParam());
+    expectEntriesInFirstOccurrenceOrder<ModelEntry<NumEntry>>(GetParam());
 }
 
 // Each query's position is where its key first stands among the key words:
@@ -120,7 +135,7 @@ TEST_P(NumCases, PositionsAreWhereTheMatchedKeysFirstStand) {
             firsts.push_back(c.keys[i]);
             firstPlaces.push_back(static_cast<double>(i + 1));
         }
-    for (size_t k = 0; k < 2; ++k) {
+    for (size_t k = 0; k < std::size(kLookUps); ++k) {
         SCOPED_TRACE(kLookUpNames[k]);
         const Outcome out = kLookUps[k](c.keys, c.queries, formatOf(c.keyClass), true);
         ASSERT_EQ(out.positions.size(), c.answers.size());
@@ -294,6 +309,9 @@ TEST(NumDifferential, MatchesUnorderedMapModel) {
         std::vector<NumEntry> entries;
         ASSERT_EQ(outcomeDifference(lookUpEntries(keys, queries, format, &entries), model), "")
             << "round " << round;
+        std::vector<ModelEntry<NumEntry>> modelEntries;
+        ASSERT_EQ(outcomeDifference(lookUpEntries(keys, queries, format, &modelEntries), model), "")
+            << "round " << round;
         // Every distinct nonzero key took one entry, from the front.
         std::vector<uint64_t> distinct;
         for (uint64_t key : keys)
@@ -301,6 +319,9 @@ TEST(NumDifferential, MatchesUnorderedMapModel) {
                 distinct.push_back(key);
         size_t filled = 0;
         while (filled < entries.size() && entries[filled].key != 0) ++filled;
+        ASSERT_EQ(filled, distinct.size()) << "round " << round;
+        filled = 0;
+        while (filled < modelEntries.size() && modelEntries[filled].key != 0) ++filled;
         ASSERT_EQ(filled, distinct.size()) << "round " << round;
     }
 }

@@ -1,6 +1,7 @@
 // The text lookup core of qindexTextRef (TextRefEntry) and qindexText
 // (TextEntry), without the host: every case and the differential test run
-// over both entry kinds; the 16-byte field has cases of its own.
+// over both entry kinds, of the default table and of its reference model
+// (uthashmodel.h); the 16-byte field has cases of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "coredrivers.h"
 #include "tablememory.h"
 #include "textcases.h"
+#include "tables.h"
 #include "textmodel.h"
 
 namespace {
@@ -47,13 +49,25 @@ Outcome lookUp(const Texts& keys, const Texts& queries, bool withPositions = fal
 }
 
 template <class Entry>
-void expectCase(const TextCase& c) {
+void expectCaseOver(const TextCase& c) {
     const Outcome out = lookUp<Entry>(textsOf(c.keys), textsOf(c.queries));
     EXPECT_EQ(outcomeDifference(out, Outcome{c.answers, c.console, {}}), "");
     // With positions: the same answers and lines, and the model's positions.
     const Outcome model = modelLookUp(textsOf(c.keys), textsOf(c.queries));
     EXPECT_EQ(outcomeDifference(lookUp<Entry>(textsOf(c.keys), textsOf(c.queries), true), model), "");
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+// A case over the default table's entries of kind Entry (TextRefEntry or
+// TextEntry), then over the model's of that kind.
+template <class Entry>
+void expectCase(const TextCase& c) {
+    {
+        SCOPED_TRACE("default table");
+        expectCaseOver<Entry>(c);
+    }
+    SCOPED_TRACE("uthash model");
+    expectCaseOver<ModelEntry<Entry>>(c);
 }
 
 class TextRefCases : public ::testing::TestWithParam<TextCase> {};
@@ -96,15 +110,19 @@ void expectOrdinalsAndPositionsApart() {
 TEST(TextLookupPositions, SkippedAndRepeatedKeysSetOrdinalAndPositionApart) {
     expectOrdinalsAndPositionsApart<TextRefEntry>();
     expectOrdinalsAndPositionsApart<TextEntry>();
+    expectOrdinalsAndPositionsApart<ModelEntry<TextRefEntry>>();
+    expectOrdinalsAndPositionsApart<ModelEntry<TextEntry>>();
 }
 
 // Each accepted key's field holds the bounded copy: the text's first 16 bytes,
 // zero-filled behind a shorter text; entries behind the last key stay zero.
-TEST(TextEntryField, HoldsTheBoundedCopyOfEachAcceptedKey) {
+// In the default table's entries and in the model's.
+template <class Entry>
+void expectBoundedCopies() {
     const std::string l40 = "forty-bytes-0123456789-0123456789-abcdef";
     const std::vector<Element> keys = {T("ab"), kUnset, T("ab"), T("fifteen-bytes-a"),
                                        T("sixteen-bytes-ab"), T(l40), T("")};
-    std::vector<TextEntry> entries;
+    std::vector<Entry> entries;
     lookUp(textsOf(keys), Texts{}, &entries);
     struct Field {
         const char* bytes;  // 16 bytes
@@ -122,15 +140,21 @@ TEST(TextEntryField, HoldsTheBoundedCopyOfEachAcceptedKey) {
         EXPECT_EQ(std::memcmp(entries[k].key, expected[k].bytes, 16), 0) << "entry " << k;
         EXPECT_EQ(entries[k].index, expected[k].index) << "entry " << k;
     }
-    const std::vector<char> zero(sizeof(TextEntry), 0);
+    const std::vector<char> zero(sizeof(Entry), 0);
     for (size_t k = expected.size(); k < entries.size(); ++k)
-        EXPECT_EQ(std::memcmp(&entries[k], zero.data(), sizeof(TextEntry)), 0) << "entry " << k;
+        EXPECT_EQ(std::memcmp(&entries[k], zero.data(), sizeof(Entry)), 0) << "entry " << k;
+}
+
+TEST(TextEntryField, HoldsTheBoundedCopyOfEachAcceptedKey) {
+    expectBoundedCopies<TextEntry>();
+    expectBoundedCopies<ModelEntry<TextEntry>>();
 }
 
 // Random texts of 0 to 30 bytes, checked against a plain model over both
-// entry kinds. Most texts share a 16-byte stem or are cut from one, so that
-// texts on both sides of the field's width, equal first 16 bytes, repeats and
-// misses are common; a small alphabet makes repeats and prefixes common too.
+// entry kinds of both tables. Most texts share a 16-byte stem or are cut from
+// one, so that texts on both sides of the field's width, equal first 16
+// bytes, repeats and misses are common; a small alphabet makes repeats and
+// prefixes common too.
 TEST(TextLookupDifferential, MatchesUnorderedMapModel) {
     std::mt19937_64 random(20261219);
     const std::string stems[] = {"0123456789abcdef", "0123456789abcdeg", "zzzzzzzzzzzzzzzz"};
@@ -170,6 +194,12 @@ TEST(TextLookupDifferential, MatchesUnorderedMapModel) {
             ASSERT_EQ(outcomeDifference(lookUp<TextEntry>(keys, queries, withPositions), model), "")
                 << "round " << round;
             ASSERT_EQ(outcomeDifference(lookUp<TextRefEntry>(keys, queries, withPositions), model), "")
+                << "round " << round;
+            ASSERT_EQ(outcomeDifference(lookUp<ModelEntry<TextEntry>>(keys, queries, withPositions), model),
+                      "")
+                << "round " << round;
+            ASSERT_EQ(outcomeDifference(lookUp<ModelEntry<TextRefEntry>>(keys, queries, withPositions), model),
+                      "")
                 << "round " << round;
         }
         // The draw must give both hits and misses to mean anything.

@@ -1,7 +1,8 @@
 // The threaded paths of the cores against their one-thread paths: every case
 // table and seeded random inputs, over 1 and many threads, with the threaded
 // path forced at small sizes; answers, entries, console bytes and columns
-// must be exactly those of one thread. Also the team itself, a thread that
+// must be exactly those of one thread, and qindexNum's those of the
+// reference model (uthashmodel.h) too. Also the team itself, a thread that
 // cannot start, and the out-of-memory path of every block a threaded pass
 // takes.
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include "textmodel.h"
 #include "textparts.h"
 #include "platform/threads.h"
+#include "coredrivers.h"
+#include "tables.h"
 
 // A failing case is named, not dumped as bytes (numlookup_test.cpp).
 void PrintTo(const NumCase& c, std::ostream* os);
@@ -88,13 +91,6 @@ bool sameAnswers(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
-bool sameSlots(const std::vector<NumEntry>& a, const std::vector<NumEntry>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (a[k].key != b[k].key || a[k].index != b[k].index) return false;
-    return true;
-}
-
 // The marks and ranks of a built table, as the ordinal of every first
 // occurrence.
 std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) {
@@ -144,19 +140,18 @@ NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<u
     return out;
 }
 
-// The uthash engine's builds: the one-thread key pass over the entry array,
-// with the threaded query pass over it.
-NumOutcome lookUpEntriesThreadedQueries(const std::vector<uint64_t>& keys,
-                                        const std::vector<uint64_t>& queries, WordFormat format,
-                                        unsigned threads) {
+// The lookup over the reference model's entry array (uthashmodel.h), on one
+// thread.
+NumOutcome lookUpModel(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                       WordFormat format) {
     NumOutcome out;
-    std::vector<NumEntry> entries(keys.size(), NumEntry{});
-    KeyTable<NumEntry> table = keyTableSetUp(entries.data(), entries.size());
-    ConsoleLines console;
-    numIndexKeys(table, keys.data(), keys.size(), format, console);
+    std::vector<ModelEntry<NumEntry>> entries(keys.size());
+    std::vector<double> keyPositions(keys.size());
     out.answers.assign(queries.size(), -1.0);
-    numAnswerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(), threads);
-    keyTableRelease(table);
+    out.positions.assign(queries.size(), -1.0);
+    ConsoleLines console;
+    driveNumEntryLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(), format,
+                        kMiss, out.answers.data(), console, keyPositions.data(), out.positions.data());
     out.console = console.text;
     return out;
 }
@@ -164,6 +159,10 @@ NumOutcome lookUpEntriesThreadedQueries(const std::vector<uint64_t>& keys,
 void expectSameLookup(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                       WordFormat format) {
     const NumOutcome alone = lookUpAlone(keys, queries, format);
+    const NumOutcome model = lookUpModel(keys, queries, format);
+    EXPECT_TRUE(sameAnswers(model.answers, alone.answers));
+    EXPECT_TRUE(sameAnswers(model.positions, alone.positions));
+    EXPECT_EQ(model.console, alone.console);
     for (unsigned threads : kThreadCounts) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         CountedScratch memory;
@@ -178,9 +177,6 @@ void expectSameLookup(const std::vector<uint64_t>& keys, const std::vector<uint6
         EXPECT_TRUE(sameAnswers(queriesOnly.answers, alone.answers));
         EXPECT_TRUE(sameAnswers(queriesOnly.positions, alone.positions));
         EXPECT_EQ(queriesOnly.console, alone.console);
-        const NumOutcome entries = lookUpEntriesThreadedQueries(keys, queries, format, threads);
-        EXPECT_TRUE(sameAnswers(entries.answers, alone.answers));
-        EXPECT_EQ(entries.console, alone.console);
     }
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
@@ -279,13 +275,12 @@ TEST(ThreadedNum, EveryFailedTakeEndsOnTheCallersThread) {
 struct Grouped {
     GroupingPass pass;
     GroupColumns columns;
-    std::vector<NumEntry> slots;
 };
 
 Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
     const size_t n = values.size();
     Grouped run;
-    run.slots.assign(capacity, NumEntry{});
+    std::vector<NumEntry> entries(capacity);
     std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
     GroupColumns& c = run.columns;
     c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
@@ -293,7 +288,7 @@ Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
     const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
                               c.groupCounts.data(), c.groupedPositions.data()};
     KeyTable<NumEntry> table =
-        keyTableSetUp(run.slots.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
+        keyTableSetUp(entries.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
     run.pass = groupingRun(table, values.data(), n, capacity, counts.data(), out,
                            [&] { return offsets.data(); });
     keyTableRelease(table);
@@ -304,7 +299,6 @@ Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, un
                       CountedScratch& memory) {
     const size_t n = values.size();
     Grouped run;
-    run.slots.assign(capacity, NumEntry{});
     std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
     GroupColumns& c = run.columns;
     // The columns that are written whole start as garbage, as the .oct
@@ -314,8 +308,8 @@ Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, un
                      std::vector<uint64_t>(n, 0xBEEF)};
     const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
                               c.groupCounts.data(), c.groupedPositions.data()};
-    run.pass = groupingRunThreaded(run.slots.data(), values.data(), n, capacity, counts.data(),
-                                   offsets.data(), out, threads, memory);
+    run.pass = groupingRunThreaded(values.data(), n, capacity, counts.data(), offsets.data(), out,
+                                   threads, memory);
     return run;
 }
 
@@ -331,7 +325,6 @@ void expectSameGrouping(const std::vector<uint64_t>& values, uint64_t capacity) 
         if (alone.pass != GroupingPass::Done) continue;
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(threaded.columns.column(k), alone.columns.column(k)) << kGroupColumnNames[k];
-        EXPECT_TRUE(sameSlots(threaded.slots, alone.slots));
     }
 }
 
@@ -425,8 +418,7 @@ Outcome textLookUp(const Texts& keys, const Texts& queries, unsigned threads, Co
     return out;
 }
 
-// The lookup with the threaded key pass (over the open engine's entries,
-// whatever this build's engine) and the threaded query pass.
+// The lookup with the threaded key pass and the threaded query pass.
 // The key texts stay where packedKeys holds them for as long as the entries
 // are read.
 template <class Entry>
@@ -449,7 +441,7 @@ Outcome textLookUpThreadedKeys(const Texts& keys, const Texts& queries, unsigned
     return out;
 }
 
-// The same on one thread, over the open engine's one-thread table.
+// The same on one thread, over the default table's one-thread table.
 template <class Entry>
 Outcome textLookUpOpen(const Texts& keys, const Texts& queries, std::vector<Entry>& slots,
                        const PackedTexts& packedKeys) {
@@ -466,7 +458,7 @@ Outcome textLookUpOpen(const Texts& keys, const Texts& queries, std::vector<Entr
     return out;
 }
 
-// What an entry of the open engine holds as its key text.
+// What an entry of the default table holds as its key text.
 inline const char* textOfSlot(const openengine::TextRefEntry& entry) { return entry.key; }
 inline const char* textOfSlot(const openengine::TextEntry& entry) { return entry.text; }
 // The key itself: the very text pointer, or the 16-byte field.

@@ -134,9 +134,9 @@ TEST_F(QgroupNumHost, RandomValuesMatchTheModel) {
     }
 }
 
-// The least power of two whose entry array of this build's NumEntry records
-// overflows size_t, while its arrays of words still fit: 2^58 for uthash's
-// 72-byte records, 2^60 for the open engine's 16-byte ones.
+// The least power of two whose entry array of the key table's NumEntry
+// records overflows size_t, while its arrays of words still fit: 2^60 for its
+// 16-byte records.
 double entriesOverflowCapacity() {
     int bits = 0;
     while ((size_t{2} << bits) <= sizeof(NumEntry)) ++bits;
@@ -239,13 +239,8 @@ TEST_F(QgroupNumHost, EveryFailedAllocationEndsTheCallCleanly) {
     ASSERT_TRUE(good.ok);
     const GroupColumns expected = columnsOf(good);
     const uint64_t allocations = standin::countedAllocations();
-    // Three blocks, five outputs and the table's own storage: uthash's grows
-    // several times, the open engine's is one slot array.
-    if (keytableengine::kStorageGrows) {
-        ASSERT_GT(allocations, 8u + 3u);
-    } else {
-        ASSERT_EQ(allocations, 8u + 1u);
-    }
+    // Three blocks, five outputs and the table's own storage, one slot array.
+    ASSERT_EQ(allocations, 8u + 1u);
     for (mxArray* output : good.outputs) mxDestroyArray(output);
 
     for (uint64_t n = 1; n <= allocations; ++n) {
@@ -352,7 +347,7 @@ TEST_F(QgroupNumHost, ErrorMessagesNameWhatWasReceived) {
          },
          "qgroupNum:capacityTooLarge",
          {"Capacity 9223372036854775808 would take ",
-          keytableengine::kStorageGrows ? " ZB, more" : " EB, more",
+          " EB, more",
           "more than memory can hold; numel(values), here 3, always suffices."}},
         {"NoInputs", [] { return std::vector<mxArray*>{}; }, "qgroupNum:notEnoughInputs", {"got none."}},
     };

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "hostcall.h"
-#include "table/keytable.h"
 #include "numcases.h"
 
 namespace {
@@ -179,11 +178,8 @@ TEST_F(QindexNumHost, EveryFailedAllocationEndsTheCallCleanly) {
     for (uint64_t i = 0; i < 3000; ++i) keys.push_back(i % 10 == 0 ? 0 : W(-1) - i % 2500);
     for (uint64_t i = 0; i < 100; ++i) queries.push_back(W(-1) - i * 23);
     std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, keys), makeWords(mxINT64_CLASS, queries)};
-    // With uthash the entry array, the table's buckets and their growth, then
-    // the answers; with the open engine the one block of its slot words and
-    // marks, then the answers.
-    expectEveryFailedAllocationEndsCleanly(plugin, {inputs[0], inputs[1]},
-                                           keytableengine::kStorageGrows ? 4 : 1);
+    // The one block of the table's slot words and marks, then the answers.
+    expectEveryFailedAllocationEndsCleanly(plugin, {inputs[0], inputs[1]}, 1);
     for (mxArray* input : inputs) mxDestroyArray(input);
     expectNothingLeft(0);
 }

@@ -1,22 +1,22 @@
 // One driver per core, as a gateway runs it over plain memory (outcome.h has
-// the one comparison of their outcomes): shared by the core tests, the engine tests, the
-// fuzz targets and the benchmarks, so that each runs a core exactly as the
-// plug-ins do (set up, passes, release) and judges it the same way.
+// the one comparison of their outcomes): shared by the core tests, the
+// differential tests against the reference model, the fuzz targets and the
+// benchmarks, so that each runs a core exactly as the plug-ins do (set up,
+// passes, release) and judges it the same way.
 //
 // A driver takes the caller's zeroed entry array (none for numtable.h's
 // table, which takes its storage from keyTableAlloc), answer storage and a
-// console sink, and works for the entries of either engine: the table's
-// operations are found by the entry kind.
+// console sink, and works for the entries of the default table and of the
+// reference model alike: the table's operations are found by the entry kind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "grouping.h"
 #include "table/keytable.h"
-#include "numlookup.h"
+#include "numentrylookup.h"
 #include "numtable.h"
 #include "outcome.h"
 #include "textlookup.h"
@@ -38,14 +38,19 @@ void driveTextLookup(Entry* entries, size_t keyCount, const KeyTexts& keyText, s
 
 // The key table's own storage as numtable.h takes it: blocks from
 // keyTableAlloc, so counted, failed on request and checked for leaks as the
-// engines' are.
+// key table's are. take never returns null, as HostScratch: it raises the
+// out-of-memory error when keyTableAlloc has no block.
 struct TableScratch {
-    void* take(size_t bytes) const { return keyTableAlloc(bytes); }
+    void* take(size_t bytes) const {
+        void* block = keyTableAlloc(bytes);
+        if (!block) keyTableOutOfMemory();
+        return block;
+    }
     void give(void* block) const { keyTableFree(block, 0); }
 };
 
-// qindexNum's lookup over runs of 8-byte words as a build of the open engine
-// runs it, over numtable.h's table: with positions (one per query), each
+// qindexNum's lookup over runs of 8-byte words as the plug-in runs it, over
+// numtable.h's table: with positions (one per query), each
 // found key's first position too. On `threads` threads the key pass and the
 // query pass are the threaded ones, whatever the sizes.
 template <class Console>
@@ -64,9 +69,9 @@ void driveNumLookup(const uint64_t* keys, size_t keyCount, const uint64_t* queri
     numtable::release(table, memory);
 }
 
-// qindexNum's lookup over an engine's entry array, as a build of the uthash
-// engine runs it: the caller's zeroed entries, positions as for the text
-// lookup above.
+// qindexNum's lookup over an entry array (numentrylookup.h), of the default
+// table or of the reference model: the caller's zeroed entries, positions as
+// for the text lookup above.
 template <class Entry, class Console>
 void driveNumEntryLookup(Entry* entries, const uint64_t* keys, size_t keyCount, const uint64_t* queries,
                          size_t queryCount, WordFormat format, double missing, double* answers,
@@ -75,23 +80,6 @@ void driveNumEntryLookup(Entry* entries, const uint64_t* keys, size_t keyCount, 
     numIndexKeys(table, keys, keyCount, format, console, keyPositions);
     numAnswerQueries(table, queries, queryCount, missing, answers, keyPositions, positions);
     keyTableRelease(table);
-}
-
-// qindexNum's lookup as this build's plug-in runs it on one thread: over
-// numtable.h's table in a build of the open engine, over an entry array of
-// the engine's (taken and given back here) in a build of the uthash engine.
-template <class Console>
-void driveBuildNumLookup(const uint64_t* keys, size_t keyCount, const uint64_t* queries,
-                         size_t queryCount, WordFormat format, double missing, double* answers,
-                         Console& console, double* positions = nullptr) {
-    if constexpr (kOpenEngineBuild) {
-        driveNumLookup(keys, keyCount, queries, queryCount, format, missing, answers, console, positions);
-    } else {
-        std::vector<NumEntry> entries(keyCount);
-        std::vector<double> keyPositions(positions ? keyCount : 0);
-        driveNumEntryLookup(entries.data(), keys, keyCount, queries, queryCount, format, missing, answers,
-                            console, positions ? keyPositions.data() : nullptr, positions);
-    }
 }
 
 // qgroupNum's grouping of n words within capacity groups, with the gateway's

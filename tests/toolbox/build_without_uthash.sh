@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A user's build of the default engine's plug-ins needs no uthash: with the
+# A user's build of the plug-ins needs no uthash: with the
 # tests and benchmarks off, CMake does not look for uthash, googletest,
 # benchmark or absl, and no source of any plug-in includes uthash.h.
 #   build_without_uthash.sh SOURCEDIR WORKDIR CMAKE CXX NAME...
@@ -15,12 +15,12 @@ cat >"$work/poison/uthash.h" <<'HEADER'
 #error "uthash.h reached: this build must not need uthash"
 HEADER
 
-# The poisoned header stops a build that includes it: the uthash engine's
-# header does.
-if echo '#include "table/keytable.h"' |
-    "$cxx" -x c++ -std=c++17 -DQINDEX_ENGINE_UTHASH -I"$work/poison" -I"$source/common" \
+# The poisoned header stops a build that includes it: the tests' reference
+# model of the key table does.
+if echo '#include "uthashmodel.h"' |
+    "$cxx" -x c++ -std=c++17 -I"$work/poison" -I"$source/common" -I"$source/tests/support" \
         -fsyntax-only - 2>"$work/control.log"; then
-    echo "FAIL: the uthash engine's header compiled past the poisoned uthash.h"
+    echo "FAIL: the reference model compiled past the poisoned uthash.h"
     exit 1
 fi
 grep -q "must not need uthash" "$work/control.log" ||

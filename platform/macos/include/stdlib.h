@@ -1,4 +1,4 @@
-/* The few C library functions the plug-ins (and uthash) refer to. */
+/* The few C library functions the plug-ins refer to. */
 #ifndef QINDEX_MACOS_STDLIB_H
 #define QINDEX_MACOS_STDLIB_H
 #include <stddef.h>

@@ -1,6 +1,7 @@
-// The two key table engines checked against each other: every core run over
-// the same random data with each engine must give the same answers, console
-// lines, entries and groups.
+// The default key table against its reference model (uthashmodel.h): every
+// core run over the same random data on each must give the same answers,
+// console lines, entries and groups. qindexNum's core runs over numtable.h's
+// table, the model over its entry array.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,7 @@
 
 #include "consolelines.h"
 #include "coredrivers.h"
-#include "engines.h"
+#include "tables.h"
 #include "tablememory.h"
 #include "textmodel.h"
 
@@ -21,22 +22,22 @@ namespace {
 constexpr int kRounds = 12;
 
 // One core's outcome, with the entries' keys (as text for the text kinds, as
-// words for NumEntry) and indices; qindexNum's open table has no entries.
+// words for NumEntry) and indices; numtable.h's table has no entries.
 struct Result {
     Outcome outcome;
     std::vector<std::string> entryKeys;
     std::vector<int64_t> entryIndices;
 };
 
-void expectSame(const Result& open, const Result& uthash, int round) {
+void expectSame(const Result& table, const Result& model, int round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(outcomeDifference(open.outcome, uthash.outcome), "");
-    EXPECT_EQ(open.entryKeys, uthash.entryKeys);
-    EXPECT_EQ(open.entryIndices, uthash.entryIndices);
+    EXPECT_EQ(outcomeDifference(table.outcome, model.outcome), "");
+    EXPECT_EQ(table.entryKeys, model.entryKeys);
+    EXPECT_EQ(table.entryIndices, model.entryIndices);
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
-// Runs the text lookup over a zeroed entry array of the engine's kind.
+// Runs the text lookup over a zeroed entry array of the table's kind.
 template <class Entry>
 Outcome textOutcome(std::vector<Entry>& entries, const Texts& keys, const PackedTexts& packedKeys,
                     const Texts& queries) {
@@ -75,14 +76,14 @@ std::vector<std::string> textPool(std::mt19937_64& random) {
     return pool;
 }
 
-template <class Engine>
+template <class Tables>
 Result textRefLookUp(const Texts& keys, const Texts& queries) {
-    std::vector<typename Engine::TextRefEntry> entries;
+    std::vector<typename Tables::TextRefEntry> entries;
     const PackedTexts packedKeys(keys);
     Result out;
     out.outcome = textOutcome(entries, keys, packedKeys, queries);
     // Each entry refers to a key element's text where it lies: named by the
-    // first element at that place, the same for both engines.
+    // first element at that place, the same for both tables.
     for (const auto& entry : entries) {
         out.entryIndices.push_back(entry.index);
         std::string where = "none";
@@ -96,9 +97,9 @@ Result textRefLookUp(const Texts& keys, const Texts& queries) {
     return out;
 }
 
-template <class Engine>
+template <class Tables>
 Result textLookUp(const Texts& keys, const Texts& queries) {
-    std::vector<typename Engine::TextEntry> entries;
+    std::vector<typename Tables::TextEntry> entries;
     const PackedTexts packedKeys(keys);
     Result out;
     out.outcome = textOutcome(entries, keys, packedKeys, queries);
@@ -109,21 +110,20 @@ Result textLookUp(const Texts& keys, const Texts& queries) {
     return out;
 }
 
-// qindexNum as each engine's build runs it: over numtable.h's table in the
-// open engine's, over the entry array in the uthash engine's; the answers,
-// positions and lines must agree.
-template <class Engine>
+// qindexNum over numtable.h's table, as the plug-in runs it, and over the
+// model's entry array; the answers, positions and lines must agree.
+template <class Tables>
 Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                  WordFormat format) {
     Result out;
     out.outcome.answers.assign(queries.size(), -1.0);
     out.outcome.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
-    if constexpr (std::is_same<Engine, OpenEngine>::value) {
+    if constexpr (std::is_same<Tables, DefaultTable>::value) {
         driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, NAN,
                        out.outcome.answers.data(), console, out.outcome.positions.data());
     } else {
-        std::vector<typename Engine::NumEntry> entries(keys.size());
+        std::vector<typename Tables::NumEntry> entries(keys.size());
         std::vector<double> keyPositions(keys.size());
         driveNumEntryLookup(entries.data(), keys.data(), keys.size(), queries.data(), queries.size(),
                             format, NAN, out.outcome.answers.data(), console, keyPositions.data(),
@@ -135,10 +135,10 @@ Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>&
 
 // The five columns, the pass's outcome and the number of groups, as one
 // Result: the columns' words joined into answers.
-template <class Engine>
+template <class Tables>
 Result grouping(const std::vector<uint64_t>& values, uint64_t capacity) {
     const size_t n = values.size();
-    std::vector<typename Engine::NumEntry> entries(capacity);
+    std::vector<typename Tables::NumEntry> entries(capacity);
     std::vector<uint64_t> counts(capacity), distinct(capacity), first(capacity), numbers(n),
         sizes(capacity), grouped(n), offsets(capacity + 1);
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
@@ -177,48 +177,48 @@ std::vector<uint64_t> wordPool(std::mt19937_64& random) {
     return pool;
 }
 
-TEST(EnginesAgree, TextRefLookup) {
+TEST(DefaultTableAgreesWithUthashModel, TextRefLookup) {
     std::mt19937_64 random(91);
     const std::vector<std::string> pool = textPool(random);
     for (int round = 0; round < kRounds; ++round) {
         const Texts keys = randomTexts(random, pool, random() % 2500);
         const Texts queries = randomTexts(random, pool, random() % 2500);
-        expectSame(textRefLookUp<OpenEngine>(keys, queries),
-                   textRefLookUp<UthashEngine>(keys, queries), round);
+        expectSame(textRefLookUp<DefaultTable>(keys, queries),
+                   textRefLookUp<UthashModel>(keys, queries), round);
     }
 }
 
-TEST(EnginesAgree, TextLookup) {
+TEST(DefaultTableAgreesWithUthashModel, TextLookup) {
     std::mt19937_64 random(92);
     const std::vector<std::string> pool = textPool(random);
     for (int round = 0; round < kRounds; ++round) {
         const Texts keys = randomTexts(random, pool, random() % 2500);
         const Texts queries = randomTexts(random, pool, random() % 2500);
-        expectSame(textLookUp<OpenEngine>(keys, queries), textLookUp<UthashEngine>(keys, queries),
+        expectSame(textLookUp<DefaultTable>(keys, queries), textLookUp<UthashModel>(keys, queries),
                    round);
     }
 }
 
-TEST(EnginesAgree, NumLookup) {
+TEST(DefaultTableAgreesWithUthashModel, NumLookup) {
     std::mt19937_64 random(93);
     const std::vector<uint64_t> pool = wordPool(random);
     for (int round = 0; round < kRounds; ++round) {
         const WordFormat format = round % 2 ? WordFormat::Signed : WordFormat::Unsigned;
         const std::vector<uint64_t> keys = randomWords(random, pool, random() % 4000);
         const std::vector<uint64_t> queries = randomWords(random, pool, random() % 4000);
-        expectSame(numLookUp<OpenEngine>(keys, queries, format),
-                   numLookUp<UthashEngine>(keys, queries, format), round);
+        expectSame(numLookUp<DefaultTable>(keys, queries, format),
+                   numLookUp<UthashModel>(keys, queries, format), round);
     }
 }
 
-TEST(EnginesAgree, Grouping) {
+TEST(DefaultTableAgreesWithUthashModel, Grouping) {
     std::mt19937_64 random(94);
     const std::vector<uint64_t> pool = wordPool(random);
     for (int round = 0; round < kRounds; ++round) {
         const std::vector<uint64_t> values = randomWords(random, pool, random() % 4000);
         // Capacities above, at and below the number of distinct values.
         const uint64_t capacity = random() % 3 == 0 ? random() % 700 : 800;
-        expectSame(grouping<OpenEngine>(values, capacity), grouping<UthashEngine>(values, capacity),
+        expectSame(grouping<DefaultTable>(values, capacity), grouping<UthashModel>(values, capacity),
                    round);
     }
 }

@@ -1,11 +1,11 @@
-// The uthash engine of the key table: uthash with its default hash, its
+// The reference model of the key table: uthash with its default hash, its
 // buckets grown by doubling, each entry linked into them through its handle
-// hh. Only builds of this engine include this file (keytable.h picks it when
-// QINDEX_ENGINE_UTHASH is defined, and the tests that check the engines
-// against each other include it), so a build of the default engine needs no
-// uthash.h. This is the only file that includes it, with its hooks set first:
-// the table's storage comes from keyTableAlloc, and a failed allocation ends
-// the call through keyTableOutOfMemory rather than the process.
+// hh, behind the key table's interface (keytable.h) with entry records of its
+// own. The differential tests run every core over it and over the default
+// table and compare entries, answers and lines; no plug-in includes it. This
+// is the only file that includes uthash.h, with its hooks set first: the
+// table's storage comes from keyTableAlloc, and a failed allocation ends the
+// call through keyTableOutOfMemory rather than the process.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +21,7 @@
 #define uthash_bzero(a, n) QINDEX_ZERO((a), (n))
 #include <uthash.h>
 
-namespace uthashengine {
-
-// The name a build reports for this engine.
-constexpr const char kName[] = "uthash";
-// True: its storage grows by several allocations as keys are entered.
-constexpr bool kStorageGrows = true;
+namespace uthashmodel {
 
 // A key held by reference: the text lives in host memory for the whole call.
 struct TextRefEntry {
@@ -62,8 +57,8 @@ struct KeyTable {
 
 // An empty table over an entry array of at least mostKeys entries. uthash sizes
 // its buckets as it goes, so the count is not needed here. One overload per
-// entry kind (as for keyTableOrdinal), so that a call never matches the other
-// engine's records.
+// entry kind (as for keyTableOrdinal), so that a call never matches the
+// default table's records.
 inline KeyTable<TextRefEntry> keyTableSetUp(TextRefEntry* entries, size_t /*mostKeys*/) {
     return KeyTable<TextRefEntry>{entries, nullptr, 0};
 }
@@ -168,7 +163,7 @@ void keyTableRelease(KeyTable<Entry>& table) {
     HASH_CLEAR(hh, table.head);
 }
 
-// A sweep over count keys in order (see the open engine's): here a plain
+// A sweep over count keys in order (see the default table's): here a plain
 // loop, each key its own probe, so visit(i, key, probe) finds or accepts
 // with the key itself. Returns false when a visit stopped it.
 template <class Entry, class KeyAt, class Visit>
@@ -180,4 +175,4 @@ bool keyTableSweep(const KeyTable<Entry>&, size_t count, KeyAt&& keyAt, Visit&& 
     return true;
 }
 
-}  // namespace uthashengine
+}  // namespace uthashmodel

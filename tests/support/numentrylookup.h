@@ -1,0 +1,52 @@
+// qindexNum's lookup over an entry array of the key table's NumEntry records,
+// either table's: the form in which the reference model (uthashmodel.h)
+// answers qindexNum's cases, for the tests to compare numtable.h's answers,
+// positions and lines against, and in which the default table's NumEntry
+// table, which qgroupNum takes, meets qindexNum's cases too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "numlookup.h"
+#include "table/keys.h"
+
+// The key pass: enters every nonzero key word in storage order. A zero is
+// passed over silently; a repeat prints the duplicate line with its value in
+// the given format, and the first occurrence keeps its ordinal.
+// console(format, text) prints one console line. When keyPositions is not
+// null, keyPositions[k] gets the 1-based position among the key words of
+// the key of ordinal k + 1; it has room for keyCount.
+template <class Table, class Console>
+void numIndexKeys(Table& table, const void* words, size_t keyCount, WordFormat format, Console&& console,
+                  double* keyPositions = nullptr) {
+    keyTableSweep(
+        table, keyCount, [words](size_t i) { return wordAt(words, i); },
+        [&](size_t i, uint64_t word, const auto& probe) {
+            if (word == 0) return true;
+            if (keyTableAccept(table, probe)) {
+                char text[kWordTextSize];
+                console(kDuplicateKeyLine, numWordText(word, format, text));
+            } else if (keyPositions) {
+                keyPositions[table.accepted - 1] = static_cast<double>(i + 1);
+            }
+            return true;
+        });
+}
+
+// The query pass: writes answers[r] for every query word r, the ordinal of
+// the equal key or `missing`. Prints nothing; a word 0 is never a key. When
+// positions is not null, positions[r] gets the key's position from
+// keyPositions (as the key pass wrote it), or `missing` alike.
+template <class Table>
+void numAnswerQueries(const Table& table, const void* words, size_t queryCount, double missing,
+                      double* answers, const double* keyPositions = nullptr, double* positions = nullptr) {
+    keyTableSweep(
+        table, queryCount, [words](size_t r) { return wordAt(words, r); },
+        [&](size_t r, uint64_t, const auto& probe) {
+            const auto* found = keyTableFind(table, probe);
+            answers[r] = found ? static_cast<double>(keyTableOrdinal(found)) : missing;
+            if (positions) positions[r] = found ? keyPositions[keyTableOrdinal(found) - 1] : missing;
+            return true;
+        });
+}
