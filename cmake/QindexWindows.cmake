@@ -4,6 +4,8 @@
 # in QINDEX_WINDOWS_BIN. It is a build of platform/windows of its own, in
 # build/windows, with the cross compiler (cmake/mingw-w64.cmake), run as a
 # step of this one; the list of functions is the one read from functions.txt.
+# It adds about a minute of compiling on 2 cores, googletest and
+# host_tests.exe most of it; the test runs under wine take a few seconds.
 #
 # Sets QINDEX_WINDOWS (whether the build is made), QINDEX_WINDOWS_BIN,
 # QINDEX_MINGW_OBJDUMP (for the checks of the plug-ins as files), and

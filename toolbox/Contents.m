@@ -12,12 +12,12 @@
 %   qgroupNum     - Faster unique and grouping of int64/uint64 values: groups numbered by first appearance.
 %
 % Which function to pick
-%   Text keys of at most 15 bytes (codes, tickers, short IDs): qindexText,
-%     which copies each key into a compact 16-byte field. Longer keys still
-%     count whole there, but take more memory.
-%   Text keys of any length (names, paths, sentences): qindexTextRef, which
-%     holds each key by reference. Both take cell arrays of texts, and in
-%     MATLAB string arrays too.
+%   Text keys of any length: qindexTextRef, which holds each key by
+%     reference in a 24-byte entry and takes the least memory.
+%   Text keys of at most 15 bytes that most queries hit: qindexText, faster
+%     there since it copies each key into a 16-byte field of a 40-byte entry,
+%     but it takes more memory. Both take cell arrays of texts, and in MATLAB
+%     string arrays too.
 %   int64 or uint64 IDs: qindexNum. Give keys and queries one class: a double
 %     query never equals an int64 key.
 %   unique- or accumarray-style grouping of int64 or uint64 values:
@@ -30,7 +30,7 @@
 %   'quiet' silences the console lines.
 %
 % Threads
-%   Large inputs are split across threads: as many as OMP_NUM_THREADS gives
-%   (which Octave's nproc honours), else one for every processor the session
-%   may use; setenv('OMP_NUM_THREADS', '1') runs one thread. The answers and
-%   console lines never depend on it.
+%   Calls of at least 65,536 keys, queries or values (32,768 for qindexNum;
+%   a text lookup asked for positions stays on one) run on as many threads
+%   as OMP_NUM_THREADS says, else one per processor, with the same answers
+%   and console lines as on one.

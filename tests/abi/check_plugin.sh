@@ -7,7 +7,9 @@
 #
 # EXPECTED holds lines "needed LIB", "export SYMBOL@@VERSION" and
 # "import SYMBOL" or "import SYMBOL@VERSION"; imports are the mx* and mex*
-# names. Libraries of the C runtime may be needed besides.
+# names. Libraries of the C runtime may be needed besides. The two lists are
+# compared whole, so an extra export, a missing or extra host operation, or a
+# wrong name or version fails.
 set -euo pipefail
 plugin=$1
 expected=$2

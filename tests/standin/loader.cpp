@@ -1,4 +1,6 @@
-// The stand-in host's loader: opens plug-ins by file name and runs calls.
+// The stand-in host's loader: opens plug-ins by file name (dlopen, or on
+// Windows LoadLibraryW), finds their exports (dlsym, GetProcAddress), refuses
+// one whose release query reports another interface version, and runs calls.
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX

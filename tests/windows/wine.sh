@@ -4,6 +4,8 @@
 #                                   and keeps its server up between runs;
 #   wine.sh stop WINESERVER         ends the server and every wine process
 #                                   of the prefix.
+# Making the prefix takes 5 to 20 s, once. The programs run in it are given
+# Unix paths, which wine reads through its drive Z:.
 # wine's own processes outlive the command that starts them, so their output
 # goes elsewhere: CTest would otherwise wait for them to close it.
 set -euo pipefail
