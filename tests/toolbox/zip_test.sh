@@ -79,7 +79,10 @@ if compgen -G "$folder/*.mexw64" >/dev/null; then
         echo "FAIL: $zip holds Windows plug-ins, but the Windows host tests or wine are missing"
         exit 1
     fi
-    QINDEX_TOOLBOX_DIR=$folder "$wine" "$windows_host_tests" --gtest_brief=1
+    # wine's exit status does not always carry a crash: the closing line must be there.
+    QINDEX_TOOLBOX_DIR=$folder "$wine" "$windows_host_tests" --gtest_brief=1 | tee "$unpacked/windows.log"
+    grep -qE '^\[  PASSED  \] [0-9]+ tests?\.' "$unpacked/windows.log" ||
+        { echo "FAIL: the Windows host tests did not finish"; exit 1; }
     ran="$ran and, under wine, the Windows plug-ins"
 fi
 if [ "$octave" != - ]; then
