@@ -1,9 +1,12 @@
 # Packs the one toolbox for every desktop host:
-#   cmake -DFILES=LIST -DFOLDER=qindex -DSTAGE=... -DOUTPUT=...zip -P make_zip.cmake
+#   cmake -DFILES=LIST -DSOURCES=SOURCELIST -DSOURCE_DIR=ROOT -DFOLDER=qindex
+#         -DSTAGE=... -DOUTPUT=...zip -P make_zip.cmake
 #
-# LIST is a file of paths, one a line: every binary built for a MATLAB host
-# and the help files. The zip holds one folder, FOLDER, with all of them side
-# by side, so that addpath of that folder serves every desktop.
+# LIST is a file of paths, one a line: every binary built for a MATLAB host,
+# the help files and the build script. The zip holds one folder, FOLDER, with
+# all of them side by side, so that addpath of that folder serves every
+# desktop; SOURCELIST names the sources by their paths below ROOT, which go
+# to FOLDER/src with those paths, for the build script.
 file(STRINGS ${FILES} files)
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/${FOLDER})
@@ -12,6 +15,11 @@ foreach(file ${files})
         message(FATAL_ERROR "The toolbox zip needs ${file}, which is not built")
     endif()
     file(COPY ${file} DESTINATION ${STAGE}/${FOLDER})
+endforeach()
+file(STRINGS ${SOURCES} sources)
+foreach(source ${sources})
+    get_filename_component(folder ${source} DIRECTORY)
+    file(COPY ${SOURCE_DIR}/${source} DESTINATION ${STAGE}/${FOLDER}/src/${folder})
 endforeach()
 
 file(REMOVE ${OUTPUT})

@@ -58,6 +58,8 @@
 %     qgroupNum:tooManyGroups      both the number of values and capacity
 %                                  are 2^32 or more
 %     qgroupNum:outOfMemory        the key table cannot get memory
+%     qgroupNum:noPlugin           no plug-in built for this host in this
+%                                  folder (run qindex_build there)
 %
 %   Example
 %     [distinctValues, firstPositions, groupNumbers, groupCounts, groupedPositions] = ...
@@ -70,6 +72,14 @@
 %     d = nnz(groupCounts)   % 3 groups
 %
 %   See also QINDEXNUM, UNIQUE, ACCUMARRAY.
+
+function varargout = qgroupNum(varargin) %#ok<STOUT,INUSD>
+% Runs only where no compiled qgroupNum stands beside this file: MATLAB and
+% Octave call a plug-in of the same name in the same folder first.
+hosts = {'MATLAB', 'GNU Octave'};
+error('qgroupNum:noPlugin', ['qgroupNum has no compiled plug-in here for %s %s on %s (%s). Run ' ...
+      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
+      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
 
 %!test
 %! % Capacity left out: numel (values), which always suffices.

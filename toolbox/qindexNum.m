@@ -63,6 +63,8 @@
 %     qindexNum:queriesNotInt64   queries are not such an array
 %     qindexNum:tooManyKeys       2^32 or more key elements
 %     qindexNum:outOfMemory       the key table cannot get memory
+%     qindexNum:noPlugin          no plug-in built for this host in this
+%                                 folder (run qindex_build there)
 %
 %   Example
 %     ordinals = qindexNum(int64([5 0 7 5 7 7]), int64([7 0 5 9]))
@@ -72,6 +74,14 @@
 %     % ordinals = [2; NaN; 1; NaN]
 %
 %   See also QGROUPNUM, QINDEXTEXT, QINDEXTEXTREF, ISMEMBER.
+
+function varargout = qindexNum(varargin) %#ok<STOUT,INUSD>
+% Runs only where no compiled qindexNum stands beside this file: MATLAB and
+% Octave call a plug-in of the same name in the same folder first.
+hosts = {'MATLAB', 'GNU Octave'};
+error('qindexNum:noPlugin', ['qindexNum has no compiled plug-in here for %s %s on %s (%s). Run ' ...
+      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
+      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
 
 %!test
 %! [out, r] = evalc ('qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))');

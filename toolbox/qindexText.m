@@ -68,6 +68,8 @@
 %                                 array)
 %     qindexText:tooManyKeys      2^31 or more key elements
 %     qindexText:outOfMemory      the key table cannot get memory
+%     qindexText:noPlugin         no plug-in built for this host in this
+%                                 folder (run qindex_build there)
 %
 %   Example
 %     ordinals = qindexText({'a', 'b', 'a', 'c'}, {'c', 'a', 'x'})
@@ -76,6 +78,14 @@
 %     % ordinals = [3; 1; NaN]
 %
 %   See also QINDEXTEXTREF, QINDEXNUM, ISMEMBER.
+
+function varargout = qindexText(varargin) %#ok<STOUT,INUSD>
+% Runs only where no compiled qindexText stands beside this file: MATLAB and
+% Octave call a plug-in of the same name in the same folder first.
+hosts = {'MATLAB', 'GNU Octave'};
+error('qindexText:noPlugin', ['qindexText has no compiled plug-in here for %s %s on %s (%s). Run ' ...
+      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
+      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
 
 %!test
 %! [out, r] = evalc ('qindexText ({''a'', ''b'', ''a'', ''c''}, {''c'', ''a'', ''x''})');

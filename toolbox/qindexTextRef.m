@@ -62,6 +62,8 @@
 %     qindexTextRef:tooManyKeys      2^32 or more key elements
 %     qindexTextRef:outOfMemory      the host's allocator gave the key table
 %                                    no memory
+%     qindexTextRef:noPlugin         no plug-in built for this host in this
+%                                    folder (run qindex_build there)
 %
 %   Example
 %     ordinals = qindexTextRef({'apple', 'pear', 'apple', 'fig'}, {'fig', 'apple', 'kiwi'})
@@ -72,6 +74,14 @@
 %     % ordinals = [3; NaN], and nothing printed
 %
 %   See also QINDEXTEXT, QINDEXNUM, ISMEMBER.
+
+function varargout = qindexTextRef(varargin) %#ok<STOUT,INUSD>
+% Runs only where no compiled qindexTextRef stands beside this file: MATLAB and
+% Octave call a plug-in of the same name in the same folder first.
+hosts = {'MATLAB', 'GNU Octave'};
+error('qindexTextRef:noPlugin', ['qindexTextRef has no compiled plug-in here for %s %s on %s (%s). Run ' ...
+      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
+      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
 
 %!test
 %! [out, r] = evalc ('qindexTextRef ({''apple'', ''pear'', ''apple'', ''fig''}, {''fig'', ''apple'', ''kiwi''})');

@@ -1,13 +1,15 @@
 function qindex_build(varargin)
 %QINDEX_BUILD  Build the qindex plug-ins with this host's own compiler command.
-%   QINDEX_BUILD builds every function that functions.txt in the folder
-%   above this one names, from the sources in that folder, places each
-%   binary beside its help file, in the folder that holds QINDEX_BUILD, and
-%   says which build it made. Run it once inside MATLAB (R2018a or later) or
-%   GNU Octave (7 or later), then add this folder to the path:
+%   QINDEX_BUILD builds every function that functions.txt names, from the
+%   sources beside it, places each binary beside its help file, in the
+%   folder that holds QINDEX_BUILD, and says which build it made. The
+%   sources are in the folder src inside that folder (the toolbox zip), or
+%   else in the folder above it (the source tree, where QINDEX_BUILD is in
+%   toolbox). Run it once inside MATLAB (R2018a or later) or GNU Octave (7
+%   or later), then add this folder to the path:
 %
-%     run('qindex/toolbox/qindex_build.m')    % or cd there and qindex_build
-%     addpath('qindex/toolbox')
+%     run('qindex/qindex_build.m')    % or cd there and qindex_build
+%     addpath('qindex')
 %
 %   In GNU Octave, QINDEX_BUILD builds NAME.oct, Octave's native plug-in,
 %   with mkoctfile. QINDEX_BUILD('mex') builds NAME.mex, through Octave's
@@ -27,8 +29,14 @@ function qindex_build(varargin)
 %   See also QINDEXTEXTREF, QINDEXTEXT, QINDEXNUM, QGROUPNUM, MEX, MKOCTFILE.
 
 here = fileparts(mfilename('fullpath'));
-[root, folder, dot] = fileparts(here);
-outdir = [folder dot];
+% ROOT holds the sources; OUTDIR is this folder, relative to ROOT.
+if exist(fullfile(here, 'src', 'functions.txt'), 'file')
+    root = fullfile(here, 'src');
+    outdir = '..';
+else
+    [root, folder, dot] = fileparts(here);
+    outdir = [folder dot];
+end
 inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 kinds = build_kinds(varargin, inOctave);
 if ~inOctave
@@ -58,14 +66,14 @@ for k = 1:numel(plugins)
             build_in_octave(name, plugins(k).sources, defines, folders, outdir);
             ext = 'mex';
         end
-        built = fullfile(root, outdir, [name '.' ext]);
+        built = fullfile(here, [name '.' ext]);
         if ~exist(built, 'file')
             error('qindex_build:notBuilt', 'The build of %s left no %s.', name, built);
         end
         fprintf('Built %s\n', built);
     end
 end
-report(plugins, kinds, inOctave, fullfile(root, outdir));
+report(plugins, kinds, inOctave, here);
 end
 
 function kinds = build_kinds(args, inOctave)

@@ -120,6 +120,13 @@ CallResult call(const Plugin& plugin, int nlhs, const std::vector<const mxArray*
     std::copy(inputs.begin(), inputs.end(), prhs.get());
 
     CallResult result;
+    // A plug-in that did not load has no gateway to jump to: the call fails
+    // as a host error would, and the test that made it says so.
+    if (!plugin.gateway) {
+        result.errorId = "standin:notLoaded";
+        result.errorMessage = "no plug-in is loaded at '" + plugin.path + "'";
+        return result;
+    }
     result.ok = runGateway(plugin.gateway, nlhs, plhs.get(), static_cast<int>(inputs.size()),
                            prhs.get());
     result.console = detail::console();

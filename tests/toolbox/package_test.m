@@ -2,8 +2,8 @@
 ##   octave-cli --no-history -q package_test.m TARBALL NAME...
 ## pkg install builds it without uthash: the compiler's include path leads
 ## with a uthash.h that stops any compile reaching it. After pkg install and
-## pkg load the functions answer from the package's architecture folder with
-## their help beside them, pkg describe -verbose shows the dependency on
+## pkg load the functions answer from the package's .oct plug-ins (and no
+## .mex is installed behind them) with their help beside them, pkg describe -verbose shows the dependency on
 ## Octave and every function once under a category, and pkg test qindex runs
 ## the tests in the help files and passes them all.
 args = argv ();
@@ -50,6 +50,12 @@ unwind_protect
   archdir = fullfile (info.archprefix, [__octave_config_info__("canonical_host_type"), "-", ...
                                            __octave_config_info__("api_version")]);
   check_toolbox (archdir, names);
+  ## Only what Octave calls is installed: no .mex behind an .oct.
+  shadowed = dir (fullfile (archdir, "*.mex"));
+  if (! isempty (shadowed))
+    error ("package_test:mexInstalled", "the package installs %s, which Octave never calls", ...
+           strjoin ({shadowed.name}, ", "));
+  endif
 
   ## pkg describe, printed and as a value: the dependency on Octave 7, and
   ## each function once, under a category.
