@@ -94,6 +94,7 @@ error('qgroupNum:noPlugin', ['qgroupNum has no compiled plug-in here for %s %s o
 %! assert (g, uint64 ([1; 2; 1; 3; 2; 1]));
 %! assert (c, uint64 ([3; 2; 1; 0; 0; 0]));
 %! assert (p, uint64 ([1; 3; 6; 2; 5; 4]));
+%! assert (nnz (c), 3);
 
 %!test
 %! % Zero is a value, -1 comes back as 2^64 - 1, and 3.9 is a capacity of 3.

@@ -1,11 +1,14 @@
-// Cases of the grouping, shared by the core tests and the end-to-end tests so
-// that both paths answer the very same table.
+// Cases of the grouping, shared by the core tests, the end-to-end tests and
+// the Octave tests, so that every path answers the very same table
+// (groupingcases.txt).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "casetext.h"
 
 // The five outputs of one grouping, in output order.
 struct GroupColumns {
@@ -26,7 +29,7 @@ inline const char* const kGroupColumnNames[5] = {"distinctValues", "firstPositio
                                                  "groupCounts", "groupedPositions"};
 
 struct GroupCase {
-    const char* name;
+    std::string name;
     std::vector<uint64_t> values;
     double capacity;         // as the caller passes it
     bool tooSmall;           // more groups than capacity: the call fails
@@ -37,37 +40,34 @@ struct GroupCase {
 // Cases show by name in test reports.
 inline void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
 
-inline constexpr uint64_t kMinusOne = ~uint64_t{0};  // int64 -1 as its word
-
 // The cases every path through the grouping answers alike.
 inline std::vector<GroupCase> groupingCases() {
-    const uint64_t high = (uint64_t{1} << 32) + 1;
-    return {
-        {"WorkedExample", {5, 7, 5, 9, 7, 5}, 6, false,
-         {{5, 7, 9, 0, 0, 0}, {1, 2, 4, 0, 0, 0}, {1, 2, 1, 3, 2, 1}, {3, 2, 1, 0, 0, 0},
-          {1, 3, 6, 2, 5, 4}}},
-        {"EmptyValuesGiveCapacityZeroRows", {}, 3, false, {{0, 0, 0}, {0, 0, 0}, {}, {0, 0, 0}, {}}},
-        {"EmptyValuesWithCapacityZero", {}, 0, false, {{}, {}, {}, {}, {}}},
-        {"AllEqual", {4, 4, 4, 4}, 4, false,
-         {{4, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1, 1}, {4, 0, 0, 0}, {1, 2, 3, 4}}},
-        {"AllDistinctWithCapacityN", {50, 10, 40, 20, 30}, 5, false,
-         {{50, 10, 40, 20, 30}, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {1, 1, 1, 1, 1}, {1, 2, 3, 4, 5}}},
-        {"ZeroIsAValue", {0, 0, 3}, 3, false, {{0, 3, 0}, {1, 3, 0}, {1, 1, 2}, {2, 1, 0}, {1, 2, 3}}},
-        {"NegativeInt64ComesBackUnsigned", {kMinusOne, kMinusOne}, 2, false,
-         {{kMinusOne, 0}, {1, 0}, {1, 1}, {2, 0}, {1, 2}}},
-        {"AllSixtyFourBitsCount", {1, high, 1, high << 31}, 3, false,
-         {{1, high, high << 31}, {1, 2, 4}, {1, 2, 1, 3}, {2, 1, 1}, {1, 3, 2, 4}}},
-        {"CapacityEqualToGroupsLeavesNoZeroRows", {8, 3, 8, 3, 3}, 2, false,
-         {{8, 3}, {1, 2}, {1, 2, 1, 2, 2}, {2, 3}, {1, 3, 2, 4, 5}}},
-        {"FractionalCapacityTruncates", {5, 6, 5}, 3.9, false,
-         {{5, 6, 0}, {1, 2, 0}, {1, 2, 1}, {2, 1, 0}, {1, 3, 2}}},
-        {"CapacityBelowOneIsZero", {}, 0.5, false, {{}, {}, {}, {}, {}}},
-        {"CapacityAboveMinusOneIsZero", {}, -0.75, false, {{}, {}, {}, {}, {}}},
-        {"MatrixGroupedInColumnMajorOrder", {1, 2, 1, 3, 2, 3}, 4, false,
-         {{1, 2, 3, 0}, {1, 2, 4, 0}, {1, 2, 1, 3, 2, 3}, {2, 2, 2, 0}, {1, 3, 2, 5, 4, 6}},
-         2},
-        {"NewValuePastCapacityFails", {1, 2, 3}, 2, true, {}},
-        {"NewValueAtTheEndPastCapacityFails", {7, 7, 8, 7, 9}, 2.5, true, {}},
-        {"AnyValueWithCapacityZeroFails", {0}, 0.9, true, {}},
-    };
+    static const char kTable[] =
+#include "groupingcases.txt"
+        ;
+    std::vector<GroupCase> cases;
+    for (const CaseText& c : readCaseTable(kTable)) {
+        const CaseLine* values = c.find("values");
+        const CaseLine* capacity = c.find("capacity");
+        if (!values || !capacity || capacity->tokens.size() != 1) caseTableFault("no values or capacity", c.name);
+        GroupCase g;
+        g.name = c.name;
+        g.values = caseWords(*values, "uint64", 0);
+        g.capacity = std::strtod(capacity->tokens[0].text.c_str(), nullptr);
+        g.tooSmall = c.find("toosmall") != nullptr;
+        g.rows = caseRows(c);
+        if (!g.tooSmall) {
+            std::vector<uint64_t>* columns[] = {&g.expected.distinctValues, &g.expected.firstPositions,
+                                                &g.expected.groupNumbers, &g.expected.groupCounts,
+                                                &g.expected.groupedPositions};
+            const char* names[] = {"distinct", "first", "numbers", "counts", "grouped"};
+            for (int k = 0; k < 5; ++k) {
+                const CaseLine* line = c.find(names[k]);
+                if (!line) caseTableFault(std::string("no column ") + names[k], c.name);
+                *columns[k] = caseWords(*line, "uint64", 0);
+            }
+        }
+        cases.push_back(g);
+    }
+    return cases;
 }

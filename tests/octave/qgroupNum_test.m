@@ -1,17 +1,31 @@
 ## qgroupNum in GNU Octave, as .oct and as .mex: the five columns, output
-## counts, capacities and errors.
+## counts, capacities and errors. The tests in its help file
+## (toolbox/qgroupNum.m) run beside these.
 
 %!test
-%! ## The worked example; nothing is printed.
-%! [out, d, f, g, c, p] = evalc ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)");
-%! assert (out, "");
-%! assert (d, uint64 ([5; 7; 9; 0; 0; 0]));
-%! assert (f, uint64 ([1; 2; 4; 0; 0; 0]));
-%! assert (g, uint64 ([1; 2; 1; 3; 2; 1]));
-%! assert (c, uint64 ([3; 2; 1; 0; 0; 0]));
-%! assert (p, uint64 ([1; 3; 6; 2; 5; 4]));
-%! ## The number of groups is the count of nonzero rows of groupCounts.
-%! assert (nnz (c), 3);
+%! ## Every case of tests/cases/groupingcases.txt, the table the C++ tests
+%! ## answer, for int64 and uint64 values; nothing is printed.
+%! names = {"distinctValues", "firstPositions", "groupNumbers", "groupCounts", "groupedPositions"};
+%! for c = readCases ("groupingcases.txt")
+%!   c = c{1};
+%!   for klass = {"int64", "uint64"}
+%!     v = typecast (c.values, klass{1})(:)';
+%!     if (isfield (c, "rows"))
+%!       v = reshape (v, c.rows, []);
+%!     endif
+%!     if (isfield (c, "toosmall"))
+%!       checkCase (c.name, "the error", errorId ("qgroupNum", v, c.capacity), "qgroupNum:capacityTooSmall");
+%!       continue;
+%!     endif
+%!     columns = cell (1, 5);
+%!     [out, columns{:}] = evalc ("qgroupNum (v, c.capacity)");
+%!     checkCase (c.name, "the console", out, "");
+%!     expected = {c.distinct, c.first, c.numbers, c.counts, c.grouped};
+%!     for k = 1:5
+%!       checkCase ([c.name " " klass{1}], names{k}, columns{k}, expected{k});
+%!     endfor
+%!   endfor
+%! endfor
 
 %!test
 %! ## One output, no output and two outputs.
@@ -24,13 +38,7 @@
 %! assert (f, uint64 ([1; 3; 0]));
 
 %!test
-%! ## Zero is a value; int64 -1 comes back as 2^64 - 1; all 64 bits count.
-%! [d, f, g, c, p] = qgroupNum (int64 ([0 0 3]), 3);
-%! assert ({d, f, g, c, p}, {uint64([0;3;0]), uint64([1;3;0]), uint64([1;1;2]), ...
-%!                          uint64([2;1;0]), uint64([1;2;3])});
-%! [d, ~, ~, c] = qgroupNum (int64 ([-1 -1]), 2);
-%! assert (d, [intmax("uint64"); 0]);
-%! assert (c, uint64 ([2; 0]));
+%! ## All 64 bits count.
 %! [~, ~, g] = qgroupNum (int64 ([1, 2^32 + 1, 1]), 2);
 %! assert (g, uint64 ([1; 2; 1]));
 
@@ -44,24 +52,10 @@
 %! assert (class (p), "uint64");
 
 %!test
-%! ## Capacities: truncated toward zero, of any numeric class, equal to the
-%! ## number of groups leaving no zero rows.
-%! [d, ~, ~, c] = qgroupNum (int64 ([5 6 5]), 3.9);
-%! assert (d, uint64 ([5; 6; 0]));
-%! assert (c, uint64 ([2; 1; 0]));
-%! assert (size (qgroupNum (int64 ([]), 0.5)), [0, 1]);
+%! ## Capacities: truncated toward zero, of any numeric class.
 %! assert (size (qgroupNum (int64 ([]), -0.5)), [0, 1]);
 %! assert (qgroupNum (int64 ([4 4 1]), int8 (2)), uint64 ([4; 1]));
 %! assert (qgroupNum (int64 ([4 4 1]), single (2.5)), uint64 ([4; 1]));
-
-%!test
-%! ## A matrix is grouped in column-major order; all outputs are columns.
-%! [d, f, g, c, p] = qgroupNum (int64 ([1 1 2; 2 3 3]), 3);
-%! assert (d, uint64 ([1; 2; 3]));
-%! assert (f, uint64 ([1; 2; 4]));
-%! assert (g, uint64 ([1; 2; 1; 3; 2; 3]));
-%! assert (c, uint64 ([2; 2; 2]));
-%! assert (p, uint64 ([1; 3; 2; 5; 4; 6]));
 
 %!test
 %! ## Double values are grouped by their 8-byte words.
@@ -88,10 +82,8 @@
 %! assert (p, uint64 (grouped(:)));
 %! assert (any ([d(k+1:end); f(k+1:end); c(k+1:end)]), false);
 
-%!error id=qgroupNum:notEnoughInputs qgroupNum ()
 %!error id=qgroupNum:tooManyInputs qgroupNum (int64 (1), 1, 1)
 %!error id=qgroupNum:tooManyOutputs [a, b, c, d, e, f] = qgroupNum (int64 (1), 1)
-%!error id=qgroupNum:valuesNotInt64 qgroupNum (int32 ([1 2]), 2)
 %!error id=qgroupNum:valuesNotInt64 qgroupNum (single ([1 2]), 2)
 %!error id=qgroupNum:valuesNotInt64 qgroupNum ("ab", 2)
 %!error id=qgroupNum:valuesNotInt64 qgroupNum ([true false], 2)
@@ -104,15 +96,12 @@
 %!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), "5")
 %!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), true)
 %!error id=qgroupNum:capacityNotScalar qgroupNum (int64 (1), 1+1i)
-%!error id=qgroupNum:badCapacity qgroupNum (int64 (1), NaN)
 %!error id=qgroupNum:badCapacity qgroupNum (int64 (1), -1)
 %!error id=qgroupNum:badCapacity qgroupNum (int64 (1), Inf)
 %!error id=qgroupNum:badCapacity qgroupNum (int64 (1), -Inf)
 %!error id=qgroupNum:badCapacity qgroupNum (int64 (1), 2^64)
 %!error id=qgroupNum:capacityTooLarge qgroupNum (int64 (1), 2^63)
 %!error id=qgroupNum:capacityTooLarge qgroupNum (int64 (1), 2^60)
-%!error id=qgroupNum:capacityTooSmall qgroupNum (int64 ([1 2 3]), 2)
-%!error id=qgroupNum:capacityTooSmall qgroupNum (int64 ([7 7 8 7 9]), 2.5)
 %!error id=qgroupNum:capacityTooSmall qgroupNum (int64 (0), 0)
 
 %!test

@@ -1,18 +1,18 @@
-## qindexNum in GNU Octave, as .oct and as .mex: answers, console lines and errors.
+## qindexNum in GNU Octave, as .oct and as .mex: answers, console lines and
+## errors. The tests in its help file (toolbox/qindexNum.m) run beside these.
 
 %!test
-%! [out, r] = evalc ("qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))");
-%! assert (r, [2; NaN; 1; NaN]);
-%! assert (out, "Warn: duplicate key 5\nWarn: duplicate key 7\nWarn: duplicate key 7\n");
-
-%!test
-%! ## Ordinals count accepted keys: zeros and repeats take none.
-%! [out, r] = evalc ("qindexNum (int64 ([0 0 42]), int64 (42))");
-%! assert (r, 1);
-%! assert (out, "");
-%! [out, r] = evalc ("qindexNum (int64 ([3 3 8]), int64 ([8 3]))");
-%! assert (r, [2; 1]);
-%! assert (out, "Warn: duplicate key 3\n");
+%! ## Every case of tests/cases/numcases.txt, the table the C++ tests answer.
+%! for c = readCases ("numcases.txt")
+%!   c = c{1};
+%!   q = c.queries;
+%!   if (isfield (c, "rows"))
+%!     q = reshape (q, c.rows, []);
+%!   endif
+%!   [out, r] = evalc ("qindexNum (c.keys, q)");
+%!   checkCase (c.name, "the answer", r, c.answers);
+%!   checkCase (c.name, "the console", out, c.console);
+%! endfor
 
 %!test
 %! ## No keys, zeros only, no queries.
@@ -28,17 +28,7 @@
 %! assert (out, "Warn: duplicate key 4\n");
 
 %!test
-%! ## The duplicate line writes int64 keys signed and uint64 keys unsigned.
-%! [out, r] = evalc ("qindexNum (int64 ([-5 -1 -5 intmin('int64') intmin('int64')]), int64 ([-1 intmin('int64') 5]))");
-%! assert (r, [2; 3; NaN]);
-%! assert (out, "Warn: duplicate key -5\nWarn: duplicate key -9223372036854775808\n");
-%! [out, r] = evalc ("qindexNum ([uint64(2^63), intmax('uint64'), uint64(2^63)], intmax ('uint64'))");
-%! assert (r, 2);
-%! assert (out, "Warn: duplicate key 9223372036854775808\n");
-
-%!test
-%! ## Keys compare as 8-byte patterns: all bytes count, signedness does not.
-%! assert (qindexNum (int64 ([1, 2^32 + 1]), int64 ([2^32 + 1, 1, 2^32])), [2; 1; NaN]);
+%! ## Keys compare as 8-byte patterns: signedness plays no part.
 %! assert (qindexNum (int64 (-1), intmax ("uint64")), 1);
 %! assert (qindexNum (intmax ("uint64"), int64 ([-1 1])), [1; NaN]);
 
@@ -48,21 +38,11 @@
 %! k = int64 ([10 20 30 40 50 60]);
 %! q = int64 ([60 40 20; 50 30 77]);
 %! expected = [6; 5; 4; 3; 2; NaN];
-%! assert (qindexNum (k, q), expected);
 %! assert (qindexNum (k', q), expected);
 %! assert (qindexNum (reshape (k, 2, 3), q), expected);
 
-%!test
-%! ## Double arrays are read as their raw words; a repeat names its value.
-%! [out, r] = evalc ("qindexNum ([1 2 1 0], [2 1 3 0])");
-%! assert (r, [2; 1; NaN; NaN]);
-%! assert (out, "Warn: duplicate key 1\n");
-
 %!error id=qindexNum:notEnoughInputs qindexNum ()
-%!error id=qindexNum:notEnoughInputs qindexNum (int64 (1))
 %!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), int64 (1))
-%!error id=qindexNum:tooManyOutputs [a, b, c] = qindexNum (int64 (1), int64 (1))
-%!error id=qindexNum:keysNotInt64 qindexNum (int32 ([1 2]), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum ('ab', int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (true (1, 2), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (single ([1 2]), int64 (1))
@@ -74,7 +54,6 @@
 %!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), uint32 (1))
 %!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), 'a')
 %!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), false)
-%!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), {1})
 %!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), struct ())
 %!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), sparse (1))
 %!error id=qindexNum:queriesNotInt64 qindexNum (int64 (1), complex (1, 0))
@@ -126,7 +105,6 @@
 %! assert (qindexNum (int64 ([-1 5]), uint64 ([5 intmax("uint64")])), [2; 1]);
 
 %!error id=qindexNum:badOption qindexNum (int64 (1), int64 (1), 'silent')
-%!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), int64 (1))
 %!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), 'quiet', 1)
 
 %!test
