@@ -92,6 +92,36 @@ inline void hostConsoleWrite(const char* text, size_t length) {
     std::abort();  // unreachable: no host returns from an error
 }
 
+// Ends the call with NAME:outOfMemory, naming the block of `bytes` bytes the
+// host could not give (0: a size past what memory can hold at all).
+[[noreturn]] inline void hostFailOutOfMemory(double bytes) {
+    MessageText m;
+    m.add("Out of memory: ");
+    if (bytes <= 0)
+        m.add("the call would need more memory than can be addressed.");
+    else
+        m.add("a block of ").bytes(bytes).add(" could not be had.");
+    hostFail(QINDEX_FUNCTION ":outOfMemory", m.text());
+}
+
+// Blocks from this size on are asked of the system before the host takes
+// them: a host that cannot give a block ends the call with an error of its
+// own, which names no identifier, so a block the system cannot give now
+// ends it here with NAME:outOfMemory instead. The ask is a malloc given back
+// at once, a few microseconds against what filling such a block costs.
+constexpr size_t kHostAskedBytes = size_t{1} << 20;
+
+// Checks that `count` elements of `size` bytes can be had, before the host
+// is asked for them; fails with NAME:outOfMemory when not.
+inline void hostAfford(size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) hostFailOutOfMemory(0);
+    const size_t bytes = count * size;
+    if (bytes < kHostAskedBytes) return;
+    void* block = std::malloc(bytes);
+    if (!block) hostFailOutOfMemory(static_cast<double>(bytes));
+    std::free(block);
+}
+
 // The console sink of the cores: one line with the text in place of the
 // format's %s, copied into the batch in three pieces; the formats are the
 // cores' fixed lines, each split once at its %s. write() writes lines the
@@ -123,12 +153,14 @@ private:
 
 // Plain call-scoped memory for the passes that take blocks of their own,
 // taken and given back on the caller's thread only, where no thread runs.
-// take(bytes) never returns null: when the host has no block to give it ends
-// the call (mxMalloc in a plug-in raises the host's out-of-memory error), so
-// no caller checks. Every memory a pass takes from keeps this contract.
+// take(bytes) never returns null: when there is no block to give it ends the
+// call with NAME:outOfMemory (hostAfford), or the host ends it with its own
+// error, so no caller checks. Every memory a pass takes from keeps this
+// contract.
 struct HostScratch {
     void* take(size_t bytes) const {
         hostConsoleFlush();
+        hostAfford(bytes, 1);
         return mxMalloc(bytes);
     }
     void give(void* block) const { mxFree(block); }
@@ -440,6 +472,7 @@ struct MexHost {
     template <class Record>
     Record* zeroed(size_t count) const {
         hostConsoleFlush();
+        hostAfford(count, sizeof(Record));
         return static_cast<Record*>(mxCalloc(count, sizeof(Record)));
     }
 
@@ -449,12 +482,14 @@ struct MexHost {
     // an array it was not given when the call ends.
     double* doubleColumn(int slot, size_t rows) const {
         hostConsoleFlush();
+        hostAfford(rows, sizeof(double));
         mxArray* column = hostCreateDoubleColumn(rows);
         place(slot, column);
         return mxGetPr(column);
     }
     uint64_t* uint64Column(int slot, size_t rows) const {
         hostConsoleFlush();
+        hostAfford(rows, sizeof(uint64_t));
         mxArray* column = hostCreateUint64Column(rows);
         place(slot, column);
         return static_cast<uint64_t*>(mxGetData(column));

@@ -15,6 +15,7 @@ static size_t tableBytesRefused = 0;
 void* keyTableAlloc(size_t bytes) {
     // The host ends the call when it has no memory: the lines before go first.
     hostConsoleFlush();
+    hostAfford(bytes, 1);
     void* block = mxMalloc(bytes);
     if (!block) tableBytesRefused = bytes;
     return block;
@@ -25,12 +26,7 @@ void keyTableFree(void* block, size_t) {
 }
 
 void keyTableOutOfMemory() {
-    MessageText m;
-    m.add("Out of memory: ");
-    if (tableBytesRefused == 0)
-        m.add("the key table would be larger than memory can hold.");
-    else
-        m.add("a block of ").bytes(static_cast<double>(tableBytesRefused)).add(" could not be had.");
+    const double bytes = static_cast<double>(tableBytesRefused);
     tableBytesRefused = 0;
-    hostFail(QINDEX_FUNCTION ":outOfMemory", m.text());
+    hostFailOutOfMemory(bytes);
 }

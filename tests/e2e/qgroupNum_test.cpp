@@ -227,6 +227,28 @@ TEST_F(QgroupNumHost, ArgumentErrorsComeBeforeAnyAllocation) {
     }
 }
 
+// A capacity whose blocks the system cannot give ends the call with the
+// function's own error before the host is asked (the host's own error names
+// no identifier), and nothing is left behind; the host goes on.
+TEST_F(QgroupNumHost, CapacityPastMemoryIsOutOfMemory) {
+    const size_t held = standin::liveArrays();
+    for (double capacity : {1e13, 1e16}) {
+        std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, {5, 5}), makeDouble(capacity)};
+        standin::CallResult failed = standin::call(plugin, 5, {inputs[0], inputs[1]});
+        EXPECT_FALSE(failed.ok) << capacity;
+        EXPECT_EQ(failed.errorId, "qgroupNum:outOfMemory") << capacity;
+        EXPECT_NE(failed.errorMessage.find("could not be had"), std::string::npos) << failed.errorMessage;
+        EXPECT_EQ(standin::liveBlocks(), 0u) << capacity;
+        EXPECT_EQ(standin::liveArrays(), held + inputs.size()) << capacity;
+        for (mxArray* input : inputs) mxDestroyArray(input);
+    }
+    std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, {5, 5}), makeDouble(4)};
+    standin::CallResult good = standin::call(plugin, 5, {inputs[0], inputs[1]});
+    ASSERT_TRUE(good.ok);
+    destroyAll(good, inputs);
+    expectNothingLeft(0);
+}
+
 TEST_F(QgroupNumHost, EveryFailedAllocationEndsTheCallCleanly) {
     // Enough distinct values for the table to grow several times.
     std::vector<uint64_t> values;

@@ -56,15 +56,11 @@
 %!  fh = @sin;
 %!  nested = {{"a"}};
 %!  twoRows = ["ab"; "cd"];
-%!  ## Running out of memory: the .mex gets the host's own error (Octave's
-%!  ## mxCalloc raises it without an identifier and never hands back a null
-%!  ## block); the .oct takes its memory itself and raises its own.
-%!  [~, ~, ext] = fileparts (which ("qgroupNum"));
-%!  if (strcmp (ext, ".oct"))
-%!    hostOutOfMemory = "qgroupNum:outOfMemory";
-%!  else
-%!    hostOutOfMemory = "";
-%!  endif
+%!  ## Running out of memory raises the function's own error in both builds:
+%!  ## the .oct takes its memory itself, and the .mex asks the system for a
+%!  ## large block before the host (whose mxCalloc would raise an error
+%!  ## without an identifier) is asked.
+%!  hostOutOfMemory = "qgroupNum:outOfMemory";
 %!  ## Inputs of every wrong class, for each input of every function.
 %!  notCells = {st, fh, true, sparse(1), 1i, "abc", twoRows, int64(1), single(1), []};
 %!  notWords = {st, fh, true, sparse(1), 1i, "ab", twoRows, {int64(1)}, nested, int32(1), ...

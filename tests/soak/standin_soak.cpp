@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
             badCall(group, 1, {makeWords(mxINT64_CLASS, {1}), makeDouble(NAN)},
                     "qgroupNum:badCapacity");
             badCall(group, 1, {makeWords(mxINT64_CLASS, {1}), makeDouble(1e16)},
-                    "standin:outOfMemory");
+                    "qgroupNum:outOfMemory");
         }
         // A call whose allocations fail one after another.
         if (round % 50 == 0) {
