@@ -40,7 +40,9 @@ function(qindex_read_functions manifest)
         set(QINDEX_${name}_MACOS ${macos} PARENT_SCOPE)
     endforeach()
     set(QINDEX_FUNCTIONS ${functions} PARENT_SCOPE)
-    # For the scripts and tests that check every list against this one.
+    # For the scripts and tests that check every list against this one;
+    # written only when it changes, so that a test reading it while another
+    # test's build configures again never finds it half written.
     string(REPLACE ";" "\n" names "${functions}")
-    file(WRITE ${PROJECT_BINARY_DIR}/functions.list "${names}\n")
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/functions.list CONTENT "${names}\n" @ONLY)
 endfunction()
