@@ -36,9 +36,8 @@ constexpr const char kQuietOption[] = "quiet";
 
 // Checks the form NAME(keys, queries) or NAME(keys, queries, 'quiet') with
 // at most two outputs, ordinals and positions, and tells whether the call is
-// quiet. A third input that is a text must be the option, in any letter
-// case (badOption otherwise); a third input of any other kind is an input
-// too many, as it was before the option.
+// quiet. A third input must be the option, in any letter case: any other
+// text, or an input of any other kind, is badOption.
 template <class Host>
 bool lookupCallIsQuiet(Host& host, const LookupCallIds& ids) {
     const int inputs = host.inputCount();
@@ -80,7 +79,7 @@ bool lookupCallIsQuiet(Host& host, const LookupCallIds& ids) {
         .add("'; got ");
     host.describe(2, m);
     m.add(".");
-    host.fail(text ? ids.badOption : ids.tooManyInputs, m.text());
+    host.fail(ids.badOption, m.text());
 }
 
 // Fails because argument `arg`, named `role` ("Keys", "Values"), is not a

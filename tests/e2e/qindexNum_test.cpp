@@ -123,7 +123,7 @@ TEST_F(QindexNumHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
          [&] {
              return std::vector<mxArray*>{words(), words(), words()};
          },
-         "qindexNum:tooManyInputs"},
+         "qindexNum:badOption"},
         {"ThreeOutputs", 3,
          [&] {
              return std::vector<mxArray*>{words(), words()};
@@ -138,7 +138,7 @@ TEST_F(QindexNumHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
          [&] {
              return std::vector<mxArray*>{words(), words(), words()};
          },
-         "qindexNum:tooManyInputs"},
+         "qindexNum:badOption"},
         {"UnknownOption", 1,
          [&] {
              return std::vector<mxArray*>{words(), words(), mxCreateString("silent")};

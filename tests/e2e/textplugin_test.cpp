@@ -146,7 +146,7 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()};
          },
-         id("tooManyInputs")},
+         id("badOption")},
         {"ThreeOutputs", 3,
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf()};
@@ -161,7 +161,7 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf(), makeDouble(1)};
          },
-         id("tooManyInputs")},
+         id("badOption")},
         {"UnknownOption", 1,
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("loud")};
@@ -485,7 +485,7 @@ TEST_P(TextPluginHost, ErrorMessagesNameWhatWasReceived) {
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf(), cellOf()};
          },
-         id("tooManyInputs"),
+         id("badOption"),
          {"The third input must be the option 'quiet'; got a 1x1 cell array."}},
         {"FourInputs",
          1,

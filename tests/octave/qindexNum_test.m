@@ -42,7 +42,7 @@
 %! assert (qindexNum (reshape (k, 2, 3), q), expected);
 
 %!error id=qindexNum:notEnoughInputs qindexNum ()
-%!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), int64 (1))
+%!error id=qindexNum:badOption qindexNum (int64 (1), int64 (1), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum ('ab', int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (true (1, 2), int64 (1))
 %!error id=qindexNum:keysNotInt64 qindexNum (single ([1 2]), int64 (1))

@@ -34,7 +34,7 @@
 %! assert (a, b);
 
 %!error id=qindexTextRef:notEnoughInputs qindexTextRef ()
-%!error id=qindexTextRef:tooManyInputs qindexTextRef ({'a'}, {'a'}, {'a'})
+%!error id=qindexTextRef:badOption qindexTextRef ({'a'}, {'a'}, {'a'})
 %!error id=qindexTextRef:keysNotCell qindexTextRef (struct ('a', 1), {'a'})
 %!error id=qindexTextRef:keysNotCell qindexTextRef (@sin, {'a'})
 %!error id=qindexTextRef:queriesNotCell qindexTextRef ({'a'}, [1 2 3])

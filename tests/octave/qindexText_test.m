@@ -40,7 +40,7 @@
 %! assert (out_text, out_ref);
 
 %!error id=qindexText:notEnoughInputs qindexText ({'a'})
-%!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, {'a'})
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, {'a'})
 %!error id=qindexText:tooManyOutputs [a, b, c] = qindexText ({'a'}, {'a'})
 %!error id=qindexText:keysNotCell qindexText ('a', {'a'})
 %!error id=qindexText:keysNotCell qindexText (struct ('a', 1), {'a'})

@@ -32,7 +32,7 @@ function checkTextLookupForms (name)
 
   bad = {{{'a'}, {'a'}, 'loud'}, "badOption"; {{'a'}, {'a'}, 'quie'}, "badOption";
          {{'a'}, {'a'}, ''}, "badOption"; {{'a'}, {'a'}, ['quiet'; 'quiet']}, "badOption";
-         {{'a'}, {'a'}, 1}, "tooManyInputs"; {{'a'}, {'a'}, 'quiet', 'quiet'}, "tooManyInputs"};
+         {{'a'}, {'a'}, 1}, "badOption"; {{'a'}, {'a'}, 'quiet', 'quiet'}, "tooManyInputs"};
   for k = 1:rows (bad)
     assert (errorId (name, bad{k, 1}{:}), [name ":" bad{k, 2}]);
   endfor
