@@ -2,7 +2,8 @@
 ##   octave-cli --no-history -q help_test.m TOOLBOXDIR SOURCEDIR VERSION NAME...
 ## help NAME prints NAME.m; it names every error identifier NAME's sources can
 ## raise; Contents.m carries the version and each function's H1 line and says
-## when to pick which; lookfor finds each function by the words users search
+## when to pick which; every identifier it lists is raised by some test;
+## lookfor finds each function by the words users search
 ## for.
 args = argv ();
 [toolbox, sourcedir, version] = deal (args{1:3});
@@ -39,6 +40,30 @@ for k = 1:numel (names)
   for id = unique (ids)
     if (isempty (strfind (text, id{1})))
       error ("help_test:identifierMissing", "help %s does not name %s", name, id{1});
+    endif
+  endfor
+endfor
+
+## Every identifier the help lists is raised by some test: named whole
+## ("NAME:reason", as %!error does), or as a text lookup's reason (id
+## ("reason") in the tests both text lookups share), or as the reason a
+## test puts after each function's name ([name ":reason"]).
+tests = "";
+for pattern = {{"tests", "*", "*.m"}, {"tests", "*", "*", "*.m"}, {"tests", "*", "*.cpp"}, ...
+               {"tests", "*", "*.h"}, {"toolbox", "*.m"}}
+  for file = glob (fullfile (sourcedir, pattern{1}{:}))'
+    tests = [tests fileread(file{1})];
+  endfor
+endfor
+for k = 1:numel (names)
+  name = names{k};
+  listed = unique (cellfun (@(t) t{1}, regexp (evalc (["help " name]), [name ':(\w+)'], "tokens"), ...
+                            "UniformOutput", false));
+  for reason = listed
+    r = reason{1};
+    if (isempty (strfind (tests, [name ":" r])) && isempty (regexp (tests, ['id ?\("' r '"\)'], "once"))
+        && isempty (strfind (tests, ['":' r '"'])))
+      error ("help_test:identifierUntested", "help %s lists %s:%s, which no test raises", name, name, r);
     endif
   endfor
 endfor
