@@ -183,6 +183,21 @@ inline char* hostArrayToText(const mxArray* array) {
 #endif
 }
 
+// The most threads the host lets a call compute on, or 0 where it sets no
+// such bound: MATLAB's maxNumCompThreads, asked through the host (so only on
+// the caller's thread); GNU Octave has no such setting.
+inline unsigned hostComputeThreads() {
+#if defined(QINDEX_HOST_OCTAVE)
+    return 0;
+#else
+    mxArray* most = nullptr;
+    if (mexCallMATLAB(1, &most, 0, nullptr, "maxNumCompThreads") != 0 || !most) return 0;
+    const double count = mxGetScalar(most);
+    mxDestroyArray(most);
+    return count >= 1 && count <= 65536 ? static_cast<unsigned>(count) : 0;
+#endif
+}
+
 // The element of a cell at a 0-based index, or null.
 inline mxArray* hostGetCell(const mxArray* cell, size_t index) {
 #if defined(QINDEX_PLAIN_mxGetCell)

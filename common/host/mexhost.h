@@ -388,6 +388,8 @@ struct MexHost {
     // made of a string array (also in made_, to be released with the texts).
     const mxArray* cells_[2] = {nullptr, nullptr};
     mxArray* made_[2] = {nullptr, nullptr};
+    // The threads the call may use, once asked; 0 before.
+    mutable unsigned threads_ = 0;
 
     MexHost(int outputs, mxArray** outputSlots, int inputs, const mxArray** inputSlots)
         : nlhs(outputs), plhs(outputSlots), nrhs(inputs), prhs(inputSlots) {
@@ -465,8 +467,17 @@ struct MexHost {
     HostConsole console() const { return HostConsole{}; }
     double nan() const { return mxGetNaN(); }
     HostScratch scratch() const { return HostScratch{}; }
-    // The threads the call may use (see hostThreadCount).
-    unsigned threads() const { return hostThreadCount(); }
+    // The threads the call may use: hostThreadCount(), and no more than the
+    // host's own bound (maxNumCompThreads in MATLAB), which is asked once a
+    // call, on the caller's thread, before any worker starts.
+    unsigned threads() const {
+        if (threads_ == 0) {
+            const unsigned most = hostComputeThreads();
+            const unsigned count = hostThreadCount();
+            threads_ = most != 0 && most < count ? most : count;
+        }
+        return threads_;
+    }
 
     // count zero-filled records of a kind, call-scoped.
     template <class Record>

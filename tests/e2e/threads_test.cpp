@@ -238,6 +238,32 @@ TEST_F(ThreadedPlugins, EveryFailedAllocationOfAThreadedCallEndsCleanly) {
     for (mxArray* input : groupInputs) mxDestroyArray(input);
 }
 
+// A call large enough for threads asks the host's maxNumCompThreads once
+// and uses no more threads than it says, whatever OMP_NUM_THREADS gives: at
+// 1 the call runs on the caller's thread alone and answers as one thread; a
+// call too small for threads never asks.
+TEST_F(ThreadedPlugins, MaxNumCompThreadsBoundsACall) {
+    const std::vector<uint64_t> values = largeWords(41, kLarge, kLarge / 10);
+    std::vector<mxArray*> inputs{makeWords(mxINT64_CLASS, values), makeDouble(static_cast<double>(kLarge))};
+    const std::vector<const mxArray*> in(inputs.begin(), inputs.end());
+    std::vector<mxArray*> small{makeWords(mxINT64_CLASS, {5, 7, 5}), makeDouble(3)};
+    const std::vector<const mxArray*> few(small.begin(), small.end());
+
+    const Outputs one = callWith("1", group, 5, in);
+    standin::setMaxNumCompThreads(1);
+    uint64_t asks = standin::maxNumCompThreadsAsks();
+    ASSERT_TRUE(callWith("6", group, 5, few).ok);
+    EXPECT_EQ(standin::maxNumCompThreadsAsks(), asks);
+    expectSameOutputs(one, callWith("6", group, 5, in));
+    EXPECT_EQ(standin::maxNumCompThreadsAsks(), asks + 1);
+    standin::setMaxNumCompThreads(3);
+    expectSameOutputs(one, callWith("6", group, 5, in));
+    EXPECT_EQ(standin::maxNumCompThreadsAsks(), asks + 2);
+    standin::setMaxNumCompThreads(0);
+    for (mxArray* input : inputs) mxDestroyArray(input);
+    for (mxArray* input : small) mxDestroyArray(input);
+}
+
 // The threads of this process now.
 size_t processThreads() {
     size_t count = 0;
@@ -322,6 +348,13 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
     const Outputs one = callWith("1", group, 5, in);
     ASSERT_TRUE(one.ok) << one.errorId;
     EXPECT_EQ(processThreads(), base);
+#if !defined(_WIN32)
+    // With the host's maxNumCompThreads at 1, no worker starts.
+    standin::setMaxNumCompThreads(1);
+    expectSameOutputs(one, callWith("6", group, 5, in));
+    standin::setMaxNumCompThreads(0);
+    EXPECT_EQ(processThreads(), base);
+#endif
 #if defined(_WIN32)
     ThreadSampler sampler;
     sampler.start();

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "callstate.h"
 #include "standin.h"
 
@@ -32,6 +38,29 @@ std::string& console() {
 }
 
 }  // namespace detail
+
+namespace {
+// What maxNumCompThreads answers (0: the machine's processors, as MATLAB's
+// default is), and how often a plug-in asked.
+unsigned computeThreads = 0;
+uint64_t computeThreadAsks = 0;
+
+// The processors of the machine, at least 1.
+unsigned machineProcessors() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const long count = static_cast<long>(info.dwNumberOfProcessors);
+#else
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+#endif
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+}  // namespace
+
+void setMaxNumCompThreads(unsigned count) { computeThreads = count; }
+uint64_t maxNumCompThreadsAsks() { return computeThreadAsks; }
+
 }  // namespace standin
 
 // Formats straight into the console: a short line through a buffer on the
@@ -66,16 +95,24 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
 }
 
 // The host functions a plug-in may call: cellstr of a string array, and char
-// of a string scalar, each with one input and one output. Any other call is
-// a host error, as a function the host lacks would be.
+// of a string scalar, each with one input and one output, and
+// maxNumCompThreads with none. Any other call is a host error, as a function
+// the host lacks would be.
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
     // Nothing with a destructor here: a host error jumps out of this frame.
+    if (name && std::strcmp(name, "maxNumCompThreads") == 0 && nlhs == 1 && nrhs == 0) {
+        ++standin::computeThreadAsks;
+        plhs[0] = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+        *mxGetPr(plhs[0]) = standin::computeThreads ? standin::computeThreads : standin::machineProcessors();
+        return 0;
+    }
     const bool cellstr = name && std::strcmp(name, "cellstr") == 0;
     const bool chars = name && std::strcmp(name, "char") == 0;
     if (nlhs != 1 || nrhs != 1 || (!cellstr && !chars))
         standin::detail::raise(
             "standin:undefinedFunction",
-            "mexCallMATLAB: the stand-in host has cellstr and char, one input and one output.");
+            "mexCallMATLAB: the stand-in host has cellstr and char, one input and one output, "
+            "and maxNumCompThreads.");
     plhs[0] = cellstr ? standin::detail::cellstrOf(prhs[0]) : standin::detail::charOf(prhs[0]);
     return 0;
 }

@@ -60,6 +60,14 @@ void failAllocation(uint64_t nth);
 // The allocations counted since the last failAllocation.
 uint64_t countedAllocations();
 
+// Host state, kept in libmex.
+
+// Sets what the host's maxNumCompThreads answers a plug-in: count, or with
+// 0 the machine's processors, as MATLAB's default is.
+void setMaxNumCompThreads(unsigned count);
+// How often a plug-in has asked maxNumCompThreads.
+uint64_t maxNumCompThreadsAsks();
+
 // A loaded plug-in.
 struct Plugin {
     std::string path;
