@@ -55,10 +55,6 @@
 #include "table/openengine.h"
 #include "platform/threads.h"
 
-#if !defined(QINDEX_NO_THREADS) && !defined(QINDEX_HAVE_ATOMIC_BUILTINS)
-#include <atomic>
-#endif
-
 namespace numtable {
 
 // Positions of one chunk of the threaded passes, at most: a multiple of 64,
@@ -249,44 +245,13 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
 
 // ---- The threaded key pass ------------------------------------------------
 
-// The slot words and marks as the threads of the key pass share them.
-#if defined(QINDEX_NO_THREADS)
-inline uint32_t sharedLoad(uint32_t* word) { return *word; }
-inline bool sharedSwap(uint32_t* word, uint32_t& expected, uint32_t desired) {
-    if (*word != expected) {
-        expected = *word;
-        return false;
-    }
-    *word = desired;
-    return true;
-}
-inline void sharedSet(uint64_t* word, uint64_t bits) { *word |= bits; }
-inline void sharedClear(uint64_t* word, uint64_t bits) { *word &= ~bits; }
-#elif defined(QINDEX_HAVE_ATOMIC_BUILTINS)
-inline uint32_t sharedLoad(uint32_t* word) { return QINDEX_ATOMIC_LOAD(word, QINDEX_ATOMIC_SEQ_CST); }
-inline bool sharedSwap(uint32_t* word, uint32_t& expected, uint32_t desired) {
-    return QINDEX_ATOMIC_COMPARE_EXCHANGE(word, &expected, desired);
-}
-inline void sharedSet(uint64_t* word, uint64_t bits) { QINDEX_ATOMIC_FETCH_OR(word, bits, QINDEX_ATOMIC_SEQ_CST); }
-inline void sharedClear(uint64_t* word, uint64_t bits) { QINDEX_ATOMIC_FETCH_AND(word, ~bits, QINDEX_ATOMIC_SEQ_CST); }
-#else
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && sizeof(std::atomic<uint64_t>) == sizeof(uint64_t),
-              "an atomic word is the word");
-inline std::atomic<uint32_t>& shared(uint32_t* word) { return *reinterpret_cast<std::atomic<uint32_t>*>(word); }
-inline std::atomic<uint64_t>& shared(uint64_t* word) { return *reinterpret_cast<std::atomic<uint64_t>*>(word); }
-inline uint32_t sharedLoad(uint32_t* word) { return shared(word).load(); }
-inline bool sharedSwap(uint32_t* word, uint32_t& expected, uint32_t desired) {
-    return shared(word).compare_exchange_strong(expected, desired);
-}
-inline void sharedSet(uint64_t* word, uint64_t bits) { shared(word).fetch_or(bits); }
-inline void sharedClear(uint64_t* word, uint64_t bits) { shared(word).fetch_and(~bits); }
-#endif
-
 // Enters position i, holding the nonzero word, into the shared hash array.
 // Its mark is set before its position is put into a slot, and a thread that
 // puts a position out clears that position's mark after: the swaps order the
 // two, so a mark stays set exactly for the position a slot ends with.
-// Returns false when the word is held by an earlier position.
+// Returns false when the word is held by an earlier position. The slot words
+// and marks are shared by the threads of the key pass: every access to them
+// here is atomic, in sequential order.
 inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t hash, size_t at) {
     const uint32_t tag = tagOf(table, hash);
     const uint32_t mine = tag | static_cast<uint32_t>(i + 1);
@@ -294,21 +259,21 @@ inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t ha
     const uint64_t bit = uint64_t{1} << (i & 63);
     bool marked = false;
     for (;;) {
-        uint32_t held = sharedLoad(&table.slotWords[at]);
+        uint32_t held = atomicLoad(&table.slotWords[at], kAtomicSeqCst);
         if (held == 0) {
-            if (!marked) sharedSet(mark, bit), marked = true;
-            if (sharedSwap(&table.slotWords[at], held, mine)) return true;
+            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
+            if (atomicCompareExchange(&table.slotWords[at], held, mine, kAtomicSeqCst)) return true;
         }
         if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
             // The same tag: the words order as their positions.
             if (held < mine) {
-                if (marked) sharedClear(mark, bit);
+                if (marked) atomicFetchAnd(mark, ~bit, kAtomicSeqCst);
                 return false;
             }
-            if (!marked) sharedSet(mark, bit), marked = true;
-            if (sharedSwap(&table.slotWords[at], held, mine)) {
+            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
+            if (atomicCompareExchange(&table.slotWords[at], held, mine, kAtomicSeqCst)) {
                 const size_t out = (held & table.positionMask) - 1;
-                sharedClear(&table.firsts[out >> 6], uint64_t{1} << (out & 63));
+                atomicFetchAnd(&table.firsts[out >> 6], ~(uint64_t{1} << (out & 63)), kAtomicSeqCst);
                 return true;
             }
             continue;  // the slot changed: look at it again

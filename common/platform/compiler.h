@@ -1,7 +1,8 @@
 // The compiler-specific constructs of the sources, each with a plain
 // fallback, so that every C++17 compiler a host's mex command may pick (g++,
 // clang, MSVC) builds them. Nothing else in the sources names a builtin or an
-// attribute of one compiler (tests/abi/check_portable.sh holds them to it).
+// attribute of one compiler but common/platform/atomics.h, the atomic operations
+// (tests/abi/check_portable.sh holds them to it).
 #pragma once
 
 #include <cstdint>
@@ -54,28 +55,6 @@
 // SSE2, where the target has it: every x86-64 processor does.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define QINDEX_HAVE_SSE2 1
-#endif
-
-// Atomic operations on plain words, with the memory orders of C++11: the
-// builtins of g++ and clang, which work where the C++ library has no
-// <atomic> (the macOS bundles). Other compilers take std::atomic
-// (threads.h).
-#if defined(__GNUC__) || defined(__clang__)
-#define QINDEX_HAVE_ATOMIC_BUILTINS 1
-#define QINDEX_ATOMIC_RELAXED __ATOMIC_RELAXED
-#define QINDEX_ATOMIC_ACQUIRE __ATOMIC_ACQUIRE
-#define QINDEX_ATOMIC_RELEASE __ATOMIC_RELEASE
-#define QINDEX_ATOMIC_ACQ_REL __ATOMIC_ACQ_REL
-#define QINDEX_ATOMIC_SEQ_CST __ATOMIC_SEQ_CST
-#define QINDEX_ATOMIC_LOAD(address, order) __atomic_load_n((address), (order))
-#define QINDEX_ATOMIC_STORE(address, value, order) __atomic_store_n((address), (value), (order))
-#define QINDEX_ATOMIC_FETCH_ADD(address, value, order) __atomic_fetch_add((address), (value), (order))
-#define QINDEX_ATOMIC_FETCH_SUB(address, value, order) __atomic_fetch_sub((address), (value), (order))
-#define QINDEX_ATOMIC_EXCHANGE(address, value, order) __atomic_exchange_n((address), (value), (order))
-#define QINDEX_ATOMIC_FETCH_OR(address, value, order) __atomic_fetch_or((address), (value), (order))
-#define QINDEX_ATOMIC_FETCH_AND(address, value, order) __atomic_fetch_and((address), (value), (order))
-#define QINDEX_ATOMIC_COMPARE_EXCHANGE(address, expected, desired)                                    \
-    __atomic_compare_exchange_n((address), (expected), (desired), false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)
 #endif
 
 // The number of one bits of a word. Without a builtin, the bits are summed

@@ -5,31 +5,34 @@
 // the system cannot start is a return code, and the region goes on without.
 //
 // The pool. Worker k (1 to kMostThreads - 1) is started the first time a
-// region asks for k + 1 threads and then waits for the next region: it looks
-// at its go counter again and again for a few hundred microseconds (giving
-// its processor away in between), then sleeps until woken. A region takes
-// the pool (one region at a time: another, nested or on another thread, runs
-// on its caller alone), starts the workers it lacks, hands them the work by
-// moving their go counters on, runs worker 0's part on the caller's thread
-// and waits until every worker is done with it. Between regions no lock of
-// the pool is held, so a host error raised on the caller's thread between
-// two regions (a longjmp through the gateway) leaves nothing locked, and no
-// worker touches anything of a call but inside a region.
+// region asks for k + 1 threads and then waits for the next region. Every
+// wait of the threads is one helper, waitUntil: it looks at a word again and
+// again for a few hundred microseconds (giving its processor away in
+// between), then sleeps until woken. A region takes the pool (one region at
+// a time: another, nested or on another thread, runs on its caller alone),
+// starts the workers it lacks, hands them the work by moving their go
+// counters on, wakes those of them that sleep (each worker sleeps on its
+// own, so the others sleep on), runs worker 0's part on the caller's thread and waits until every worker
+// is done with it. The workers of a phase claim its items from one counter,
+// which the last of them to reach the wait after the phase sets back to 0.
+// Between regions no lock of the pool is held, so a host error raised on the
+// caller's thread between two regions (a longjmp through the gateway) leaves
+// nothing locked, and no worker touches anything of a call but inside a
+// region.
 //
 // The end of the pool. On Linux and macOS the pool is a static object whose
 // destructor, run when the plug-in is unloaded (dlclose) or the host exits,
 // ends every worker and joins it. On Windows a DLL's destructors run under
 // the loader's lock, where no thread can end, so each worker holds a
 // reference to the plug-in's module instead and, after kLingerMs without a
-// region, leaves through FreeLibraryAndExitThread: a plug-in the host has
-// freed stays loaded until its last worker has left, and no worker ever runs
-// in an unloaded plug-in.
+// region (or when the pool ends), leaves through FreeLibraryAndExitThread: a
+// plug-in the host has freed stays loaded until its last worker has left,
+// and no worker ever runs in an unloaded plug-in.
 #include "platform/threads.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#if !defined(QINDEX_NO_THREADS)
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -43,15 +46,11 @@
 #include <sched.h>
 #include <unistd.h>
 #endif
-#endif
 
 namespace {
 
 // The first number of OMP_NUM_THREADS, or 0 when it names none.
-[[maybe_unused]] unsigned ompThreads() {
-#if defined(QINDEX_NO_THREADS)
-    return 0;
-#else
+unsigned ompThreads() {
     const char* text = std::getenv("OMP_NUM_THREADS");
     if (!text) return 0;
     unsigned long count = 0;
@@ -60,31 +59,7 @@ namespace {
         if (count > kMostThreads) count = kMostThreads;
     }
     return static_cast<unsigned>(count);
-#endif
 }
-
-}  // namespace
-
-#if defined(QINDEX_NO_THREADS)
-
-unsigned hostThreadCount() {
-    return 1;
-}
-
-void teamFailThreadStart(unsigned) {}
-
-void teamWait(TeamShared*) {}
-
-unsigned teamRunWith(unsigned, void (*work)(void*, Team&), void* context) {
-    TeamShared shared{};
-    Team team(&shared, 0, 1);
-    work(context, team);
-    return 1;
-}
-
-#else
-
-namespace {
 
 // ---- the system's threads --------------------------------------------------
 
@@ -98,10 +73,10 @@ using OsThread = HANDLE;
 
 void osLock(OsLock* lock) { AcquireSRWLockExclusive(lock); }
 void osUnlock(OsLock* lock) { ReleaseSRWLockExclusive(lock); }
-void osWait(OsCondition* condition, OsLock* lock) { SleepConditionVariableSRW(condition, lock, INFINITE, 0); }
-// False when the time ran out.
-bool osWaitFor(OsCondition* condition, OsLock* lock, unsigned milliseconds) {
-    return SleepConditionVariableSRW(condition, lock, milliseconds, 0) != 0;
+// Sleeps on a condition, the lock held, until woken (or for no reason), or
+// until `milliseconds` have run out when not 0: then false.
+bool osSleep(OsCondition* condition, OsLock* lock, unsigned milliseconds) {
+    return SleepConditionVariableSRW(condition, lock, milliseconds != 0 ? milliseconds : INFINITE, 0) != 0;
 }
 void osWakeAll(OsCondition* condition) { WakeAllConditionVariable(condition); }
 void osWakeOne(OsCondition* condition) { WakeConditionVariable(condition); }
@@ -131,7 +106,12 @@ using OsThread = pthread_t;
 
 void osLock(OsLock* lock) { pthread_mutex_lock(lock); }
 void osUnlock(OsLock* lock) { pthread_mutex_unlock(lock); }
-void osWait(OsCondition* condition, OsLock* lock) { pthread_cond_wait(condition, lock); }
+// Sleeps on a condition, the lock held, until woken (or for no reason). Only
+// the Windows workers sleep for a time (kLingerMs): here it is always 0.
+bool osSleep(OsCondition* condition, OsLock* lock, unsigned) {
+    pthread_cond_wait(condition, lock);
+    return true;
+}
 void osWakeAll(OsCondition* condition) { pthread_cond_broadcast(condition); }
 void osWakeOne(OsCondition* condition) { pthread_cond_signal(condition); }
 void osYield() { sched_yield(); }
@@ -165,11 +145,24 @@ constexpr int kLooksBeforeYield = 64;
 constexpr unsigned kLingerMs = 250;
 #endif
 
-struct Slot {
-    // Moved on by the caller to hand the worker a region.
+// Where threads sleep until a word changes: its waker, having changed the
+// word, wakes them when one sleeps.
+struct Waiters {
+    OsCondition wake = QINDEX_OS_CONDITION_INIT;
+    unsigned sleeping = 0;  // under the pool's lock
+};
+
+// A worker's own words, on cache lines of their own, so that no other
+// worker's writes slow its looks.
+struct alignas(64) Slot {
+    // Moved on by the caller to hand the worker a region, or by the pool's
+    // end to end it.
     Atomic<uint64_t> go{0};
     // The go count the worker has seen when it starts (set before its start).
     uint64_t seenAtStart = 0;
+    // Where the worker sleeps between regions: each its own, so that a region
+    // wakes only the workers it uses.
+    Waiters waiters;
     // Under the pool's lock: whether the worker runs.
     bool alive = false;
     OsThread thread{};
@@ -177,48 +170,46 @@ struct Slot {
 
 // The wait between phases: a count of workers still to come and a
 // generation, so that a worker that comes again waits for the next round.
-// The last to come moves the generation on under the lock, so that no
-// sleeper misses it.
-struct Phases {
-    OsLock lock = QINDEX_OS_LOCK_INIT;
-    OsCondition wake = QINDEX_OS_CONDITION_INIT;
-    unsigned workers = 0;   // set before the region's workers start
-    unsigned sleepers = 0;  // under lock
+// The last to come moves the generation on under the pool's lock, so that no
+// sleeper misses it. On cache lines of their own, apart from the region's
+// words the workers read as they start.
+struct alignas(64) Phases {
+    unsigned workers = 0;  // set before the region's workers start
     Atomic<unsigned> arrived{0};
     Atomic<uint64_t> generation{0};
+    Waiters waiters;
 };
 
 struct Pool {
-    // Taken by the region that runs, for its whole time.
-    Atomic<bool> busy{false};
+    // The region the workers run, written before their go counters move and
+    // only read while it runs: a cache line of its own.
+    alignas(64) void (*work)(void*, Team&) = nullptr;
+    void* context = nullptr;
+    TeamShared* shared = nullptr;
+    // Under lock, and seen by a worker whose go counter moves: the pool ends.
+    bool quit = false;
 
-    // The lock and the sleep of the idle workers, and of a caller waiting for
-    // the end of a region.
+    // Taken (1) by the region that runs, for its whole time.
+    alignas(64) Atomic<unsigned> busy{0};
+    // The lock of every sleep of the threads.
     OsLock lock = QINDEX_OS_LOCK_INIT;
-    OsCondition goWake = QINDEX_OS_CONDITION_INIT;
-    OsCondition doneWake = QINDEX_OS_CONDITION_INIT;
-    unsigned sleepers = 0;     // under lock
-    bool callerWaits = false;  // under lock
-    bool quit = false;         // under lock
+    // Where a caller waits for the end of its region.
+    Waiters done;
 #if defined(_WIN32)
     OsCondition leftWake = QINDEX_OS_CONDITION_INIT;
     unsigned live = 0;  // under lock: the workers that run
 #endif
 
-    // The region the workers run, written before their go counters move.
-    void (*work)(void*, Team&) = nullptr;
-    void* context = nullptr;
-    TeamShared* shared = nullptr;
-    unsigned workers = 0;
     // The workers still in the region.
-    Atomic<unsigned> remaining{0};
+    alignas(64) Atomic<unsigned> remaining{0};
 
     // The wait between phases of the region that runs.
     Phases phases;
 
-    // The test hook: the start that fails, counted from its setting.
-    Atomic<unsigned> failStartAt{0};
-    Atomic<unsigned> startsCounted{0};
+    // The test hook, under lock: the start that fails, counted from its
+    // setting.
+    unsigned failStartAt = 0;
+    unsigned startsCounted = 0;
 
     Slot slots[kMostThreads];
 
@@ -230,11 +221,32 @@ struct Pool {
 
 Pool pool;
 
-void finishRegion() {
-    if (pool.remaining.fetch_sub(1, kAtomicAcqRel) != 1) return;
+// The one wait of the threads, for ready() to hold: it looks kLooks times
+// (giving the processor away after the first kLooksBeforeYield), then sleeps
+// in `waiters` under the pool's lock until its waker, having made ready()
+// hold, wakes it; a sleep of a Windows worker ends after `milliseconds` when
+// not 0. False only when they ran out before ready() held.
+template <class Ready>
+bool waitUntil(Waiters* waiters, const Ready& ready, unsigned milliseconds = 0) {
+    for (int look = 0; look < kLooks; ++look) {
+        if (ready()) return true;
+        if (look >= kLooksBeforeYield) osYield();
+    }
     osLock(&pool.lock);
-    if (pool.callerWaits) osWakeOne(&pool.doneWake);
+    ++waiters->sleeping;
+    bool held = ready();
+    while (!held && osSleep(&waiters->wake, &pool.lock, milliseconds)) held = ready();
+    --waiters->sleeping;
     osUnlock(&pool.lock);
+    return held;
+}
+
+void finishRegion() {
+    if (pool.remaining.fetchSub(1, kAtomicAcqRel) != 1) return;
+    osLock(&pool.lock);
+    const bool sleeps = pool.done.sleeping != 0;
+    osUnlock(&pool.lock);
+    if (sleeps) osWakeOne(&pool.done.wake);
 }
 
 #if defined(_WIN32)
@@ -252,44 +264,34 @@ void finishRegion() {
 }
 #endif
 
-// A worker's life: wait for a region, run its part, and again, until the
-// pool ends.
+// A worker's life: wait for its go counter to move, run its part of the
+// region, and again, until the pool ends.
 void workerLoop(Slot* slot) {
     const unsigned worker = static_cast<unsigned>(slot - pool.slots);
     uint64_t seen = slot->seenAtStart;
     for (;;) {
-        uint64_t go = seen;
-        for (int look = 0; look < kLooks && go == seen; ++look) {
-            go = slot->go.load(kAtomicAcquire);
-            if (go == seen && look >= kLooksBeforeYield) osYield();
-        }
-        if (go == seen) {
+        const auto moved = [&] { return slot->go.load(kAtomicAcquire) != seen; };
+#if defined(_WIN32)
+        if (!waitUntil(&slot->waiters, moved, kLingerMs)) {
+            // No region for kLingerMs: the worker leaves, unless one came
+            // since.
             osLock(&pool.lock);
-            for (;;) {
-                go = slot->go.load(kAtomicAcquire);
-                if (go != seen) break;
-                if (pool.quit) {
-#if defined(_WIN32)
-                    leave(slot);
-#else
-                    osUnlock(&pool.lock);
-                    return;
-#endif
-                }
-                ++pool.sleepers;
-#if defined(_WIN32)
-                const bool woken = osWaitFor(&pool.goWake, &pool.lock, kLingerMs);
-                --pool.sleepers;
-                if (!woken && slot->go.load(kAtomicAcquire) == seen) leave(slot);
-#else
-                osWait(&pool.goWake, &pool.lock);
-                --pool.sleepers;
-#endif
-            }
+            if (!moved()) leave(slot);
             osUnlock(&pool.lock);
         }
-        seen = go;
-        Team team(pool.shared, worker, pool.workers);
+#else
+        waitUntil(&slot->waiters, moved);
+#endif
+        seen = slot->go.load(kAtomicAcquire);
+        if (pool.quit) {
+#if defined(_WIN32)
+            osLock(&pool.lock);
+            leave(slot);
+#else
+            return;
+#endif
+        }
+        Team team(pool.shared, worker);
         pool.work(pool.context, team);
         finishRegion();
     }
@@ -335,14 +337,19 @@ bool startWorker(unsigned k) {
 }
 #endif
 
-// Ends every worker of the pool and waits until each has left; the next
-// region starts the ones it needs. Called with no region running.
+// Ends every worker of the pool, moving its go counter on with quit set, and
+// waits until each has left; the next region starts the ones it needs.
+// Called with no region running.
 void Pool::endWorkers() {
     osLock(&lock);
     quit = true;
-    osWakeAll(&goWake);
+    for (Slot& slot : slots) {
+        if (!slot.alive) continue;
+        slot.go.fetchAdd(1, kAtomicRelease);
+        if (slot.waiters.sleeping != 0) osWakeOne(&slot.waiters.wake);
+    }
 #if defined(_WIN32)
-    while (live != 0) osWait(&leftWake, &lock);
+    while (live != 0) osSleep(&leftWake, &lock, 0);
     quit = false;
     osUnlock(&lock);
 #else
@@ -369,36 +376,36 @@ unsigned hostThreadCount() {
 
 void teamFailThreadStart(unsigned nth) {
     // The pool's workers are ended, so that the next region starts its own.
-    if (!pool.busy.exchange(true, kAtomicAcquire)) {
+    if (pool.busy.exchange(1, kAtomicAcquire) == 0) {
         pool.endWorkers();
-        pool.busy.store(false, kAtomicRelease);
+        pool.busy.store(0, kAtomicRelease);
     }
-    pool.startsCounted.store(0);
-    pool.failStartAt.store(nth);
+    osLock(&pool.lock);
+    pool.startsCounted = 0;
+    pool.failStartAt = nth;
+    osUnlock(&pool.lock);
 }
 
 void teamWait(TeamShared* shared) {
     auto* phases = static_cast<Phases*>(shared->sync);
-    if (!phases) return;
-    const uint64_t generation = phases->generation.load(kAtomicAcquire);
-    if (phases->arrived.fetch_add(1, kAtomicAcqRel) + 1 == phases->workers) {
-        phases->arrived.store(0, kAtomicRelaxed);
-        osLock(&phases->lock);
-        phases->generation.store(generation + 1, kAtomicRelease);
-        const bool sleepers = phases->sleepers != 0;
-        osUnlock(&phases->lock);
-        if (sleepers) osWakeAll(&phases->wake);
+    if (!phases) {
+        shared->next.store(0, kAtomicRelaxed);
         return;
     }
-    for (int look = 0; look < kLooks; ++look) {
-        if (phases->generation.load(kAtomicAcquire) != generation) return;
-        if (look >= kLooksBeforeYield) osYield();
+    const uint64_t generation = phases->generation.load(kAtomicAcquire);
+    if (phases->arrived.fetchAdd(1, kAtomicAcqRel) + 1 == phases->workers) {
+        // Every worker is past its claims: the counter starts again at 0
+        // (after a step alone it still is, and is left as it is).
+        phases->arrived.store(0, kAtomicRelaxed);
+        if (shared->next.load(kAtomicRelaxed) != 0) shared->next.store(0, kAtomicRelaxed);
+        osLock(&pool.lock);
+        phases->generation.store(generation + 1, kAtomicRelease);
+        const bool sleeps = phases->waiters.sleeping != 0;
+        osUnlock(&pool.lock);
+        if (sleeps) osWakeAll(&phases->waiters.wake);
+        return;
     }
-    osLock(&phases->lock);
-    ++phases->sleepers;
-    while (phases->generation.load(kAtomicAcquire) == generation) osWait(&phases->wake, &phases->lock);
-    --phases->sleepers;
-    osUnlock(&phases->lock);
+    waitUntil(&phases->waiters, [&] { return phases->generation.load(kAtomicAcquire) != generation; });
 }
 
 unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context) {
@@ -406,8 +413,8 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
     TeamShared shared{};
     // One thread, or the pool taken by another region: the caller alone,
     // whose waits between phases have nothing to wait for.
-    if (threads <= 1 || pool.busy.exchange(true, kAtomicAcquire)) {
-        Team team(&shared, 0, 1);
+    if (threads <= 1 || pool.busy.exchange(1, kAtomicAcquire) != 0) {
+        Team team(&shared, 0);
         work(context, team);
         return 1;
     }
@@ -417,39 +424,31 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
     unsigned count = 1;
     for (; count < threads; ++count) {
         if (pool.slots[count].alive) continue;
-        const unsigned nth = pool.startsCounted.fetch_add(1) + 1;
-        if (pool.failStartAt.load() != 0 && nth == pool.failStartAt.load()) break;
+        if (++pool.startsCounted == pool.failStartAt) break;
         if (!startWorker(count)) break;
     }
     pool.work = work;
     pool.context = context;
     pool.shared = &shared;
-    pool.workers = count;
     pool.phases.workers = count;
     pool.phases.arrived.store(0, kAtomicRelaxed);
     pool.remaining.store(count - 1, kAtomicRelaxed);
-    for (unsigned k = 1; k < count; ++k) pool.slots[k].go.fetch_add(1, kAtomicRelease);
-    const bool sleepers = pool.sleepers != 0;
+    // The region's workers only, and of them only those that sleep, are
+    // woken, one by one: a wake costs the caller microseconds, while a
+    // worker takes far longer to come out of its sleep.
+    bool asleep[kMostThreads] = {};
+    for (unsigned k = 1; k < count; ++k) {
+        pool.slots[k].go.fetchAdd(1, kAtomicRelease);
+        asleep[k] = pool.slots[k].waiters.sleeping != 0;
+    }
     osUnlock(&pool.lock);
-    if (sleepers) osWakeAll(&pool.goWake);
+    for (unsigned k = 1; k < count; ++k)
+        if (asleep[k]) osWakeOne(&pool.slots[k].waiters.wake);
 
-    Team team(&shared, 0, count);
+    Team team(&shared, 0);
     work(context, team);
 
-    bool done = false;
-    for (int look = 0; look < kLooks && !done; ++look) {
-        done = pool.remaining.load(kAtomicAcquire) == 0;
-        if (!done && look >= kLooksBeforeYield) osYield();
-    }
-    if (!done) {
-        osLock(&pool.lock);
-        pool.callerWaits = true;
-        while (pool.remaining.load(kAtomicAcquire) != 0) osWait(&pool.doneWake, &pool.lock);
-        pool.callerWaits = false;
-        osUnlock(&pool.lock);
-    }
-    pool.busy.store(false, kAtomicRelease);
+    waitUntil(&pool.done, [] { return pool.remaining.load(kAtomicAcquire) == 0; });
+    pool.busy.store(0, kAtomicRelease);
     return count;
 }
-
-#endif

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks that the plug-ins' sources name no construct of one compiler outside
-# common/platform/compiler.h, so that every C++17 compiler a host's mex command may
+# common/platform/compiler.h and common/platform/atomics.h, so that every C++17 compiler a host's mex command may
 # pick (g++, Xcode's clang, MSVC, MinGW-w64) builds them: no builtin,
 # attribute, inline assembly, keyword or pragma of GCC, clang or MSVC, and no
 # test of which compiler or processor this is. compiler.h gives each such
 # construct a name of ours (QINDEX_ALWAYS_INLINE, QINDEX_PREFETCH,
-# QINDEX_SYMVER, QINDEX_HAVE_SSE2, ...) with a plain fallback.
+# QINDEX_SYMVER, QINDEX_HAVE_SSE2, ...) with a plain fallback; atomics.h
+# gives the atomic operations theirs (atomicLoad, atomicFetchAdd, ...).
 #
 #   check_portable.sh ROOT
 #
@@ -33,6 +34,7 @@ constructs=(
     '__GNUC__|__clang__|_MSC_VER'
     '__SSE[0-9_]*__|__AVX|__ARM_NEON|_M_X64|_M_IX86|_M_ARM|__x86_64__|__aarch64__'
     '_mm_prefetch'
+    '__atomic_|__ATOMIC_|_Interlocked'
 )
 pattern=$(IFS='|'; echo "${constructs[*]}")
 
@@ -45,7 +47,10 @@ files=()
 for folder in "$root"/common/*/ $(printf "$root/%s/ " $folders); do
     for file in "$folder"*.h "$folder"*.cpp; do
         [ -f "$file" ] || continue
-        [ "$file" = "$root/common/platform/compiler.h" ] || files+=("$file")
+        case $file in
+            "$root/common/platform/compiler.h" | "$root/common/platform/atomics.h") ;;
+            *) files+=("$file") ;;
+        esac
     done
 done
 if ((${#files[@]} < 2)); then
@@ -85,8 +90,8 @@ offenders=$(
         }' "${files[@]}"
 )
 if [ -n "$offenders" ]; then
-    echo "FAIL: constructs of one compiler outside common/platform/compiler.h (give them a name there):"
+    echo "FAIL: constructs of one compiler outside common/platform/compiler.h and common/platform/atomics.h (give them a name there):"
     echo "$offenders"
     exit 1
 fi
-echo "ok: ${#files[@]} source files name no construct of one compiler outside common/platform/compiler.h"
+echo "ok: ${#files[@]} source files name no construct of one compiler outside common/platform/compiler.h and common/platform/atomics.h"

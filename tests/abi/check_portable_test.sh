@@ -44,6 +44,8 @@ cases=(
     'fails|#ifdef __aarch64__'
     'fails|inline void m(const char* p) { _mm_prefetch(p, 3); }'
     'fails|int n; /* a comment */ int o = __builtin_popcount(7);'
+    'fails|inline int u(int* x) { return __atomic_load_n(x, __ATOMIC_ACQUIRE); }'
+    'fails|inline long v(long* x) { return _InterlockedCompareExchange(x, 1, 0); }'
     'passes|QINDEX_ALWAYS_INLINE int p(int x) { return x; }'
     'passes|inline void q(const int* x) { QINDEX_PREFETCH(x); }'
     'passes|[[noreturn]] void r();'
@@ -53,6 +55,7 @@ cases=(
     'passes|// __builtin_prefetch lives in compiler.h, as QINDEX_PREFETCH'
     'passes|int t; /* not __attribute__((packed)) here */'
     'passes|int assembly = 0, asmx = 1;'
+    'passes|inline unsigned w(unsigned* x) { return atomicLoad(x, kAtomicAcquire); }'
 )
 
 status=0

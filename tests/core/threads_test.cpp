@@ -716,14 +716,14 @@ TEST(ReadTexts, TheWorkSeesEveryTextInTheFewestTeams) {
 
 // ---- the team ----------------------------------------------------------
 
-// Many phases (more than the team's claim counters, which are reused in
-// turn): every item of every phase runs exactly once, and each phase sees
-// all of the one before.
+// Many phases, each claiming from the one counter the phase before set back:
+// every item of every phase runs exactly once, and each phase sees all of
+// the one before.
 TEST(Team, EveryItemOfEveryPhaseRunsOnceInPhaseOrder) {
     for (unsigned threads : {1u, 2u, 5u, 16u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         constexpr size_t kItems = 1000;
-        constexpr int kPhases = 3 * kTeamPhases + 1;
+        constexpr int kPhases = 25;
         std::vector<int> done(kItems, 0);
         bool ordered = true;
         int aloneRuns = 0;

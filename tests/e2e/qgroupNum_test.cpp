@@ -229,7 +229,10 @@ TEST_F(QgroupNumHost, ArgumentErrorsComeBeforeAnyAllocation) {
 
 // A capacity whose blocks the system cannot give ends the call with the
 // function's own error before the host is asked (the host's own error names
-// no identifier), and nothing is left behind; the host goes on.
+// no identifier), and nothing is left behind; the host goes on. Not under
+// wine, which reserves any size of block it is asked for and so lets the
+// call go on to fill it.
+#if !defined(_WIN32)
 TEST_F(QgroupNumHost, CapacityPastMemoryIsOutOfMemory) {
     const size_t held = standin::liveArrays();
     for (double capacity : {1e13, 1e16}) {
@@ -248,6 +251,7 @@ TEST_F(QgroupNumHost, CapacityPastMemoryIsOutOfMemory) {
     destroyAll(good, inputs);
     expectNothingLeft(0);
 }
+#endif
 
 TEST_F(QgroupNumHost, EveryFailedAllocationEndsTheCallCleanly) {
     // Enough distinct values for the table to grow several times.
