@@ -49,16 +49,24 @@
 
 namespace {
 
-// The first number of OMP_NUM_THREADS, or 0 when it names none.
-unsigned ompThreads() {
-    const char* text = std::getenv("OMP_NUM_THREADS");
+// A thread count set in the environment variable `name`, read as GNU's
+// nproc (and so Octave's nproc) and the OpenMP runtime read it: a number of
+// decimal digits with white space around it, alone or first in a list of
+// numbers separated by commas. 0 where the variable is unset or holds
+// anything else ("1e3", "4abc", "-3", "+2", an empty text) or 0.
+unsigned threadSetting(const char* name) {
+    const char* text = std::getenv(name);
     if (!text) return 0;
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (space(*text)) ++text;
+    if (*text < '0' || *text > '9') return 0;
     unsigned long count = 0;
     for (; *text >= '0' && *text <= '9'; ++text) {
         count = count * 10 + static_cast<unsigned long>(*text - '0');
         if (count > kMostThreads) count = kMostThreads;
     }
-    return static_cast<unsigned>(count);
+    while (space(*text)) ++text;
+    return *text == '\0' || *text == ',' ? static_cast<unsigned>(count) : 0;
 }
 
 // ---- the system's threads --------------------------------------------------
@@ -132,6 +140,13 @@ unsigned osProcessors() {
 #endif
 
 // ---- the pool ---------------------------------------------------------------
+
+#if defined(_WIN32) || defined(__linux__)
+// The stack a worker reserves: its regions' frames are small (blocks of some
+// tens of words), so the idle pools of a session's plug-ins reserve little
+// of a user's memory limit.
+constexpr size_t kWorkerStackBytes = size_t{256} << 10;
+#endif
 
 // How often a waiting thread looks before it sleeps: a few hundred
 // microseconds. A phase of a large input takes milliseconds and its workers
@@ -312,7 +327,8 @@ bool startWorker(unsigned k) {
                             &module))
         return false;
     slot->seenAtStart = slot->go.load(kAtomicRelaxed);
-    HANDLE thread = CreateThread(nullptr, 0, &workerMain, slot, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, &workerMain, slot,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
         FreeLibrary(module);
         return false;
@@ -331,7 +347,19 @@ void* workerMain(void* slot) {
 bool startWorker(unsigned k) {
     Slot* slot = &pool.slots[k];
     slot->seenAtStart = slot->go.load(kAtomicRelaxed);
-    if (pthread_create(&slot->thread, nullptr, &workerMain, slot) != 0) return false;
+#if defined(__linux__)
+    // A small stack: the default is the process's stack limit, often 8 MiB
+    // of address space a thread, where a worker needs little.
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    const int failed = pthread_create(&slot->thread, &attributes, &workerMain, slot);
+    pthread_attr_destroy(&attributes);
+#else
+    // macOS gives a thread 512 KiB of stack already.
+    const int failed = pthread_create(&slot->thread, nullptr, &workerMain, slot);
+#endif
+    if (failed != 0) return false;
     slot->alive = true;
     return true;
 }
@@ -368,9 +396,16 @@ void Pool::endWorkers() {
 }  // namespace
 
 unsigned hostThreadCount() {
-    unsigned count = ompThreads();
-    if (count == 0) count = osProcessors();
-    if (count == 0) count = 1;
+    // nproc's rule (OMP_NUM_THREADS, else the processors, and no more than
+    // OMP_THREAD_LIMIT), then never more threads than the processors this
+    // process may run on, nor than kMostThreads.
+    unsigned processors = osProcessors();
+    if (processors == 0) processors = 1;
+    unsigned count = threadSetting("OMP_NUM_THREADS");
+    if (count == 0) count = processors;
+    const unsigned limit = threadSetting("OMP_THREAD_LIMIT");
+    if (limit != 0 && limit < count) count = limit;
+    if (count > processors) count = processors;
     return count < kMostThreads ? count : kMostThreads;
 }
 

@@ -21,8 +21,10 @@
 constexpr unsigned kMostThreads = 64;
 
 // The threads a call may use, as the host's own setting gives them: the
-// first number of OMP_NUM_THREADS when it is set (what Octave's nproc
-// honours), else the processors this process may run on; at least 1, at most
+// number OMP_NUM_THREADS holds (read as GNU's nproc, and so Octave's nproc,
+// reads it: white space around it allowed, the first of a list, anything else
+// ignored), else the processors this process may run on, and no more than
+// OMP_THREAD_LIMIT; never more than those processors, at least 1, at most
 // kMostThreads. Read on the caller's thread, once per call that is large
 // enough to use them.
 unsigned hostThreadCount();

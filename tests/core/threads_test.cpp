@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -794,24 +795,64 @@ TEST(Team, RunsWithTheThreadsThatStarted) {
     EXPECT_EQ(sum, 499u * 500u / 2);
 }
 
-TEST(HostThreadCount, FollowsOmpNumThreads) {
-    const char* was = std::getenv("OMP_NUM_THREADS");
-    const std::string saved = was ? was : "";
-    setenv("OMP_NUM_THREADS", "3", 1);
-    EXPECT_EQ(hostThreadCount(), 3u);
-    setenv("OMP_NUM_THREADS", "1", 1);
-    EXPECT_EQ(hostThreadCount(), 1u);
-    setenv("OMP_NUM_THREADS", "5,2", 1);
-    EXPECT_EQ(hostThreadCount(), 5u);
-    setenv("OMP_NUM_THREADS", "100000", 1);
-    EXPECT_EQ(hostThreadCount(), kMostThreads);
-    unsetenv("OMP_NUM_THREADS");
+// What GNU's nproc prints in this environment (the count Octave's nproc
+// gives), or -1 where there is no nproc to ask.
+long long nprocSays() {
+    FILE* out = popen("nproc 2>/dev/null", "r");
+    if (!out) return -1;
+    unsigned long long count = 0;
+    const int read = std::fscanf(out, "%llu", &count);
+    return pclose(out) == 0 && read == 1 ? static_cast<long long>(count > 1000000 ? 1000000 : count) : -1;
+}
+
+// OMP_NUM_THREADS (and OMP_THREAD_LIMIT) read as nproc reads them, then no
+// more threads than the processors this process may use: a table of
+// settings, each against what nproc says with it.
+TEST(HostThreadCount, ReadsTheSettingAsNprocDoesOnTheProcessorsThere) {
+    const char* names[] = {"OMP_NUM_THREADS", "OMP_THREAD_LIMIT"};
+    std::string saved[2];
+    bool had[2];
+    for (int k = 0; k < 2; ++k) {
+        const char* was = std::getenv(names[k]);
+        had[k] = was != nullptr;
+        if (was) saved[k] = was;
+        unsetenv(names[k]);
+    }
     const unsigned machine = hostThreadCount();
     EXPECT_GE(machine, 1u);
     EXPECT_LE(machine, kMostThreads);
-    setenv("OMP_NUM_THREADS", "none", 1);
-    EXPECT_EQ(hostThreadCount(), machine);
-    if (was) setenv("OMP_NUM_THREADS", saved.c_str(), 1); else unsetenv("OMP_NUM_THREADS");
+    if (nprocSays() < 0) GTEST_SKIP() << "no nproc to compare with";
+    EXPECT_EQ(nprocSays() >= machine, true);
+
+    struct Setting {
+        const char* threads;  // OMP_NUM_THREADS, or null for unset
+        const char* limit;    // OMP_THREAD_LIMIT, or null for unset
+    };
+    const Setting settings[] = {
+        {"1", nullptr},      {"3", nullptr},      {"2", nullptr},        {" 4 ", nullptr},
+        {"\t2\n", nullptr},  {"5,2", nullptr},    {"3, 1", nullptr},     {"3 ,1", nullptr},
+        {"1e3", nullptr},    {"4abc", nullptr},   {"0", nullptr},        {"-3", nullptr},
+        {"+2", nullptr},     {"", nullptr},       {" ", nullptr},        {"none", nullptr},
+        {"0x10", nullptr},   {"100000", nullptr}, {"99999999999999999999999", nullptr},
+        {"6", "2"},          {nullptr, "1"},      {"2", "x"},            {"1", "8"},
+    };
+    for (const Setting& setting : settings) {
+        const char* values[] = {setting.threads, setting.limit};
+        for (int k = 0; k < 2; ++k) {
+            if (values[k]) setenv(names[k], values[k], 1);
+            else unsetenv(names[k]);
+        }
+        const long long nproc = nprocSays();
+        ASSERT_GE(nproc, 1) << (setting.threads ? setting.threads : "(unset)");
+        const unsigned expected = nproc < machine ? static_cast<unsigned>(nproc) : machine;
+        EXPECT_EQ(hostThreadCount(), expected)
+            << "OMP_NUM_THREADS '" << (setting.threads ? setting.threads : "(unset)") << "', OMP_THREAD_LIMIT '"
+            << (setting.limit ? setting.limit : "(unset)") << "'";
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (had[k]) setenv(names[k], saved[k].c_str(), 1);
+        else unsetenv(names[k]);
+    }
 }
 
 TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {

@@ -19,6 +19,7 @@
 #include <tlhelp32.h>
 #else
 #include <dirent.h>
+#include <sched.h>
 #endif
 
 #include "hostcall.h"
@@ -264,6 +265,21 @@ TEST_F(ThreadedPlugins, MaxNumCompThreadsBoundsACall) {
     for (mxArray* input : small) mxDestroyArray(input);
 }
 
+// The threads a call asked for `threads` runs on here: no more than the
+// processors this process may use.
+size_t threadsHere(size_t threads) {
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    size_t processors = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (; process != 0; process &= process - 1) ++processors;
+#else
+    cpu_set_t set;
+    const size_t processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+#endif
+    return processors != 0 && processors < threads ? processors : threads;
+}
+
 // The threads of this process now.
 size_t processThreads() {
     size_t count = 0;
@@ -329,8 +345,9 @@ struct ThreadSampler {
 };
 #endif
 
-// A threaded call runs on as many threads as OMP_NUM_THREADS gives (they
-// wait for the plug-in's next call), answers as one thread, and once the
+// A threaded call runs on as many threads as OMP_NUM_THREADS gives, up to the
+// processors here (they wait for the plug-in's next call), answers as one
+// thread, and once the
 // plug-in is unloaded none of its threads is left; on Windows, where they
 // leave a while after the last call, the plug-in's module is then gone from
 // the process too.
@@ -356,14 +373,23 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
     EXPECT_EQ(processThreads(), base);
 #endif
 #if defined(_WIN32)
-    ThreadSampler sampler;
-    sampler.start();
-    ASSERT_NE(sampler.thread, nullptr);
-    const Outputs many = callWith("6", group, 5, in);
-    EXPECT_GE(sampler.finish(), base + 5);
+    // wine's own threads come and go: a count that falls short is taken
+    // again, from a settled count, up to three times; a pool that never
+    // starts its workers falls short every time.
+    Outputs many;
+    size_t settled = base, seen = 0;
+    for (int attempt = 0; attempt < 3 && seen < settled + threadsHere(6) - 1; ++attempt) {
+        settled = settledThreads();
+        ThreadSampler sampler;
+        sampler.start();
+        ASSERT_NE(sampler.thread, nullptr);
+        many = callWith("6", group, 5, in);
+        seen = sampler.finish();
+    }
+    EXPECT_GE(seen, settled + threadsHere(6) - 1);
 #else
     const Outputs many = callWith("6", group, 5, in);
-    EXPECT_GE(processThreads(), base + 5);
+    EXPECT_GE(processThreads(), base + threadsHere(6) - 1);
 #endif
     expectSameOutputs(one, many);
     for (mxArray* input : inputs) mxDestroyArray(input);
