@@ -355,6 +355,9 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
 #if defined(_WIN32)
     const size_t base = settledThreads();
 #else
+    // A thread started and joined first: a sanitizer's runtime starts a
+    // thread of its own with the process's first, which then counts in base.
+    std::thread([] {}).join();
     const size_t base = processThreads();
 #endif
     ASSERT_GT(base, 0u);
