@@ -131,8 +131,9 @@ GroupingDistinct groupingCountDistinct(const Table& table, Table& side, size_t r
                                        size_t n) {
     const bool done = keyTableSweep(
         side, n, [words](size_t p) { return wordAt(words, p); },
-        [&](size_t, uint64_t, const auto& probe) {
-            if (keyTableFind(table, probe)) return true;
+        [&](size_t, uint64_t word, const auto& probe) {
+            // The sweep's probe is the side table's: the full one probes anew.
+            if (keyTableFind(table, word)) return true;
             if (side.accepted < room) {
                 keyTableAccept(side, probe);
                 return true;

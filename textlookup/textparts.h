@@ -22,30 +22,30 @@
 #include <cstring>
 
 #include "platform/compiler.h"
+#include "platform/threads.h"
+#include "table/hash.h"
 #include "table/keys.h"
 #include "table/openengine.h"
-#include "platform/threads.h"
+#include "table/opentable.h"
 #include "table/wordparts.h"
 
 namespace textparts {
 
-// The table the threaded key pass leaves for the queries: each partition's
-// slot words, a tag and an ordinal each, over the entry array of the key
-// table's entries.
+// The table the threaded key pass leaves for the queries, a table of the
+// open-addressing core (table/opentable.h) over the entry array of the key
+// table's entries: each key is in its partition's hash array, whose slots
+// hold ordinals.
 template <class Entry>
 struct TextTable {
-    Entry* entries;
-    const uint32_t* slotWords;
+    openengine::EntryKeys<Entry> keys;
     const wordparts::Partition* partitions;
     unsigned shift;
-    uint32_t ordinalMask;
     size_t accepted;
     void* block;  // the partitions and slot words, given back on release
-};
 
-inline bool sameText(TextView a, TextView b) {
-    return a.length == b.length && openengine::sameBytes(a.data, b.data, a.length);
-}
+    const HashArray& arrayFor(uint64_t hash) const { return partitions[hash >> shift].array; }
+    QINDEX_ALWAYS_INLINE TextProbe probeFor(TextView text) const { return probeIn(*this, text); }
+};
 
 // The key pass on a team of `threads` threads over the views of the key
 // texts (data null for an element without text), read by the caller: the
@@ -69,7 +69,6 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
     // The layout's own steps (place, number, segmentEnd) need no words.
     const Build build{layout, blocks, nullptr, true};
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
-    const uint32_t ordinalMask = ordinalMaskFor(keyCount);
     char* lines = nullptr;
     size_t lineTotal = 0;
     size_t accepted = 0;
@@ -79,7 +78,7 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
         QINDEX_ZERO(row, layout.parts * sizeof(uint32_t));
         for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
             if (!views[i].data) continue;
-            hashes[i] = openengine::hashText(views[i].data, views[i].length);
+            hashes[i] = hashText(views[i].data, views[i].length);
             ++row[hashes[i] >> layout.shift];
         }
     };
@@ -101,8 +100,7 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
     };
     auto enter = [&](size_t p) {
         const Partition& part = blocks.partitions[p];
-        uint32_t* slots = blocks.slotWords + part.firstSlot;
-        QINDEX_ZERO(slots, part.slots * sizeof(uint32_t));
+        QINDEX_ZERO(part.array.words, part.array.slots * sizeof(uint32_t));
         const uint64_t* recordHashes = blocks.recordWord + part.firstRecord;
         const uint32_t* recordPositions = blocks.recordPosition + part.firstRecord;
         uint32_t* marks = blocks.recordMark + part.firstRecord;
@@ -114,21 +112,17 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
             for (size_t j = begin; j < end; ++j) {
                 const uint64_t hash = recordHashes[j];
                 const TextView text = views[recordPositions[j]];
-                uint32_t at = startSlot(hash, part.slots);
-                for (;;) {
-                    const uint32_t held = slots[at];
-                    if (held == 0) {
-                        slots[at] = static_cast<uint32_t>(j + 1);
-                        marks[j] = static_cast<uint32_t>(j);
-                        ++acceptedHere;
-                        break;
-                    }
-                    if (recordHashes[held - 1] == hash && sameText(views[recordPositions[held - 1]], text)) {
-                        marks[j] = held - 1;
-                        bytes += line.prefixLength + text.length + line.suffixLength;
-                        break;
-                    }
-                    if (++at == part.slots) at = 0;
+                ProbeSequence sequence(part.array, hash);
+                const uint32_t held = sequence.walk([&](uint32_t ref) {
+                    return recordHashes[ref - 1] == hash && sameText(views[recordPositions[ref - 1]], text);
+                });
+                if (held == 0) {
+                    *sequence.slot() = sequence.wordFor(j + 1);
+                    marks[j] = static_cast<uint32_t>(j);
+                    ++acceptedHere;
+                } else {
+                    marks[j] = sequence.refOf(held) - 1;
+                    bytes += line.prefixLength + text.length + line.suffixLength;
                 }
             }
             blocks.accepted[c * layout.parts + p] = acceptedHere;
@@ -143,20 +137,22 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
             if (mark == j - blocks.partitions[hashes[i] >> layout.shift].firstRecord) {
                 Entry* entry = &entries[ordinal];
                 entry->index = static_cast<decltype(entry->index)>(ordinal);
-                openengine::keyTableAdd(entry, openengine::TextProbe{views[i], hashes[i]});
+                openengine::keyTableAdd(entry, TextProbe{views[i], hashes[i], 0});
                 mark = static_cast<uint32_t>(++ordinal);
             } else {
                 out = writeLine(out, line, views[i].data, views[i].length);
             }
         });
     };
+    // Each partition's slots refer to their keys' ordinals, which the first
+    // records' marks hold once the chunks are numbered; the tags stay.
     auto finish = [&](size_t p) {
         const Partition& part = blocks.partitions[p];
-        uint32_t* slots = blocks.slotWords + part.firstSlot;
-        for (uint32_t at = 0; at < part.slots; ++at) {
-            if (slots[at] == 0) continue;
-            const size_t j = part.firstRecord + slots[at] - 1;
-            slots[at] = tagOf(blocks.recordWord[j], ordinalMask) | blocks.recordMark[j];
+        const uint32_t mask = part.array.refMask;
+        for (size_t at = 0; at < part.array.slots; ++at) {
+            const uint32_t word = part.array.words[at];
+            if (word == 0) continue;
+            part.array.words[at] = (word & ~mask) | blocks.recordMark[part.firstRecord + (word & mask) - 1];
         }
     };
 
@@ -193,8 +189,7 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
     memory.give(positions);
     memory.give(records);
     memory.give(small);
-    return TextTable<Entry>{entries, blocks.slotWords, blocks.partitions, layout.shift, ordinalMask,
-                            accepted, table};
+    return TextTable<Entry>{{entries}, blocks.partitions, layout.shift, accepted, table};
 }
 
 template <class Entry, class Memory, class Console>
@@ -202,46 +197,6 @@ TextTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, si
                                        unsigned threads, Memory& memory, Console&& console) {
     return textIndexKeysThreaded(entries, views, keyCount, threads, memory, console,
                                  [threads](auto& work) { teamRun(threads, work); });
-}
-
-// Finding in the threaded build's table, as keyTableFind in the one-thread
-// table: the entry holding a text equal to the probe's, or null.
-template <class Entry>
-Entry* keyTableFind(const TextTable<Entry>& table, const openengine::TextProbe& probe) {
-    const wordparts::Partition& part = table.partitions[probe.hash >> table.shift];
-    const uint32_t* slots = table.slotWords + part.firstSlot;
-    const uint32_t tag = wordparts::tagOf(probe.hash, table.ordinalMask);
-    uint32_t at = wordparts::startSlot(probe.hash, part.slots);
-    for (;;) {
-        const uint32_t held = slots[at];
-        if (held == 0) return nullptr;
-        if ((held & ~table.ordinalMask) == tag) {
-            Entry* entry = &table.entries[(held & table.ordinalMask) - 1];
-            if (openengine::holds(*entry, probe)) return entry;
-        }
-        if (++at == part.slots) at = 0;
-    }
-}
-
-// A sweep over the threaded build's table, as keyTableSweep, in the stages
-// of openengine::textSweep.
-template <class Entry, class KeyAt, class Visit>
-bool keyTableSweep(const TextTable<Entry>& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
-    return openengine::textSweep<Entry>(
-        count, keyAt,
-        [](TextView text) {
-            return openengine::TextProbe{text, text.data ? openengine::hashText(text.data, text.length) : 0};
-        },
-        [&](const openengine::TextProbe& probe) {
-            const wordparts::Partition& part = table.partitions[probe.hash >> table.shift];
-            return &table.slotWords[part.firstSlot + wordparts::startSlot(probe.hash, part.slots)];
-        },
-        [&](uint32_t held, const openengine::TextProbe& probe) -> const Entry* {
-            return held != 0 && (held & ~table.ordinalMask) == wordparts::tagOf(probe.hash, table.ordinalMask)
-                       ? &table.entries[(held & table.ordinalMask) - 1]
-                       : nullptr;
-        },
-        visit);
 }
 
 // Hands the threaded build's table back.

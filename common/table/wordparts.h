@@ -14,13 +14,12 @@
 //               so that partition p's records are its words in input order,
 //               chunk 0's first. The segment of chunk c in partition p starts
 //               at segments[c * parts + p].
-//   slot words  each partition's own hash array of 32-bit slot words, all
-//               end to end in one block, 2 k + 1 slots for a partition of k
-//               records, so never more than half full; probed linearly from
-//               the slot the hash's low 32 bits pick, scaled to its size.
-//               While the table is built a slot word is a record's number
-//               within its partition plus 1; once built, a tag and the
-//               ordinal, as in the one-thread table.
+//   slot words  each partition's own hash array (table/probe.h), all end to
+//               end in one block, slotCountFor(k) slots for a partition of k
+//               records; its home slots are taken from the hash bits below
+//               the partition's. While the table is built a slot's reference
+//               is a record's number within its partition plus 1; once
+//               built, the key's ordinal, as in the one-thread table.
 //
 // The build: each chunk counts its words per partition (count), worker 0
 // turns the counts into segment starts (layout), each chunk scatters its
@@ -44,9 +43,10 @@
 #include <limits>
 
 #include "platform/compiler.h"
-#include "table/keys.h"
-#include "table/openengine.h"
 #include "platform/threads.h"
+#include "table/hash.h"
+#include "table/keys.h"
+#include "table/probe.h"
 
 namespace wordparts {
 
@@ -60,25 +60,12 @@ constexpr size_t kPartitionKeys = size_t{1} << 14;
 // of a region costs more than they save.
 constexpr size_t kThreadedWords = size_t{1} << 17;
 
-// The hash of a word, as the one-thread open table hashes it.
-inline uint64_t hashOf(uint64_t word) {
-    return openengine::hashWord(word);
-}
-
-// The slot a hash starts from in a partition of `count` slots: the low 32
-// bits scaled to the count, so that a partition's size need not be a power
-// of two.
-inline uint32_t startSlot(uint64_t hash, uint32_t count) {
-    return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(hash)) * count) >> 32);
-}
-
-// One partition: where its records and its slot words start, and how many
-// of each it has.
+// One partition: where its records start, how many it has, and its hash
+// array.
 struct Partition {
     size_t firstRecord;
-    size_t firstSlot;
     uint32_t records;
-    uint32_t slots;
+    HashArray array;
 };
 
 // How n words are cut into chunks and partitions, for a team of `workers`.
@@ -131,7 +118,7 @@ struct Blocks {
     uint64_t* recordWord;      // n
     uint32_t* recordMark;      // n
     uint32_t* recordPosition;  // n, the grouping only; null in the lookup
-    uint32_t* slotWords;       // 2 n + parts
+    uint32_t* slotWords;       // 4 n + 2 parts
 };
 
 // What a caller takes for a build of n words: the element count of each
@@ -146,8 +133,9 @@ struct BlockCounts {
 };
 
 inline BlockCounts blockCounts(const Layout& layout) {
+    // A partition of k records takes slotCountFor(k) slots, at most 4 k or 2.
     return BlockCounts{layout.chunks * layout.parts, layout.chunks + 1, layout.parts, layout.n,
-                       2 * layout.n + layout.parts};
+                       4 * layout.n + 2 * layout.parts};
 }
 
 // The blocks are taken as three (four in the grouping): the small tables of
@@ -207,13 +195,13 @@ struct Build {
         for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
             const uint64_t word = wordAt(words, i);
             if (skipZero && word == 0) continue;
-            ++row[hashOf(word) >> layout.shift];
+            ++row[hashWord(word) >> layout.shift];
         }
     }
 
     // layout: the counts become segment starts, partition after partition,
     // chunk after chunk within each; each partition gets its records and
-    // 2 k + 1 slot words. Returns the number of records. The rows of counts
+    // its hash array. Returns the number of records. The rows of counts
     // are read in order (a partition's counts lie a row apart), once to size
     // the partitions and once to place the segments; the first row of
     // cursors, free until the scatter, carries each partition's next record.
@@ -228,10 +216,12 @@ struct Build {
         size_t slot = 0;
         for (size_t p = 0; p < layout.parts; ++p) {
             const uint32_t records = next[p];
-            blocks.partitions[p] = Partition{record, slot, records, 2 * records + 1};
+            const size_t slots = slotCountFor(records);
+            blocks.partitions[p] =
+                Partition{record, records, hashArrayOver(blocks.slotWords + slot, slots, layout.n, 64 - layout.shift)};
             next[p] = static_cast<uint32_t>(record);
             record += records;
-            slot += 2 * size_t{records} + 1;
+            slot += slots;
         }
         for (size_t c = 0; c < layout.chunks; ++c) {
             uint32_t* row = segmentRow(blocks.segments, c);
@@ -259,22 +249,21 @@ struct Build {
         for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
             const uint64_t word = wordAt(words, i);
             if (skipZero && word == 0) continue;
-            const uint32_t j = cursor[hashOf(word) >> layout.shift]++;
+            const uint32_t j = cursor[hashWord(word) >> layout.shift]++;
             blocks.recordWord[j] = word;
             if (blocks.recordPosition) blocks.recordPosition[j] = static_cast<uint32_t>(i);
         }
     }
 
-    // enter: partition p's records in order into its slot words. A record
-    // whose word is new there takes the next slot word (its number plus 1)
+    // enter: partition p's records in order into its hash array. A record
+    // whose word is new there takes the empty slot (its number plus 1)
     // and is marked with its own number; a repeat is marked with the number
     // of the record that first held its word. repeat(c, word) is told of
     // every repeat in chunk c. Counts each segment's accepted records.
     template <class Repeat>
     void enter(size_t p, Repeat&& repeat) const {
         const Partition& part = blocks.partitions[p];
-        uint32_t* slots = blocks.slotWords + part.firstSlot;
-        QINDEX_ZERO(slots, part.slots * sizeof(uint32_t));
+        QINDEX_ZERO(part.array.words, part.array.slots * sizeof(uint32_t));
         const uint64_t* recordWords = blocks.recordWord + part.firstRecord;
         uint32_t* marks = blocks.recordMark + part.firstRecord;
         for (size_t c = 0; c < layout.chunks; ++c) {
@@ -283,21 +272,15 @@ struct Build {
             const size_t end = segmentEnd(c, p) - part.firstRecord;
             for (size_t j = begin; j < end; ++j) {
                 const uint64_t word = recordWords[j];
-                uint32_t at = startSlot(hashOf(word), part.slots);
-                for (;;) {
-                    const uint32_t held = slots[at];
-                    if (held == 0) {
-                        slots[at] = static_cast<uint32_t>(j + 1);
-                        marks[j] = static_cast<uint32_t>(j);
-                        ++accepted;
-                        break;
-                    }
-                    if (recordWords[held - 1] == word) {
-                        marks[j] = held - 1;
-                        repeat(c, word);
-                        break;
-                    }
-                    if (++at == part.slots) at = 0;
+                ProbeSequence sequence(part.array, hashWord(word));
+                const uint32_t held = sequence.walk([&](uint32_t ref) { return recordWords[ref - 1] == word; });
+                if (held == 0) {
+                    *sequence.slot() = sequence.wordFor(j + 1);
+                    marks[j] = static_cast<uint32_t>(j);
+                    ++accepted;
+                } else {
+                    marks[j] = sequence.refOf(held) - 1;
+                    repeat(c, word);
                 }
             }
             blocks.accepted[c * layout.parts + p] = accepted;
@@ -327,23 +310,10 @@ struct Build {
         for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i) {
             const uint64_t word = wordAt(words, i);
             if (skipZero && word == 0) continue;
-            const size_t p = hashOf(word) >> layout.shift;
+            const size_t p = hashWord(word) >> layout.shift;
             visit(i, word, cursor[p]++ - blocks.partitions[p].firstRecord, p);
         }
     }
 };
-
-// The tag of a hash in a slot word of the finished table: bits the slot and
-// the partition do not take, above the ordinal.
-inline uint32_t tagOf(uint64_t hash, uint32_t ordinalMask) {
-    return static_cast<uint32_t>(hash >> 20) & ~ordinalMask;
-}
-
-// The least mask of low bits that holds every ordinal up to mostKeys.
-inline uint32_t ordinalMaskFor(size_t mostKeys) {
-    uint32_t mask = 1;
-    while (mask < mostKeys && mask != ~uint32_t{0}) mask = mask << 1 | 1;
-    return mask;
-}
 
 }  // namespace wordparts

@@ -20,7 +20,7 @@ struct DefaultTable {
     // True while the table holds storage of its own.
     template <class Entry>
     static bool holdsStorage(const Table<Entry>& table) {
-        return table.slotWords != openengine::emptyHashArray();
+        return table.array.words != emptyHashArray().words;
     }
 };
 
