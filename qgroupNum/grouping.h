@@ -16,7 +16,7 @@
 #include "platform/compiler.h"
 #include "table/keytable.h"
 #include "platform/threads.h"
-#include "table/wordparts.h"
+#include "table/partitions.h"
 
 // The five output blocks, each zero-filled by its owner before pass 1.
 // Positions are 1-based; rows past the number of groups stay 0.
@@ -187,15 +187,15 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
     return GroupingPass::Done;
 }
 
-// ---- The threaded path, for large inputs (see wordparts.h) ---------------
+// ---- The threaded path, for large inputs (see table/partitions.h) --------
 
 // The fewest values the gateway groups on threads: below, the one-thread
 // path was as fast in the benchmark (docs/BENCHMARKS.md).
 constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 
 // The whole grouping on a team of `threads` threads, with the same five
-// columns as groupingRun. The key table is the partitioned one of
-// wordparts.h: each partition enters its records, then each chunk walks its
+// columns as groupingRun. The key table is the partitioned build of
+// table/partitions.h over the words: each partition enters its records, then each chunk walks its
 // positions in order and opens the groups of the values it meets first, from
 // the number of groups its earlier chunks opened. Every group's records lie
 // in one partition, in rising position, so each partition then numbers and
@@ -209,30 +209,22 @@ template <class Memory>
 GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                                  uint64_t* counts, uint64_t* offsets, const GroupingOutputs& out,
                                  unsigned threads, Memory& memory) {
-    using namespace wordparts;
+    using namespace parts;
     const Layout layout = layoutFor(n, threads);
-    const BlockCounts sizes = blockCounts(layout);
-    void* small = memory.take(smallBytes(sizes));
-    void* records = memory.take(sizes.records * (sizeof(uint64_t) + sizeof(uint32_t)));
-    void* positions = memory.take(sizes.records * sizeof(uint32_t));
-    void* table = memory.take(tableBytes(sizes));
-    const Blocks blocks = blocksIn(sizes, small, records, positions, table);
-    const Build build{layout, blocks, words, false};
+    const Blocks blocks = takeBlocks(layout, memory);
+    const Build<WordRecords> build{layout, blocks, WordRecords{words}};
 
     size_t groups = 0;
     // Group sums are taken a chunk of groups at a time, in the chunk sums'
     // room: there are no more chunks of groups than chunks of positions.
-    size_t* groupSums = blocks.chunkLines;
+    size_t* groupSums = blocks.chunkSums;
     const size_t groupChunk = layout.chunkWords;
     size_t groupChunks = 0;
 
     auto all = [&](Team& team) {
-        team.forEach(layout.chunks, [&](size_t c) { build.count(c); });
-        team.alone([&] { build.place(); });
-        team.forEach(layout.chunks, [&](size_t c) { build.scatter(c); });
-        team.forEach(layout.parts, [&](size_t p) { build.enter(p, [](size_t, uint64_t) {}); });
-        team.alone([&] {
-            groups = build.number();
+        // A repeat counts nothing: the grouping prints no lines.
+        build.enterAll(team, [](size_t) { return size_t{0}; }, [&](size_t numbered) {
+            groups = numbered;
             groupChunks = (groups + groupChunk - 1) / groupChunk;
         });
         if (groups > capacity) return;
@@ -245,14 +237,14 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                 if (blocks.recordMark[record] != j) return;
                 out.distinctValues[group] = word;
                 out.firstPositions[group] = i + 1;
-                blocks.recordWord[record] = ++group;
+                blocks.recordValue[record] = ++group;
             });
         });
         // Every position's group, and the group sizes.
         team.forEach(layout.parts, [&](size_t p) {
             const Partition& part = blocks.partitions[p];
             for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j) {
-                const uint64_t group = blocks.recordWord[part.firstRecord + blocks.recordMark[j]];
+                const uint64_t group = blocks.recordValue[part.firstRecord + blocks.recordMark[j]];
                 out.groupNumbers[blocks.recordPosition[j]] = group;
                 ++counts[group - 1];
             }
@@ -287,15 +279,12 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
         team.forEach(layout.parts, [&](size_t p) {
             const Partition& part = blocks.partitions[p];
             for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j) {
-                const uint64_t group = blocks.recordWord[part.firstRecord + blocks.recordMark[j]];
+                const uint64_t group = blocks.recordValue[part.firstRecord + blocks.recordMark[j]];
                 out.groupedPositions[offsets[group - 1]++] = blocks.recordPosition[j] + 1;
             }
         });
     };
     teamRun(threads, all);
-    memory.give(table);
-    memory.give(positions);
-    memory.give(records);
-    memory.give(small);
+    giveBlocks(blocks, memory, false);
     return groups > capacity ? GroupingPass::CapacityTooSmall : GroupingPass::Done;
 }

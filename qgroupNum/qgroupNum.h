@@ -98,7 +98,7 @@ void qgroupNumGateway(Host& host) {
     const size_t least = kGroupingThreadedValues;
     const unsigned threads = n >= least ? host.threads() : 1;
     GroupingPass pass = GroupingPass::Done;
-    if (wordparts::takesThreads(n, threads, least)) {
+    if (parts::takesThreads(n, threads, least)) {
         auto memory = host.scratch();
         uint64_t* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
         pass = groupingRunThreaded(words, n, capacity.count, counts, offsets, out, threads, memory);

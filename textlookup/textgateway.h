@@ -13,7 +13,6 @@
 #include "table/keytable.h"
 #include "host/message.h"
 #include "textlookup.h"
-#include "textparts.h"
 
 // The error identifiers of one text lookup, each "NAME:reason".
 struct TextLookupIds {
@@ -78,25 +77,25 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
     const bool withPositions = host.outputCount() >= 2;
 
     Entry* entries = host.template zeroed<Entry>(keyCount);
-    // Threads only for many keys or queries (see textparts.h, textlookup.h);
+    // Threads only for many keys or queries (see textlookup.h);
     // the positions are filled by the passes on one thread.
     const size_t least = kThreadedTexts;
     const unsigned threads =
         !withPositions && (keyCount >= least || queryCount >= least) ? host.threads() : 1;
     auto lookUp = [&](auto&& console) {
-        if (threads > 1 && wordparts::takesThreads(keyCount, threads, least)) {
+        if (threads > 1 && parts::takesThreads(keyCount, threads, least)) {
             auto memory = host.scratch();
             // The key texts are read first, by the key pass's first team
             // where reading a cell is no host operation (see
             // teamRunOnTexts).
             auto* views = static_cast<TextView*>(memory.take(keyCount * sizeof(TextView)));
             const auto keyTexts = host.texts(0);
-            auto table = textparts::textIndexKeysThreaded(
+            auto table = textIndexKeysThreaded(
                 entries, views, keyCount, threads, memory, console,
                 [&](auto& work) { teamRunOnTexts(keyTexts, views, keyCount, threads, memory, work); });
             memory.give(views);
             answerQueries(host, table, queryCount, threads, console);
-            textparts::textReleaseThreaded(table, memory);
+            textReleaseThreaded(table, memory);
             return;
         }
         KeyTable<Entry> table = keyTableSetUp(entries, keyCount);

@@ -3,13 +3,16 @@
 // textAt(i) gives the i-th element's text as a TextView, its data null when
 // the element has none. console(format, text) prints one console line with the
 // text in place of the format's %s. Both passes work for any key table whose
-// entries hold texts: keytable.h's, and the partitioned one of textparts.h.
+// entries hold texts: keytable.h's, and the partitioned one the threaded key
+// pass leaves (TextPartsTable).
 #pragma once
 
 #include <cstddef>
 
-#include "table/keytable.h"
 #include "platform/threads.h"
+#include "table/hash.h"
+#include "table/keytable.h"
+#include "table/partitions.h"
 
 // The key pass: enters every key element's text in input order. An element
 // without text is passed over silently; a repeat prints the duplicate line
@@ -242,4 +245,115 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     if (early) memory.give(early);
     memory.give(lineBytes);
     memory.give(views);
+}
+
+// ---- The threaded key pass, for many keys ---------------------------------
+
+// The record view of texts for the partitioned build (table/partitions.h):
+// an element without text holds no key; a record keeps its text's hash,
+// made once, in count, into hashes (one a position), and two records hold
+// the same key when their hashes and texts agree.
+struct TextRecords {
+    const TextView* views;
+    uint64_t* hashes;
+
+    bool skips(size_t i) const { return !views[i].data; }
+    uint64_t firstValue(size_t i) const { return hashes[i] = hashText(views[i].data, views[i].length); }
+    uint64_t value(size_t i) const { return hashes[i]; }
+    uint64_t hashOf(uint64_t hash) const { return hash; }
+    bool same(uint64_t a, uint32_t at, uint64_t b, uint32_t bt) const {
+        return a == b && sameText(views[at], views[bt]);
+    }
+};
+
+// The table the threaded key pass leaves for the queries: each partition's
+// hash array, whose slots hold ordinals, over the entry array.
+template <class Entry>
+using TextPartsTable = parts::PartitionedTable<openengine::EntryKeys<Entry>>;
+
+// The key pass on a team of `threads` threads over the views of the key
+// texts (data null for an element without text), read by the caller: the
+// same ordinals, entries and duplicate lines as textIndexKeys. The
+// partitioned build enters the keys and counts its repeats' line bytes per
+// segment; each chunk then walks its positions in order, filling its
+// accepted keys' entries with their ordinals and writing its repeats'
+// duplicate lines at its own place in the lines block; each partition turns
+// its slots' references into ordinals. memory and console as for
+// numtable::indexKeysThreaded (qindexNum/numtable.h). runFirst(work) runs
+// the first of its teams, which may read the views first (see
+// teamRunOnTexts); the plain form starts it with teamRun.
+template <class Entry, class Memory, class Console, class RunFirst>
+TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
+                                            unsigned threads, Memory& memory, Console&& console,
+                                            RunFirst&& runFirst) {
+    using namespace parts;
+    const Layout layout = layoutFor(keyCount, threads);
+    const Blocks blocks = takeBlocks(layout, memory);
+    auto* hashes = static_cast<uint64_t*>(memory.take(keyCount * sizeof(uint64_t)));
+    const Build<TextRecords> build{layout, blocks, TextRecords{views, hashes}};
+    const LineFormat line = lineFormatOf(kDuplicateKeyLine);
+    size_t* chunkLines = blocks.chunkSums;
+    char* lines = nullptr;
+    size_t lineTotal = 0;
+    size_t accepted = 0;
+
+    auto lineBytes = [&](size_t record) {
+        return line.prefixLength + views[blocks.recordPosition[record]].length + line.suffixLength;
+    };
+    auto numbered = [&](size_t keys) {
+        accepted = keys;
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            chunkLines[c] = lineTotal;
+            for (size_t p = 0; p < layout.parts; ++p) lineTotal += blocks.segmentBytes[c * layout.parts + p];
+        }
+        chunkLines[layout.chunks] = lineTotal;
+    };
+    auto assign = [&](size_t c) {
+        size_t ordinal = blocks.chunkOrdinals[c];
+        char* out = lines ? lines + chunkLines[c] : nullptr;
+        build.walk(c, [&](size_t i, uint64_t hash, size_t j, size_t p) {
+            uint32_t& mark = blocks.recordMark[blocks.partitions[p].firstRecord + j];
+            if (mark == j) {
+                Entry* entry = &entries[ordinal];
+                entry->index = static_cast<decltype(entry->index)>(ordinal);
+                openengine::keyTableAdd(entry, TextProbe{views[i], hash, 0});
+                mark = static_cast<uint32_t>(++ordinal);
+            } else {
+                out = writeLine(out, line, views[i].data, views[i].length);
+            }
+        });
+    };
+    auto numberAll = [&](Team& team) {
+        team.forEach(layout.chunks, assign);
+        team.forEach(layout.parts, [&](size_t p) { build.finish(p); });
+    };
+    auto enterAll = [&](Team& team) {
+        build.enterAll(team, lineBytes, numbered);
+        // With repeats, the lines block is taken between two regions.
+        if (lineTotal == 0) numberAll(team);
+    };
+    runFirst(enterAll);
+    if (lineTotal != 0) {
+        lines = static_cast<char*>(memory.take(lineTotal));
+        teamRun(threads, numberAll);
+        console.write(lines, lineTotal);
+        memory.give(lines);
+    }
+    memory.give(hashes);
+    giveBlocks(blocks, memory, true);
+    return TextPartsTable<Entry>{{entries}, blocks.partitions, layout.bits, accepted, blocks.table};
+}
+
+template <class Entry, class Memory, class Console>
+TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
+                                            unsigned threads, Memory& memory, Console&& console) {
+    return textIndexKeysThreaded(entries, views, keyCount, threads, memory, console,
+                                 [threads](auto& work) { teamRun(threads, work); });
+}
+
+// Hands the threaded key pass's table back.
+template <class Entry, class Memory>
+void textReleaseThreaded(TextPartsTable<Entry>& table, Memory& memory) {
+    if (table.block) memory.give(table.block);
+    table.block = nullptr;
 }

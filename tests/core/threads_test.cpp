@@ -28,7 +28,6 @@
 #include "textcases.h"
 #include "textlookup.h"
 #include "textmodel.h"
-#include "textparts.h"
 #include "platform/threads.h"
 #include "coredrivers.h"
 #include "tables.h"
@@ -430,13 +429,13 @@ Outcome textLookUpThreadedKeys(const Texts& keys, const Texts& queries, unsigned
     std::vector<TextView> views(keys.items.size());
     for (size_t i = 0; i < views.size(); ++i) views[i] = packedKeys(i);
     ConsoleLines console;
-    auto table = textparts::textIndexKeysThreaded(slots.data(), views.data(), views.size(), threads,
+    auto table = textIndexKeysThreaded(slots.data(), views.data(), views.size(), threads,
                                                   memory, console);
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
     textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
                               threads, memory, console);
-    textparts::textReleaseThreaded(table, memory);
+    textReleaseThreaded(table, memory);
     out.console = console.text;
     return out;
 }
@@ -815,12 +814,12 @@ TEST(HostThreadCount, FollowsOmpNumThreads) {
 }
 
 TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {
-    const size_t least = wordparts::kThreadedWords;
-    EXPECT_FALSE(wordparts::takesThreads(least, 1, least));
-    EXPECT_FALSE(wordparts::takesThreads(least - 1, 8, least));
-    EXPECT_TRUE(wordparts::takesThreads(least, 2, least));
-    EXPECT_FALSE(wordparts::takesThreads(0, 8, 0));
-    EXPECT_FALSE(wordparts::takesThreads(size_t{1} << 31, 8, least));
+    const size_t least = parts::kThreadedWords;
+    EXPECT_FALSE(parts::takesThreads(least, 1, least));
+    EXPECT_FALSE(parts::takesThreads(least - 1, 8, least));
+    EXPECT_TRUE(parts::takesThreads(least, 2, least));
+    EXPECT_FALSE(parts::takesThreads(0, 8, 0));
+    EXPECT_FALSE(parts::takesThreads(size_t{1} << 31, 8, least));
 }
 
 }  // namespace
