@@ -44,6 +44,7 @@
 
 #include "platform/compiler.h"
 #include "platform/threads.h"
+#include "table/chunklines.h"
 #include "table/keys.h"
 #include "table/opentable.h"
 #include "numlookup.h"
@@ -293,10 +294,8 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     size_t* small = static_cast<size_t*>(memory.take(3 * (chunks + 1) * sizeof(size_t)));
     size_t* chunkKeys = small;
     size_t* chunkFirsts = chunkKeys + chunks + 1;
-    size_t* chunkLines = chunkFirsts + chunks + 1;
+    ChunkLines lines(chunks, chunkFirsts + chunks + 1);
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
-    char* lines = nullptr;
-    size_t lineTotal = 0;
 
     const size_t clearBytes = reinterpret_cast<unsigned char*>(table.array.words + table.array.slots) -
                               static_cast<unsigned char*>(table.block);
@@ -354,33 +353,27 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
                         bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
                 }
             }
-            chunkLines[c] = bytes;
+            lines.count(c, bytes);
         });
         team.alone([&] {
             chunkFirsts[0] = 0;
             for (size_t c = 0; c < chunks; ++c) chunkFirsts[c + 1] += chunkFirsts[c];
-            for (size_t c = 0; c < chunks; ++c) {
-                const size_t bytes = chunkLines[c];
-                chunkLines[c] = lineTotal;
-                lineTotal += bytes;
-            }
-            chunkLines[chunks] = lineTotal;
+            lines.sum();
         });
         team.forEach(chunks, [&](size_t c) {
             const size_t end = c + 1 < chunks ? chunkEnd(c) / 64 : words;
             rankWords(table, chunkStart(c) / 64, end, chunkFirsts[c]);
         });
         // With repeats, the lines block is taken between two regions.
-        if (lineTotal == 0) then(team);
+        if (lines.total == 0) then(team);
     };
     teamRun(threads, enterAll);
     table.accepted = chunkFirsts[chunks];
-    if (lineTotal != 0) {
-        // Taken between two regions, where no thread runs.
-        lines = static_cast<char*>(memory.take(lineTotal));
+    if (lines.total != 0) {
+        lines.take(memory);
         auto writeAll = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
-                char* out = lines + chunkLines[c];
+                char* out = lines.at(c);
                 eachRepeat(c, [&](uint64_t word) {
                     char text[kWordTextSize];
                     const char* number = numWordText(word, format, text);
@@ -390,8 +383,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             then(team);
         };
         teamRun(threads, writeAll);
-        console.write(lines, lineTotal);
-        memory.give(lines);
+        lines.print(console, memory);
     }
     memory.give(small);
 }

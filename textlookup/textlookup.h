@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "platform/threads.h"
+#include "table/chunklines.h"
 #include "table/hash.h"
 #include "table/keytable.h"
 #include "table/partitions.h"
@@ -178,7 +179,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     // Per chunk, the bytes of its lines, then where they start in the block
     // of lines that did not fit the chunk's room.
     auto* lineBytes = static_cast<size_t*>(memory.take(2 * (chunks + 1) * sizeof(size_t)));
-    size_t* lineStart = lineBytes + chunks + 1;
+    ChunkLines late(chunks, lineBytes + chunks + 1);
     constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
 
     const LineFormat line = lineFormatOf(kKeyNotFoundLine);
@@ -187,7 +188,6 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     // average. The block is only written as far as the lines go.
     const size_t room = kLines ? kTextChunk * (line.prefixLength + kLineText + line.suffixLength) : 0;
     char* early = kLines ? static_cast<char*>(memory.take(chunks * room)) : nullptr;
-    size_t late = 0;
     auto answer = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
             const size_t from = c * kTextChunk;
@@ -213,23 +213,20 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
             lineBytes[c] = bytes;
         });
         team.alone([&] {
-            for (size_t c = 0; c < chunks; ++c) {
-                lineStart[c] = late;
-                if (lineBytes[c] > room) late += lineBytes[c];
-            }
+            for (size_t c = 0; c < chunks; ++c) late.count(c, lineBytes[c] > room ? lineBytes[c] : 0);
+            late.sum();
         });
     };
     teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
-    char* lines = nullptr;
-    if (late != 0) {
+    if (late.total != 0) {
         // The chunks whose lines outgrew their room write them again, whole,
         // into a block of their own. A query with a text is a miss exactly
         // when its answer is NaN: an ordinal never is.
-        lines = static_cast<char*>(memory.take(late));
+        late.take(memory);
         auto write = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
                 if (lineBytes[c] <= room) return;
-                char* out = lines + lineStart[c];
+                char* out = late.at(c);
                 const size_t end = (c + 1) * kTextChunk < queryCount ? (c + 1) * kTextChunk : queryCount;
                 for (size_t r = c * kTextChunk; r < end; ++r)
                     if (views[r].data && answers[r] != answers[r])
@@ -240,8 +237,8 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     }
     for (size_t c = 0; c < chunks; ++c)
         if (lineBytes[c] != 0)
-            console.write(lineBytes[c] <= room ? early + c * room : lines + lineStart[c], lineBytes[c]);
-    if (lines) memory.give(lines);
+            console.write(lineBytes[c] <= room ? early + c * room : late.at(c), lineBytes[c]);
+    late.give(memory);
     if (early) memory.give(early);
     memory.give(lineBytes);
     memory.give(views);
@@ -292,9 +289,7 @@ TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* view
     auto* hashes = static_cast<uint64_t*>(memory.take(keyCount * sizeof(uint64_t)));
     const Build<TextRecords> build{layout, blocks, TextRecords{views, hashes}};
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
-    size_t* chunkLines = blocks.chunkSums;
-    char* lines = nullptr;
-    size_t lineTotal = 0;
+    ChunkLines lines(layout.chunks, blocks.chunkSums);
     size_t accepted = 0;
 
     auto lineBytes = [&](size_t record) {
@@ -303,14 +298,15 @@ TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* view
     auto numbered = [&](size_t keys) {
         accepted = keys;
         for (size_t c = 0; c < layout.chunks; ++c) {
-            chunkLines[c] = lineTotal;
-            for (size_t p = 0; p < layout.parts; ++p) lineTotal += blocks.segmentBytes[c * layout.parts + p];
+            size_t bytes = 0;
+            for (size_t p = 0; p < layout.parts; ++p) bytes += blocks.segmentBytes[c * layout.parts + p];
+            lines.count(c, bytes);
         }
-        chunkLines[layout.chunks] = lineTotal;
+        lines.sum();
     };
     auto assign = [&](size_t c) {
         size_t ordinal = blocks.chunkOrdinals[c];
-        char* out = lines ? lines + chunkLines[c] : nullptr;
+        char* out = lines.block ? lines.at(c) : nullptr;
         build.walk(c, [&](size_t i, uint64_t hash, size_t j, size_t p) {
             uint32_t& mark = blocks.recordMark[blocks.partitions[p].firstRecord + j];
             if (mark == j) {
@@ -330,14 +326,13 @@ TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* view
     auto enterAll = [&](Team& team) {
         build.enterAll(team, lineBytes, numbered);
         // With repeats, the lines block is taken between two regions.
-        if (lineTotal == 0) numberAll(team);
+        if (lines.total == 0) numberAll(team);
     };
     runFirst(enterAll);
-    if (lineTotal != 0) {
-        lines = static_cast<char*>(memory.take(lineTotal));
+    if (lines.total != 0) {
+        lines.take(memory);
         teamRun(threads, numberAll);
-        console.write(lines, lineTotal);
-        memory.give(lines);
+        lines.print(console, memory);
     }
     memory.give(hashes);
     giveBlocks(blocks, memory, true);
