@@ -104,7 +104,7 @@ void NumLookup(benchmark::State& state) {
     for (auto _ : state) {
         CountLines console;
         if constexpr (std::is_same<Tables, DefaultTable>::value) {
-            driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Signed, NAN,
+            runNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Signed, NAN,
                            answers.data(), console);
         } else {
             std::fill(reinterpret_cast<char*>(entries.data()),

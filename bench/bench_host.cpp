@@ -188,7 +188,7 @@ void CoreNum(benchmark::State& state) {
     std::vector<double> answers(n);
     for (auto _ : state) {
         FormattedLines console;
-        driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
+        runNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
                        answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }

@@ -47,7 +47,7 @@
 #include "table/chunklines.h"
 #include "table/keys.h"
 #include "table/opentable.h"
-#include "numlookup.h"
+#include "wordtext.h"
 
 #if !defined(QINDEX_NO_THREADS) && !defined(QINDEX_HAVE_ATOMIC_BUILTINS)
 #include <atomic>
@@ -109,11 +109,6 @@ struct Table {
 };
 
 inline size_t markWords(size_t n) { return (n + 63) / 64; }
-
-// True when the threaded passes take n words on `threads` threads.
-inline bool takesThreads(size_t n, unsigned threads) {
-    return threads > 1 && n >= kThreadedWords;
-}
 
 // The threads a call of `words` key or query words takes of the host's
 // `threads`: one per kThreadWords words at most, since every thread of a

@@ -22,6 +22,25 @@ struct QuietConsole {
     void write(const char*, size_t) const {}
 };
 
+// Runs run(console) with the call's console, or with the quiet one when the
+// call asked for quiet.
+template <class Host, class Run>
+void runWithConsole(Host& host, bool quiet, Run&& run) {
+    if (quiet)
+        run(QuietConsole{});
+    else
+        run(host.console());
+}
+
+// The answer columns of a lookup, made when its run asks for them: output 0,
+// the ordinals, and output 1, the positions.
+template <class Host>
+struct LookupColumns {
+    Host& host;
+    double* answers(size_t rows) { return host.doubleColumn(0, rows); }
+    double* positions(size_t rows) { return host.doubleColumn(1, rows); }
+};
+
 // The error identifiers of a lookup's call form, each "NAME:reason".
 struct LookupCallIds {
     const char* notEnoughInputs;

@@ -23,7 +23,7 @@
 #include "groupingmodel.h"
 #include "numcases.h"
 #include "numlookup.h"
-#include "numtable.h"
+#include "runs.h"
 #include "tablememory.h"
 #include "textcases.h"
 #include "textlookup.h"
@@ -90,12 +90,33 @@ bool sameAnswers(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
-// The marks and ranks of a built table, as the ordinal of every first
-// occurrence.
-std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) {
-    std::vector<uint32_t> ordinals(keyCount);
-    for (size_t i = 0; i < keyCount; ++i)
-        if (numtable::isFirst(table, i)) ordinals[i] = numtable::ordinalAt(table, i);
+// The answers and positions of qindexNum's run on `threads` threads, the key
+// pass taking them from leastKeys keys on and the query pass from any
+// count.
+NumOutcome runLookup(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                     WordFormat format, unsigned threads, size_t leastKeys, CountedScratch& memory) {
+    NumOutcome out;
+    out.answers.assign(queries.size(), -1.0);
+    out.positions.assign(queries.size(), -1.0);
+    ConsoleLines console;
+    ColumnsAt columns{out.answers.data(), out.positions.data()};
+    const NumLookupCall call{keys.data(), keys.size(), queries.data(), queries.size(), format,
+                             kMiss,       true,        threads,        leastKeys,      0};
+    numLookupRun(call, memory, columns, console);
+    out.console = console.text;
+    return out;
+}
+
+// The ordinal of every first occurrence by position, 0 at the others: the
+// keys asked as queries, each answered with its first occurrence's ordinal
+// and position.
+std::vector<uint32_t> ordinalsOf(const std::vector<uint64_t>& keys, WordFormat format, unsigned threads,
+                                 size_t leastKeys, CountedScratch& memory) {
+    const NumOutcome asked = runLookup(keys, keys, format, threads, leastKeys, memory);
+    std::vector<uint32_t> ordinals(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != 0 && asked.positions[i] == static_cast<double>(i + 1))
+            ordinals[i] = static_cast<uint32_t>(asked.answers[i]);
     return ordinals;
 }
 
@@ -103,22 +124,9 @@ std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) 
 // the query pass on one thread or, for `threads` above 1, on a team.
 NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                        WordFormat format, unsigned threads = 1) {
-    NumOutcome out;
     CountedScratch memory;
-    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
-    ConsoleLines console;
-    numtable::indexKeys(table, format, console);
-    out.ordinals = ordinalsOf(table, keys.size());
-    out.answers.assign(queries.size(), -1.0);
-    out.positions.assign(queries.size(), -1.0);
-    if (threads == 1)
-        numtable::answerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                                out.positions.data());
-    else
-        numtable::answerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                                        out.positions.data(), threads);
-    numtable::release(table, memory);
-    out.console = console.text;
+    NumOutcome out = runLookup(keys, queries, format, threads, ~size_t{0}, memory);
+    out.ordinals = ordinalsOf(keys, format, 1, ~size_t{0}, memory);
     return out;
 }
 
@@ -126,16 +134,8 @@ NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint
 // team of `threads` threads, whatever the sizes, as the gateway runs it.
 NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                           WordFormat format, unsigned threads, CountedScratch& memory) {
-    NumOutcome out;
-    ConsoleLines console;
-    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
-    out.answers.assign(queries.size(), -1.0);
-    out.positions.assign(queries.size(), -1.0);
-    numtable::lookUpThreaded(table, format, threads, memory, console, queries.data(), queries.size(), kMiss,
-                             out.answers.data(), out.positions.data());
-    out.ordinals = ordinalsOf(table, keys.size());
-    numtable::release(table, memory);
-    out.console = console.text;
+    NumOutcome out = runLookup(keys, queries, format, threads, 0, memory);
+    out.ordinals = ordinalsOf(keys, format, threads, 0, memory);
     return out;
 }
 

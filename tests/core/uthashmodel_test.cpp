@@ -120,7 +120,7 @@ Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>&
     out.outcome.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
     if constexpr (std::is_same<Tables, DefaultTable>::value) {
-        driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, NAN,
+        runNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, NAN,
                        out.outcome.answers.data(), console, out.outcome.positions.data());
     } else {
         std::vector<typename Tables::NumEntry> entries(keys.size());

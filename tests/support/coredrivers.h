@@ -17,7 +17,7 @@
 #include "grouping.h"
 #include "table/keytable.h"
 #include "numentrylookup.h"
-#include "numtable.h"
+#include "runs.h"
 #include "outcome.h"
 #include "textlookup.h"
 
@@ -34,39 +34,6 @@ void driveTextLookup(Entry* entries, size_t keyCount, const KeyTexts& keyText, s
     textIndexKeys(table, keyCount, keyText, console, keyPositions);
     textAnswerQueries(table, queryCount, queryText, missing, answers, console, keyPositions, positions);
     keyTableRelease(table);
-}
-
-// The key table's own storage as numtable.h takes it: blocks from
-// keyTableAlloc, so counted, failed on request and checked for leaks as the
-// key table's are. take never returns null, as HostScratch: it raises the
-// out-of-memory error when keyTableAlloc has no block.
-struct TableScratch {
-    void* take(size_t bytes) const {
-        void* block = keyTableAlloc(bytes);
-        if (!block) keyTableOutOfMemory();
-        return block;
-    }
-    void give(void* block) const { keyTableFree(block, 0); }
-};
-
-// qindexNum's lookup over runs of 8-byte words as the plug-in runs it, over
-// numtable.h's table: with positions (one per query), each
-// found key's first position too. On `threads` threads the key pass and the
-// query pass are the threaded ones, whatever the sizes.
-template <class Console>
-void driveNumLookup(const uint64_t* keys, size_t keyCount, const uint64_t* queries, size_t queryCount,
-                    WordFormat format, double missing, double* answers, Console& console,
-                    double* positions = nullptr, unsigned threads = 1) {
-    TableScratch memory;
-    numtable::Table table = numtable::setUp(keys, keyCount, memory);
-    if (threads > 1) {
-        numtable::lookUpThreaded(table, format, threads, memory, console, queries, queryCount, missing,
-                                 answers, positions);
-    } else {
-        numtable::indexKeys(table, format, console);
-        numtable::answerQueries(table, queries, queryCount, missing, answers, positions);
-    }
-    numtable::release(table, memory);
 }
 
 // qindexNum's lookup over an entry array (numentrylookup.h), of the default

@@ -1,0 +1,46 @@
+// The cores' run functions as the tests, the fuzz targets and the benchmarks
+// call them: each fills its function's call from plain arguments and runs
+// it, over the key table's counted storage (tablememory.h) and the caller's
+// answer storage, so that each runs exactly what the gateway runs. A thread
+// count above 1 takes the threaded passes at every size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "numlookup.h"
+#include "table/keys.h"
+
+// The key table's storage as a run takes it: blocks from keyTableAlloc, so
+// counted, failed on request and checked for leaks. take never returns null,
+// as a host's scratch memory: it raises the out-of-memory error when
+// keyTableAlloc has no block.
+struct TableScratch {
+    void* take(size_t bytes) const {
+        void* block = keyTableAlloc(bytes);
+        if (!block) keyTableOutOfMemory();
+        return block;
+    }
+    void give(void* block) const { keyTableFree(block, 0); }
+};
+
+// Answer columns in the caller's storage, with room for every query.
+struct ColumnsAt {
+    double* answersAt;
+    double* positionsAt;
+    double* answers(size_t) const { return answersAt; }
+    double* positions(size_t) const { return positionsAt; }
+};
+
+// qindexNum's lookup over runs of 8-byte words: with positions (one per
+// query), each found key's first position too.
+template <class Console>
+void runNumLookup(const uint64_t* keys, size_t keyCount, const uint64_t* queries, size_t queryCount,
+                  WordFormat format, double missing, double* answers, Console& console,
+                  double* positions = nullptr, unsigned threads = 1) {
+    TableScratch memory;
+    ColumnsAt columns{answers, positions};
+    const NumLookupCall call{keys,    keyCount, queries,           queryCount, format,
+                             missing, positions != nullptr, threads, 0, 0};
+    numLookupRun(call, memory, columns, console);
+}
