@@ -63,8 +63,8 @@ void TextRefLookup(benchmark::State& state) {
         std::fill(reinterpret_cast<char*>(entries.data()),
                   reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        driveTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
-                        answers.data(), console);
+        runTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
+                      answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     reportAnswers(state, data, answers);
@@ -82,8 +82,8 @@ void TextLookup(benchmark::State& state) {
         std::fill(reinterpret_cast<char*>(entries.data()),
                   reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        driveTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
-                        answers.data(), console);
+        runTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
+                      answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     reportAnswers(state, data, answers);

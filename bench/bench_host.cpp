@@ -154,8 +154,8 @@ void textCore(benchmark::State& state) {
     for (auto _ : state) {
         std::memset(static_cast<void*>(entries.data()), 0, n * sizeof(Entry));
         FormattedLines console;
-        driveTextLookup(entries.data(), n, texts(data.keys), n, texts(data.queries), NAN,
-                        answers.data(), console);
+        runTextLookup(entries.data(), n, texts(data.keys), n, texts(data.queries), NAN,
+                      answers.data(), console);
         benchmark::DoNotOptimize(console.text.data());
         if (console.lines != data.misses) state.SkipWithError("wrong console lines");
     }

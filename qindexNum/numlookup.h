@@ -39,17 +39,17 @@ unsigned numLookupThreads(size_t keyCount, size_t queryCount, HostThreads&& host
     return words >= numtable::kThreadedWords ? numtable::threadsFor(words, hostThreads()) : 1;
 }
 
-// The call: the table over the key words, its answer columns (columns.answers
-// and, when asked for, columns.positions, each of queryCount doubles, made
+// The call: the table over the key words, its answer columns (storage.answers
+// and, when asked for, storage.positions, each of queryCount doubles, made
 // once the table is taken), the key pass and the query pass, both on one
 // team when the keys take threads, and the release. memory.take(bytes) and
 // memory.give(block) give the table its storage (numtable.h); console
 // prints the duplicate lines.
-template <class Memory, class Columns, class Console>
-void numLookupRun(const NumLookupCall& call, Memory& memory, Columns& columns, Console&& console) {
+template <class Memory, class Storage, class Console>
+void numLookupRun(const NumLookupCall& call, Memory& memory, Storage& storage, Console&& console) {
     numtable::Table table = numtable::setUp(call.keys, call.keyCount, memory);
-    double* answers = columns.answers(call.queryCount);
-    double* positions = call.withPositions ? columns.positions(call.queryCount) : nullptr;
+    double* answers = storage.answers(call.queryCount);
+    double* positions = call.withPositions ? storage.positions(call.queryCount) : nullptr;
     if (call.threads > 1 && call.keyCount >= call.leastThreadedKeys) {
         numtable::lookUpThreaded(table, call.format, call.threads, memory, console, call.queries,
                                  call.queryCount, call.missing, answers, positions);

@@ -50,6 +50,6 @@ void qindexNumGateway(Host& host) {
     const NumLookupCall call{keyWords,   keyCount,   queryWords,    queryCount,
                              format,     host.nan(), withPositions, threads};
     auto memory = host.scratch();
-    LookupColumns<Host> columns{host};
-    runWithConsole(host, quiet, [&](auto&& console) { numLookupRun(call, memory, columns, console); });
+    HostStorage<Host> storage{host};
+    runWithConsole(host, quiet, [&](auto&& console) { numLookupRun(call, memory, storage, console); });
 }

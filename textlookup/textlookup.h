@@ -278,7 +278,7 @@ using TextPartsTable = parts::PartitionedTable<openengine::EntryKeys<Entry>>;
 // its slots' references into ordinals. memory and console as for
 // numtable::indexKeysThreaded (qindexNum/numtable.h). runFirst(work) runs
 // the first of its teams, which may read the views first (see
-// teamRunOnTexts); the plain form starts it with teamRun.
+// teamRunOnTexts).
 template <class Entry, class Memory, class Console, class RunFirst>
 TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
                                             unsigned threads, Memory& memory, Console&& console,
@@ -339,16 +339,87 @@ TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* view
     return TextPartsTable<Entry>{{entries}, blocks.partitions, layout.bits, accepted, blocks.table};
 }
 
-template <class Entry, class Memory, class Console>
-TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
-                                            unsigned threads, Memory& memory, Console&& console) {
-    return textIndexKeysThreaded(entries, views, keyCount, threads, memory, console,
-                                 [threads](auto& work) { teamRun(threads, work); });
-}
-
 // Hands the threaded key pass's table back.
 template <class Entry, class Memory>
 void textReleaseThreaded(TextPartsTable<Entry>& table, Memory& memory) {
     if (table.block) memory.give(table.block);
     table.block = nullptr;
+}
+
+// ---- The call -------------------------------------------------------------
+
+// One text lookup call over plain memory: the entry array (keyCount zeroed
+// entries, as the host hands them out), the key and query counts, the
+// answer for a miss, whether positions are asked for, and the threads the
+// call may take (1 for none). The key pass takes them for at least
+// leastThreadedKeys keys, the query pass for leastThreadedQueries queries
+// (kThreadedTexts but in the tests).
+template <class Entry>
+struct TextLookupCall {
+    Entry* entries;
+    size_t keyCount;
+    size_t queryCount;
+    double missing;
+    bool withPositions;
+    unsigned threads;
+    size_t leastThreadedKeys = kThreadedTexts;
+    size_t leastThreadedQueries = kThreadedTexts;
+};
+
+// The threads a call takes of the host's, asked for with hostThreads() only
+// for many keys or queries: none with positions, whose passes run on one
+// thread.
+template <class HostThreads>
+unsigned textLookupThreads(size_t keyCount, size_t queryCount, bool withPositions, HostThreads&& hostThreads) {
+    return !withPositions && (keyCount >= kThreadedTexts || queryCount >= kThreadedTexts) ? hostThreads() : 1;
+}
+
+// The call, which the gateway runs once it has checked its arguments and
+// taken the entry array, and which the tests, fuzz targets and benchmarks
+// run too: the key pass (threaded for many keys, into the partitioned table),
+// then the answer column (storage.answers, and storage.positions when asked
+// for, each of queryCount doubles, with the keys' positions in
+// storage.zeroed), the query pass and the release.
+// keyTexts(i) and queryTexts(r) read the elements' texts (see
+// teamRunOnTexts for the readers threads may call); memory.take and
+// memory.give give the passes' plain memory; console prints the lines. The
+// table refers to the key texts until the call returns.
+template <class Entry, class KeyTexts, class QueryTexts, class Memory, class Storage, class Console>
+void textLookupRun(const TextLookupCall<Entry>& call, const KeyTexts& keyTexts, const QueryTexts& queryTexts,
+                   Memory& memory, Storage& storage, Console&& console) {
+    const unsigned threads = call.threads;
+    auto answerAll = [&](const auto& table) {
+        double* answers = storage.answers(call.queryCount);
+        if (threads > 1 && call.queryCount >= call.leastThreadedQueries)
+            textAnswerQueriesThreaded(table, call.queryCount, queryTexts, call.missing, answers, threads, memory,
+                                      console);
+        else
+            textAnswerQueries(table, call.queryCount, queryTexts, call.missing, answers, console);
+    };
+    if (threads > 1 && parts::takesThreads(call.keyCount, threads, call.leastThreadedKeys)) {
+        // The key texts are read first, by the key pass's first team where
+        // reading an element is no host operation (see teamRunOnTexts).
+        auto* views = static_cast<TextView*>(memory.take(call.keyCount * sizeof(TextView)));
+        auto table = textIndexKeysThreaded(call.entries, views, call.keyCount, threads, memory, console,
+                                           [&](auto& work) {
+                                               teamRunOnTexts(keyTexts, views, call.keyCount, threads, memory, work);
+                                           });
+        memory.give(views);
+        answerAll(table);
+        textReleaseThreaded(table, memory);
+        return;
+    }
+    KeyTable<Entry> table = keyTableSetUp(call.entries, call.keyCount);
+    if (call.withPositions) {
+        double* keyPositions = storage.template zeroed<double>(call.keyCount);
+        textIndexKeys(table, call.keyCount, keyTexts, console, keyPositions);
+        double* answers = storage.answers(call.queryCount);
+        double* positions = storage.positions(call.queryCount);
+        textAnswerQueries(table, call.queryCount, queryTexts, call.missing, answers, console, keyPositions,
+                          positions);
+    } else {
+        textIndexKeys(table, call.keyCount, keyTexts, console);
+        answerAll(table);
+    }
+    keyTableRelease(table);
 }

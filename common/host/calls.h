@@ -32,13 +32,18 @@ void runWithConsole(Host& host, bool quiet, Run&& run) {
         run(host.console());
 }
 
-// The answer columns of a lookup, made when its run asks for them: output 0,
-// the ordinals, and output 1, the positions.
+// What a core's run asks of the host besides plain memory, when it needs
+// it: the answer columns (output 0, the ordinals; output 1, the positions)
+// and zero-filled blocks of the call.
 template <class Host>
-struct LookupColumns {
+struct HostStorage {
     Host& host;
     double* answers(size_t rows) { return host.doubleColumn(0, rows); }
     double* positions(size_t rows) { return host.doubleColumn(1, rows); }
+    template <class Record>
+    Record* zeroed(size_t count) {
+        return host.template zeroed<Record>(count);
+    }
 };
 
 // The error identifiers of a lookup's call form, each "NAME:reason".

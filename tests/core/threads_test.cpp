@@ -99,10 +99,10 @@ NumOutcome runLookup(const std::vector<uint64_t>& keys, const std::vector<uint64
     out.answers.assign(queries.size(), -1.0);
     out.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
-    ColumnsAt columns{out.answers.data(), out.positions.data()};
+    StorageAt storage{out.answers.data(), out.positions.data(), {}};
     const NumLookupCall call{keys.data(), keys.size(), queries.data(), queries.size(), format,
                              kMiss,       true,        threads,        leastKeys,      0};
-    numLookupRun(call, memory, columns, console);
+    numLookupRun(call, memory, storage, console);
     out.console = console.text;
     return out;
 }
@@ -395,66 +395,49 @@ TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
 
 // ---- text lookups --------------------------------------------------------
 
-// A text lookup over entries of the kind Entry, its query pass on one thread
-// (threads 1) or threaded.
+// The text lookup's run over slots (one zeroed entry per key) on `threads`
+// threads, the key pass taking them from leastKeys keys on and the query
+// pass from any count. The key texts stay where packedKeys holds them for
+// as long as the entries are read.
 template <class Entry>
-Outcome textLookUp(const Texts& keys, const Texts& queries, unsigned threads, CountedScratch& memory) {
-    const PackedTexts packedKeys(keys);
+Outcome runTextLookUp(const Texts& keys, const Texts& queries, unsigned threads, size_t leastKeys,
+                      CountedScratch& memory, std::vector<Entry>& slots, const PackedTexts& packedKeys) {
     const PackedTexts packedQueries(queries);
-    std::vector<Entry> slots(keys.items.size());
-    KeyTable<Entry> table = keyTableSetUp(slots.data(), slots.size());
-    ConsoleLines console;
-    textIndexKeys(table, keys.items.size(), packedKeys, console);
+    slots.assign(keys.items.size(), Entry{});
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
-    if (threads == 1)
-        textAnswerQueries(table, queries.items.size(), packedQueries, kMiss, out.answers.data(), console);
-    else
-        textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
-                                  threads, memory, console);
-    keyTableRelease(table);
+    StorageAt storage{out.answers.data(), nullptr, {}};
+    ConsoleLines console;
+    const TextLookupCall<Entry> call{slots.data(), keys.items.size(), queries.items.size(), kMiss, false,
+                                     threads,      leastKeys,         0};
+    textLookupRun(call, packedKeys, packedQueries, memory, storage, console);
     out.console = console.text;
     return out;
 }
 
+// A text lookup over entries of the kind Entry, its key pass on one thread
+// and its query pass on one thread (threads 1) or threaded.
+template <class Entry>
+Outcome textLookUp(const Texts& keys, const Texts& queries, unsigned threads, CountedScratch& memory) {
+    const PackedTexts packedKeys(keys);
+    std::vector<Entry> slots;
+    return runTextLookUp(keys, queries, threads, ~size_t{0}, memory, slots, packedKeys);
+}
+
 // The lookup with the threaded key pass and the threaded query pass.
-// The key texts stay where packedKeys holds them for as long as the entries
-// are read.
 template <class Entry>
 Outcome textLookUpThreadedKeys(const Texts& keys, const Texts& queries, unsigned threads,
                                CountedScratch& memory, std::vector<Entry>& slots,
                                const PackedTexts& packedKeys) {
-    const PackedTexts packedQueries(queries);
-    slots.assign(keys.items.size(), Entry{});
-    std::vector<TextView> views(keys.items.size());
-    for (size_t i = 0; i < views.size(); ++i) views[i] = packedKeys(i);
-    ConsoleLines console;
-    auto table = textIndexKeysThreaded(slots.data(), views.data(), views.size(), threads,
-                                                  memory, console);
-    Outcome out;
-    out.answers.assign(queries.items.size(), -1.0);
-    textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
-                              threads, memory, console);
-    textReleaseThreaded(table, memory);
-    out.console = console.text;
-    return out;
+    return runTextLookUp(keys, queries, threads, 0, memory, slots, packedKeys);
 }
 
-// The same on one thread, over the default table's one-thread table.
+// The same on one thread.
 template <class Entry>
 Outcome textLookUpOpen(const Texts& keys, const Texts& queries, std::vector<Entry>& slots,
                        const PackedTexts& packedKeys) {
-    const PackedTexts packedQueries(queries);
-    slots.assign(keys.items.size(), Entry{});
-    auto table = openengine::keyTableSetUp(slots.data(), slots.size());
-    ConsoleLines console;
-    textIndexKeys(table, keys.items.size(), packedKeys, console);
-    Outcome out;
-    out.answers.assign(queries.items.size(), -1.0);
-    textAnswerQueries(table, queries.items.size(), packedQueries, kMiss, out.answers.data(), console);
-    openengine::keyTableRelease(table);
-    out.console = console.text;
-    return out;
+    CountedScratch memory;
+    return runTextLookUp(keys, queries, 1, 0, memory, slots, packedKeys);
 }
 
 // What an entry of the default table holds as its key text.

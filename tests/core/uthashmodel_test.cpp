@@ -45,8 +45,14 @@ Outcome textOutcome(std::vector<Entry>& entries, const Texts& keys, const Packed
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
     ConsoleLines console;
-    driveTextLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(),
-                    PackedTexts(queries), NAN, out.answers.data(), console);
+    // The default table's entries as the plug-ins run them, the model's
+    // through the passes over its own table.
+    if constexpr (kDefaultEntry<Entry>)
+        runTextLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(), PackedTexts(queries),
+                      NAN, out.answers.data(), console);
+    else
+        driveTextEntryLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(),
+                             PackedTexts(queries), NAN, out.answers.data(), console);
     out.console = console.text;
     return out;
 }

@@ -56,6 +56,14 @@ struct ModelEntryOf<openengine::NumEntry> {
 template <class Entry>
 using ModelEntry = typename ModelEntryOf<Entry>::Type;
 
+// Whether Entry is a record of the default table, which the plug-ins' run
+// functions take, rather than of the model, which the tests drive through
+// the passes over its own table (entrylookups.h).
+template <class Entry>
+constexpr bool kDefaultEntry = std::is_same<Entry, openengine::TextRefEntry>::value ||
+                               std::is_same<Entry, openengine::TextEntry>::value ||
+                               std::is_same<Entry, openengine::NumEntry>::value;
+
 // Names the tables in test names.
 struct TableNames {
     template <class Tables>

@@ -1,8 +1,8 @@
-// qindexNum's lookup over an entry array of the key table's NumEntry records,
-// either table's: the form in which the reference model (uthashmodel.h)
-// answers qindexNum's cases, for the tests to compare numtable.h's answers,
-// positions and lines against, and in which the default table's NumEntry
-// table, which qgroupNum takes, meets qindexNum's cases too.
+// The lookups over an entry array of either table's records, one thread: the
+// form in which the reference model (uthashmodel.h) answers the lookups'
+// cases, for the tests to compare the run functions' answers, positions and
+// lines against, and in which the default table's NumEntry table, which
+// qgroupNum takes, meets qindexNum's cases too.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "numlookup.h"
 #include "table/keys.h"
+#include "textlookup.h"
 
 // The key pass: enters every nonzero key word in storage order. A zero is
 // passed over silently; a repeat prints the duplicate line with its value in
@@ -49,4 +50,32 @@ void numAnswerQueries(const Table& table, const void* words, size_t queryCount, 
             if (positions) positions[r] = found ? keyPositions[keyTableOrdinal(found) - 1] : missing;
             return true;
         });
+}
+
+// A text lookup over the entries given (keyCount zeroed entries), keyCount
+// key elements and queryCount query elements: keyText(i) and queryText(r)
+// give the elements' texts (TextView, data null for none), answers gets one
+// answer per query, `missing` for a miss. With positions (one per query),
+// keyPositions has room for keyCount and the passes fill both, as a call
+// asked for its second output does.
+template <class Entry, class KeyTexts, class QueryTexts, class Console>
+void driveTextEntryLookup(Entry* entries, size_t keyCount, const KeyTexts& keyText, size_t queryCount,
+                          const QueryTexts& queryText, double missing, double* answers, Console& console,
+                          double* keyPositions = nullptr, double* positions = nullptr) {
+    auto table = keyTableSetUp(entries, keyCount);
+    textIndexKeys(table, keyCount, keyText, console, keyPositions);
+    textAnswerQueries(table, queryCount, queryText, missing, answers, console, keyPositions, positions);
+    keyTableRelease(table);
+}
+
+// qindexNum's lookup over the entries given: the caller's zeroed entries,
+// positions as for the text lookup above.
+template <class Entry, class Console>
+void driveNumEntryLookup(Entry* entries, const uint64_t* keys, size_t keyCount, const uint64_t* queries,
+                         size_t queryCount, WordFormat format, double missing, double* answers,
+                         Console& console, double* keyPositions = nullptr, double* positions = nullptr) {
+    auto table = keyTableSetUp(entries, keyCount);
+    numIndexKeys(table, keys, keyCount, format, console, keyPositions);
+    numAnswerQueries(table, queries, queryCount, missing, answers, keyPositions, positions);
+    keyTableRelease(table);
 }
