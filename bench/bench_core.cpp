@@ -21,7 +21,8 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "benchdata.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "runs.h"
 #include "tables.h"
 #include "tablememory.h"
 #include "platform/threads.h"
@@ -242,7 +243,7 @@ void Grouping(benchmark::State& state) {
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
         size_t groups = 0;
-        if (driveGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
+        if (runGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
                           offsets.data(), &groups) != GroupingPass::Done ||
             groups != data.groups)
             state.SkipWithError("wrong groups");

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "benchdata.h"
-#include "coredrivers.h"
+#include "runs.h"
 #include "standin.h"
 #include "tablememory.h"
 
@@ -224,7 +224,7 @@ void CoreGroup(benchmark::State& state) {
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
         size_t groups = 0;
-        if (driveGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
+        if (runGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
                           offsets.data(), &groups) != GroupingPass::Done)
             state.SkipWithError("wrong groups");
         benchmark::DoNotOptimize(grouped.data());

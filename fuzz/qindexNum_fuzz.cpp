@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "runs.h"
 #include "fuzzinput.h"
 #include "nummodel.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "runs.h"
 #include "fuzzinput.h"
 #include "textcases.h"
 #include "textmodel.h"

@@ -204,11 +204,12 @@ constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 // capacity + 1 words (need not be zeroed).
 // memory.take(bytes) and memory.give(block) as for numtable::indexKeysThreaded:
 // taken only where no thread runs. Returns CapacityTooSmall, with nothing
-// placed or written, when the words hold more than capacity distinct values.
+// placed or written, when the words hold more than capacity distinct values;
+// *grouped gets the number of distinct values the threads found.
 template <class Memory>
 GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                                  uint64_t* counts, uint64_t* offsets, const GroupingOutputs& out,
-                                 unsigned threads, Memory& memory) {
+                                 unsigned threads, Memory& memory, size_t* grouped) {
     using namespace parts;
     const Layout layout = layoutFor(n, threads);
     const Blocks blocks = takeBlocks(layout, memory);
@@ -286,5 +287,75 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
     };
     teamRun(threads, all);
     giveBlocks(blocks, memory, false);
+    *grouped = groups;
     return groups > capacity ? GroupingPass::CapacityTooSmall : GroupingPass::Done;
+}
+
+// ---- The call -------------------------------------------------------------
+
+// One call over plain memory: the n words, the capacity, and the threads
+// the call may take (1 for none); the threaded path from leastThreaded
+// words on (kGroupingThreadedValues but in the tests).
+struct GroupingCall {
+    const void* words;
+    size_t n;
+    uint64_t capacity;
+    unsigned threads;
+    size_t leastThreaded = kGroupingThreadedValues;
+};
+
+// How a call ended: with every word grouped, in `groups` groups, or with
+// more distinct values than capacity, as many as `distinct` tells.
+struct GroupingResult {
+    GroupingPass pass;
+    size_t groups;
+    GroupingDistinct distinct;
+};
+
+// The threads a call of n words takes of the host's, asked for with
+// hostThreads() only when it is large enough to take any.
+template <class HostThreads>
+unsigned groupingThreads(size_t n, HostThreads&& hostThreads) {
+    return n >= kGroupingThreadedValues ? hostThreads() : 1;
+}
+
+// The call, which the gateway runs once it has checked its arguments and
+// made counts (capacity zeroed counters) and the five output blocks, and
+// which the tests, fuzz targets and benchmarks run too: the threaded path
+// for many words, its offsets from memory.take; else, or where the threads
+// found more values than capacity, the one-thread path, its entries, its
+// offsets and, past capacity, the side table's entries from storage.zeroed.
+// The caller has checked that min(n, capacity) is at most keyTableMaxKeys.
+template <class Memory, class Storage>
+GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const GroupingOutputs& out,
+                               Memory& memory, Storage& storage) {
+    const size_t groups = static_cast<size_t>(call.capacity);
+    GroupingPass pass = GroupingPass::Done;
+    if (parts::takesThreads(call.n, call.threads, call.leastThreaded)) {
+        auto* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
+        size_t grouped = 0;
+        pass = groupingRunThreaded(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
+                                   &grouped);
+        memory.give(offsets);
+        if (pass == GroupingPass::Done) return GroupingResult{pass, grouped, GroupingDistinct{grouped, true}};
+    }
+    NumEntry* entries = storage.template zeroed<NumEntry>(groups);
+    KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(groupingMostKeys(call.n, call.capacity)));
+    // Where the threads found more values than capacity, pass 1 runs again
+    // on one thread, for the table the count of distinct values starts from.
+    pass = pass == GroupingPass::CapacityTooSmall
+               ? groupingCountGroups(table, call.words, call.n, call.capacity, counts, out)
+               : groupingRun(table, call.words, call.n, call.capacity, counts, out,
+                             [&] { return storage.template zeroed<uint64_t>(groups + 1); });
+    GroupingResult result{pass, table.accepted, GroupingDistinct{table.accepted, true}};
+    if (pass == GroupingPass::CapacityTooSmall) {
+        // The words past capacity are counted for the message alone, in a
+        // side table of bounded size.
+        const size_t room = call.n < kMostDistinctPastCapacity ? call.n : kMostDistinctPastCapacity;
+        KeyTable<NumEntry> side = keyTableSetUp(storage.template zeroed<NumEntry>(room), room);
+        result.distinct = groupingCountDistinct(table, side, room, call.words, call.n);
+        keyTableRelease(side);
+    }
+    keyTableRelease(table);
+    return result;
 }

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
+#include "runs.h"
 #include "numcases.h"
 #include "nummodel.h"
 #include "tablememory.h"

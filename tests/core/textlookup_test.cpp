@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
+#include "runs.h"
 #include "tablememory.h"
 #include "textcases.h"
 #include "tables.h"

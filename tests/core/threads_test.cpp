@@ -29,7 +29,8 @@
 #include "textlookup.h"
 #include "textmodel.h"
 #include "platform/threads.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
 #include "tables.h"
 
 // A failing case is named, not dumped as bytes (numlookup_test.cpp).
@@ -99,7 +100,7 @@ NumOutcome runLookup(const std::vector<uint64_t>& keys, const std::vector<uint64
     out.answers.assign(queries.size(), -1.0);
     out.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
-    StorageAt storage{out.answers.data(), out.positions.data(), {}};
+    StorageAt storage{out.answers.data(), out.positions.data(), nullptr, nullptr, {}};
     const NumLookupCall call{keys.data(), keys.size(), queries.data(), queries.size(), format,
                              kMiss,       true,        threads,        leastKeys,      0};
     numLookupRun(call, memory, storage, console);
@@ -276,40 +277,34 @@ struct Grouped {
     GroupColumns columns;
 };
 
-Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
+// qgroupNum's run on `threads` threads, the threaded path at every size
+// above 1, over memory. The columns that are written whole start as
+// garbage, as the .oct leaves them unfilled.
+Grouped runGroup(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
+                 CountedScratch& memory) {
     const size_t n = values.size();
     Grouped run;
-    std::vector<NumEntry> entries(capacity);
-    std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
+    std::vector<uint64_t> counts(capacity);
     GroupColumns& c = run.columns;
-    c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
-                     std::vector<uint64_t>(n), std::vector<uint64_t>(capacity), std::vector<uint64_t>(n)};
-    const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
-                              c.groupCounts.data(), c.groupedPositions.data()};
-    KeyTable<NumEntry> table =
-        keyTableSetUp(entries.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
-    run.pass = groupingRun(table, values.data(), n, capacity, counts.data(), out,
-                           [&] { return offsets.data(); });
-    keyTableRelease(table);
-    return run;
-}
-
-Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
-                      CountedScratch& memory) {
-    const size_t n = values.size();
-    Grouped run;
-    std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
-    GroupColumns& c = run.columns;
-    // The columns that are written whole start as garbage, as the .oct
-    // leaves them unfilled.
     c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
                      std::vector<uint64_t>(n, 0xDEAD), std::vector<uint64_t>(capacity),
                      std::vector<uint64_t>(n, 0xBEEF)};
     const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
                               c.groupCounts.data(), c.groupedPositions.data()};
-    run.pass = groupingRunThreaded(values.data(), n, capacity, counts.data(), offsets.data(), out,
-                                   threads, memory);
+    StorageAt storage;
+    const GroupingCall call{values.data(), n, capacity, threads, 0};
+    run.pass = groupingRunCall(call, counts.data(), out, memory, storage).pass;
     return run;
+}
+
+Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
+    CountedScratch memory;
+    return runGroup(values, capacity, 1, memory);
+}
+
+Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
+                      CountedScratch& memory) {
+    return runGroup(values, capacity, threads, memory);
 }
 
 void expectSameGrouping(const std::vector<uint64_t>& values, uint64_t capacity) {
@@ -384,7 +379,7 @@ TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
     const size_t d = modelGroupCount(values);
     CountedScratch counting;
     groupThreaded(values, d, 4, counting);
-    ASSERT_EQ(counting.taken, 4u);
+    ASSERT_EQ(counting.taken, 5u);  // the offsets, then the build's four blocks
     for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
         CountedScratch memory;
         memory.failAt = nth;
@@ -406,7 +401,7 @@ Outcome runTextLookUp(const Texts& keys, const Texts& queries, unsigned threads,
     slots.assign(keys.items.size(), Entry{});
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
-    StorageAt storage{out.answers.data(), nullptr, {}};
+    StorageAt storage{out.answers.data(), nullptr, nullptr, nullptr, {}};
     ConsoleLines console;
     const TextLookupCall<Entry> call{slots.data(), keys.items.size(), queries.items.size(), kMiss, false,
                                      threads,      leastKeys,         0};

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
+#include "runs.h"
 #include "tables.h"
 #include "tablememory.h"
 #include "textmodel.h"
@@ -150,8 +152,12 @@ Result grouping(const std::vector<uint64_t>& values, uint64_t capacity) {
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
     size_t groups = 0;
-    const GroupingPass pass = driveGrouping(entries.data(), values.data(), n, capacity,
-                                            counts.data(), out, offsets.data(), &groups);
+    GroupingPass pass;
+    if constexpr (kDefaultEntry<typename Tables::NumEntry>)
+        pass = runGrouping(entries.data(), values.data(), n, capacity, counts.data(), out, offsets.data(), &groups);
+    else
+        pass = driveEntryGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+                                  offsets.data(), &groups);
     Result result;
     result.outcome.console = (pass == GroupingPass::Done ? "done, groups " : "capacity too small, groups ") +
                              std::to_string(groups);

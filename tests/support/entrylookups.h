@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "grouping.h"
 #include "numlookup.h"
 #include "table/keys.h"
 #include "textlookup.h"
@@ -78,4 +79,20 @@ void driveNumEntryLookup(Entry* entries, const uint64_t* keys, size_t keyCount, 
     numIndexKeys(table, keys, keyCount, format, console, keyPositions);
     numAnswerQueries(table, queries, queryCount, missing, answers, keyPositions, positions);
     keyTableRelease(table);
+}
+
+// qgroupNum's grouping of n words within capacity groups over the entries
+// given, one thread: capacity zeroed entries and counters, the five
+// zero-filled output blocks, and offsets of capacity + 1 words. *groups gets
+// the number of groups the table accepted.
+template <class Entry>
+GroupingPass driveEntryGrouping(Entry* entries, const uint64_t* values, size_t n, uint64_t capacity,
+                                uint64_t* counts, const GroupingOutputs& out, uint64_t* offsets,
+                                size_t* groups) {
+    auto table = keyTableSetUp(entries, static_cast<size_t>(groupingMostKeys(n, capacity)));
+    const GroupingPass pass =
+        groupingRun(table, values, n, capacity, counts, out, [offsets] { return offsets; });
+    *groups = table.accepted;
+    keyTableRelease(table);
+    return pass;
 }
