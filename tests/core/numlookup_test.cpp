@@ -1,5 +1,5 @@
 // qindexNum's lookup without the host: over numtable.h's table, as the
-// plug-in runs it, and over an entry array (numentrylookup.h) of the default
+// plug-in runs it, and over an entry array (entrylookups.h) of the default
 // table's NumEntry records and of the reference model's.
 #include <gtest/gtest.h>
 
