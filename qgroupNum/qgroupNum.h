@@ -27,6 +27,18 @@ inline double groupingBytes(uint64_t capacity) {
     return static_cast<double>(capacity) * static_cast<double>(sizeof(NumEntry) + 5 * sizeof(uint64_t));
 }
 
+// Fails because the values hold more distinct values than capacity, as many
+// as distinct tells.
+template <class Host>
+[[noreturn]] void failCapacityTooSmall(Host& host, const GroupingDistinct& distinct, uint64_t capacity) {
+    MessageText m;
+    m.add(distinct.exact ? "Values hold " : "Values hold more than ").number(distinct.count);
+    m.add(distinct.count == 1 ? " distinct value" : " distinct values");
+    m.add(", more than capacity ").number(capacity);
+    m.add("; numel(values) always suffices.");
+    host.fail("qgroupNum:capacityTooSmall", m.text());
+}
+
 template <class Host>
 void qgroupNumGateway(Host& host) {
     constexpr int kOutputs = 5;
@@ -99,13 +111,5 @@ void qgroupNumGateway(Host& host) {
     auto memory = host.scratch();
     HostStorage<Host> storage{host};
     const GroupingResult result = groupingRunCall(call, counts, out, memory, storage);
-    if (result.pass == GroupingPass::CapacityTooSmall) {
-        const GroupingDistinct distinct = result.distinct;
-        MessageText m;
-        m.add(distinct.exact ? "Values hold " : "Values hold more than ").number(distinct.count);
-        m.add(distinct.count == 1 ? " distinct value" : " distinct values");
-        m.add(", more than capacity ").number(capacity.count);
-        m.add("; numel(values) always suffices.");
-        host.fail("qgroupNum:capacityTooSmall", m.text());
-    }
+    if (result.pass == GroupingPass::CapacityTooSmall) failCapacityTooSmall(host, result.distinct, capacity.count);
 }

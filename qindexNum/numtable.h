@@ -263,6 +263,40 @@ inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t ha
     }
 }
 
+// Enters positions [from, to) into the shared hash array, a block of
+// kSweepBlock at a time, each block's home slots asked for (to be written)
+// before any of its keys is entered; returns how many of them hold a key.
+inline size_t enterSharedRange(const Table& table, size_t from, size_t to) {
+    uint64_t hashes[kSweepBlock];
+    size_t starts[kSweepBlock];
+    size_t nonzero = 0;
+    for (size_t base = from; base < to; base += kSweepBlock) {
+        const size_t size = to - base < kSweepBlock ? to - base : kSweepBlock;
+        for (size_t j = 0; j < size; ++j) {
+            hashes[j] = hashWord(wordAt(table.keys.words, base + j));
+            starts[j] = homeSlot(table.array, hashes[j]);
+            QINDEX_PREFETCH_WRITE(&table.array.words[starts[j]]);
+        }
+        for (size_t j = 0; j < size; ++j) {
+            const uint64_t word = wordAt(table.keys.words, base + j);
+            if (word == 0) continue;
+            ++nonzero;
+            enterShared(table, base + j, word, hashes[j], starts[j]);
+        }
+    }
+    return nonzero;
+}
+
+// Calls each(word) for every position of [from, to) holding a repeat, once
+// the marks are final.
+template <class Each>
+void eachRepeatIn(const Table& table, size_t from, size_t to, Each&& each) {
+    for (size_t i = from; i < to; ++i) {
+        const uint64_t word = wordAt(table.keys.words, i);
+        if (word != 0 && !isFirst(table, i)) each(word);
+    }
+}
+
 // The key pass on a team of `threads` threads, with the same marks, ranks
 // and duplicate lines as indexKeys. The lines of the repeats are formatted
 // by the threads, each chunk's into its own part of one block, then printed
@@ -298,13 +332,10 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     const size_t pieces = (clearBytes + kClearPiece - 1) / kClearPiece;
     auto chunkStart = [&](size_t c) { return c * chunkWords; };
     auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
-    // Calls each(i, word) for every position of chunk c holding a repeat.
+    // Calls each(word) for every position of chunk c holding a repeat.
     auto eachRepeat = [&](size_t c, auto&& each) {
-        if (chunkKeys[c] == chunkFirsts[c + 1] - chunkFirsts[c]) return;
-        for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
-            const uint64_t word = wordAt(table.keys.words, i);
-            if (word != 0 && !isFirst(table, i)) each(word);
-        }
+        if (chunkKeys[c] != chunkFirsts[c + 1] - chunkFirsts[c])
+            eachRepeatIn(table, chunkStart(c), chunkEnd(c), each);
     };
 
     auto enterAll = [&](Team& team) {
@@ -313,26 +344,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             const size_t size = clearBytes - from < kClearPiece ? clearBytes - from : kClearPiece;
             QINDEX_ZERO(static_cast<unsigned char*>(table.block) + from, size);
         });
-        team.forEach(chunks, [&](size_t c) {
-            uint64_t hashes[kSweepBlock];
-            size_t starts[kSweepBlock];
-            size_t nonzero = 0;
-            for (size_t base = chunkStart(c), end = chunkEnd(c); base < end; base += kSweepBlock) {
-                const size_t size = end - base < kSweepBlock ? end - base : kSweepBlock;
-                for (size_t j = 0; j < size; ++j) {
-                    hashes[j] = hashWord(wordAt(table.keys.words, base + j));
-                    starts[j] = homeSlot(table.array, hashes[j]);
-                    QINDEX_PREFETCH_WRITE(&table.array.words[starts[j]]);
-                }
-                for (size_t j = 0; j < size; ++j) {
-                    const uint64_t word = wordAt(table.keys.words, base + j);
-                    if (word == 0) continue;
-                    ++nonzero;
-                    enterShared(table, base + j, word, hashes[j], starts[j]);
-                }
-            }
-            chunkKeys[c] = nonzero;
-        });
+        team.forEach(chunks, [&](size_t c) { chunkKeys[c] = enterSharedRange(table, chunkStart(c), chunkEnd(c)); });
         // A chunk's marks are final once every chunk is in: its first
         // occurrences, and the line bytes of its repeats.
         team.forEach(chunks, [&](size_t c) {
@@ -342,11 +354,9 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             chunkFirsts[c + 1] = firsts;
             size_t bytes = 0;
             if (chunkKeys[c] != firsts) {
-                for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
-                    const uint64_t word = wordAt(table.keys.words, i);
-                    if (word != 0 && !isFirst(table, i))
-                        bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
-                }
+                eachRepeatIn(table, chunkStart(c), chunkEnd(c), [&](uint64_t word) {
+                    bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
+                });
             }
             lines.count(c, bytes);
         });
