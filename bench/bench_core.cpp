@@ -21,7 +21,8 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "benchdata.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "runs.h"
 #include "tables.h"
 #include "tablememory.h"
 #include "platform/threads.h"
@@ -63,8 +64,8 @@ void TextRefLookup(benchmark::State& state) {
         std::fill(reinterpret_cast<char*>(entries.data()),
                   reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        driveTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
-                        answers.data(), console);
+        runTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
+                      answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     reportAnswers(state, data, answers);
@@ -82,8 +83,8 @@ void TextLookup(benchmark::State& state) {
         std::fill(reinterpret_cast<char*>(entries.data()),
                   reinterpret_cast<char*>(entries.data() + n), 0);
         CountLines console;
-        driveTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
-                        answers.data(), console);
+        runTextLookup(entries.data(), n, Texts{&data.keys}, n, Texts{&data.queries}, NAN,
+                      answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
     reportAnswers(state, data, answers);
@@ -104,7 +105,7 @@ void NumLookup(benchmark::State& state) {
     for (auto _ : state) {
         CountLines console;
         if constexpr (std::is_same<Tables, DefaultTable>::value) {
-            driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Signed, NAN,
+            runNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Signed, NAN,
                            answers.data(), console);
         } else {
             std::fill(reinterpret_cast<char*>(entries.data()),
@@ -242,7 +243,7 @@ void Grouping(benchmark::State& state) {
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
         size_t groups = 0;
-        if (driveGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
+        if (runGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
                           offsets.data(), &groups) != GroupingPass::Done ||
             groups != data.groups)
             state.SkipWithError("wrong groups");

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "benchdata.h"
-#include "coredrivers.h"
+#include "runs.h"
 #include "standin.h"
 #include "tablememory.h"
 
@@ -154,8 +154,8 @@ void textCore(benchmark::State& state) {
     for (auto _ : state) {
         std::memset(static_cast<void*>(entries.data()), 0, n * sizeof(Entry));
         FormattedLines console;
-        driveTextLookup(entries.data(), n, texts(data.keys), n, texts(data.queries), NAN,
-                        answers.data(), console);
+        runTextLookup(entries.data(), n, texts(data.keys), n, texts(data.queries), NAN,
+                      answers.data(), console);
         benchmark::DoNotOptimize(console.text.data());
         if (console.lines != data.misses) state.SkipWithError("wrong console lines");
     }
@@ -188,7 +188,7 @@ void CoreNum(benchmark::State& state) {
     std::vector<double> answers(n);
     for (auto _ : state) {
         FormattedLines console;
-        driveNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
+        runNumLookup(data.keys.data(), n, data.queries.data(), n, WordFormat::Unsigned, NAN,
                        answers.data(), console);
         benchmark::DoNotOptimize(answers.data());
     }
@@ -224,7 +224,7 @@ void CoreGroup(benchmark::State& state) {
         const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                                   grouped.data()};
         size_t groups = 0;
-        if (driveGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
+        if (runGrouping(entries.data(), data.values.data(), n, capacity, counts.data(), out,
                           offsets.data(), &groups) != GroupingPass::Done)
             state.SkipWithError("wrong groups");
         benchmark::DoNotOptimize(grouped.data());

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "coredrivers.h"
+#include "outcome.h"
+#include "runs.h"
 #include "table/keytable.h"
 #include "tablememory.h"
 #include "textmodel.h"
@@ -147,7 +148,7 @@ inline uint64_t fuzzFailurePoint(FuzzInput& in) {
     return b < 224 ? 0 : 1 + (b - 224) % 16 + (b >= 240 ? in.byte() : 0);
 }
 
-// Runs one call's table work (a driver of coredrivers.h, which sets its table
+// Runs one call's table work (a run of runs.h, which sets its table
 // up, so that the set-up's storage fails too) with the chosen allocation of
 // the table's storage failing (failAt, 0 for none), and checks how the
 // storage went: true when the work ran to the end and the released table left

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "coredrivers.h"
+#include "runs.h"
 #include "fuzzinput.h"
 #include "groupingmodel.h"
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GroupingPass pass = GroupingPass::Done;
     size_t groups = 0;
     if (!fuzzTableWork(failAt, [&] {
-            pass = driveGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+            pass = runGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
                                  offsets.data(), &groups);
         }))
         return 0;

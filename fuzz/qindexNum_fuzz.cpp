@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "runs.h"
 #include "fuzzinput.h"
 #include "nummodel.h"
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     got.answers.assign(queries.size(), -1.0);
     ConsoleLines console;
     if (!fuzzTableWork(failAt, [&] {
-            driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, kMiss,
+            runNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, kMiss,
                            got.answers.data(), console, nullptr, threads);
         }))
         return 0;

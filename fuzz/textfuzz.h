@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "runs.h"
 #include "fuzzinput.h"
 #include "textcases.h"
 #include "textmodel.h"
@@ -31,8 +31,8 @@ int fuzzTextLookup(const uint8_t* data, size_t size) {
     got.answers.assign(queries.items.size(), -1.0);
     ConsoleLines console;
     if (!fuzzTableWork(failAt, [&] {
-            driveTextLookup(entries.data(), keys.items.size(), keyTexts, queries.items.size(),
-                            queryTexts, kMiss, got.answers.data(), console);
+            runTextLookup(entries.data(), keys.items.size(), keyTexts, queries.items.size(), queryTexts,
+                          kMiss, got.answers.data(), console);
         }))
         return 0;
     got.console = console.text;

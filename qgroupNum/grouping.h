@@ -16,7 +16,7 @@
 #include "platform/compiler.h"
 #include "table/keytable.h"
 #include "platform/threads.h"
-#include "table/wordparts.h"
+#include "table/partitions.h"
 
 // The five output blocks, each zero-filled by its owner before pass 1.
 // Positions are 1-based; rows past the number of groups stay 0.
@@ -131,8 +131,9 @@ GroupingDistinct groupingCountDistinct(const Table& table, Table& side, size_t r
                                        size_t n) {
     const bool done = keyTableSweep(
         side, n, [words](size_t p) { return wordAt(words, p); },
-        [&](size_t, uint64_t, const auto& probe) {
-            if (keyTableFind(table, probe)) return true;
+        [&](size_t, uint64_t word, const auto& probe) {
+            // The sweep's probe is the side table's: the full one probes anew.
+            if (keyTableFind(table, word)) return true;
             if (side.accepted < room) {
                 keyTableAccept(side, probe);
                 return true;
@@ -186,15 +187,15 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
     return GroupingPass::Done;
 }
 
-// ---- The threaded path, for large inputs (see wordparts.h) ---------------
+// ---- The threaded path, for large inputs (see table/partitions.h) --------
 
 // The fewest values the gateway groups on threads: below, the one-thread
 // path was as fast in the benchmark (docs/BENCHMARKS.md).
 constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 
 // The whole grouping on a team of `threads` threads, with the same five
-// columns as groupingRun. The key table is the partitioned one of
-// wordparts.h: each partition enters its records, then each chunk walks its
+// columns as groupingRun. The key table is the partitioned build of
+// table/partitions.h over the words: each partition enters its records, then each chunk walks its
 // positions in order and opens the groups of the values it meets first, from
 // the number of groups its earlier chunks opened. Every group's records lie
 // in one partition, in rising position, so each partition then numbers and
@@ -203,35 +204,28 @@ constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 // capacity + 1 words (need not be zeroed).
 // memory.take(bytes) and memory.give(block) as for numtable::indexKeysThreaded:
 // taken only where no thread runs. Returns CapacityTooSmall, with nothing
-// placed or written, when the words hold more than capacity distinct values.
+// placed or written, when the words hold more than capacity distinct values;
+// *grouped gets the number of distinct values the threads found.
 template <class Memory>
 GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                                  uint64_t* counts, uint64_t* offsets, const GroupingOutputs& out,
-                                 unsigned threads, Memory& memory) {
-    using namespace wordparts;
+                                 unsigned threads, Memory& memory, size_t* grouped) {
+    using namespace parts;
     const Layout layout = layoutFor(n, threads);
-    const BlockCounts sizes = blockCounts(layout);
-    void* small = memory.take(smallBytes(sizes));
-    void* records = memory.take(sizes.records * (sizeof(uint64_t) + sizeof(uint32_t)));
-    void* positions = memory.take(sizes.records * sizeof(uint32_t));
-    void* table = memory.take(tableBytes(sizes));
-    const Blocks blocks = blocksIn(sizes, small, records, positions, table);
-    const Build build{layout, blocks, words, false};
+    const Blocks blocks = takeBlocks(layout, memory);
+    const Build<WordRecords> build{layout, blocks, WordRecords{words}};
 
     size_t groups = 0;
     // Group sums are taken a chunk of groups at a time, in the chunk sums'
     // room: there are no more chunks of groups than chunks of positions.
-    size_t* groupSums = blocks.chunkLines;
+    size_t* groupSums = blocks.chunkSums;
     const size_t groupChunk = layout.chunkWords;
     size_t groupChunks = 0;
 
     auto all = [&](Team& team) {
-        team.forEach(layout.chunks, [&](size_t c) { build.count(c); });
-        team.alone([&] { build.place(); });
-        team.forEach(layout.chunks, [&](size_t c) { build.scatter(c); });
-        team.forEach(layout.parts, [&](size_t p) { build.enter(p, [](size_t, uint64_t) {}); });
-        team.alone([&] {
-            groups = build.number();
+        // A repeat counts nothing: the grouping prints no lines.
+        build.enterAll(team, [](size_t) { return size_t{0}; }, [&](size_t numbered) {
+            groups = numbered;
             groupChunks = (groups + groupChunk - 1) / groupChunk;
         });
         if (groups > capacity) return;
@@ -244,14 +238,14 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                 if (blocks.recordMark[record] != j) return;
                 out.distinctValues[group] = word;
                 out.firstPositions[group] = i + 1;
-                blocks.recordWord[record] = ++group;
+                blocks.recordValue[record] = ++group;
             });
         });
         // Every position's group, and the group sizes.
         team.forEach(layout.parts, [&](size_t p) {
             const Partition& part = blocks.partitions[p];
             for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j) {
-                const uint64_t group = blocks.recordWord[part.firstRecord + blocks.recordMark[j]];
+                const uint64_t group = blocks.recordValue[part.firstRecord + blocks.recordMark[j]];
                 out.groupNumbers[blocks.recordPosition[j]] = group;
                 ++counts[group - 1];
             }
@@ -286,15 +280,82 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
         team.forEach(layout.parts, [&](size_t p) {
             const Partition& part = blocks.partitions[p];
             for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j) {
-                const uint64_t group = blocks.recordWord[part.firstRecord + blocks.recordMark[j]];
+                const uint64_t group = blocks.recordValue[part.firstRecord + blocks.recordMark[j]];
                 out.groupedPositions[offsets[group - 1]++] = blocks.recordPosition[j] + 1;
             }
         });
     };
     teamRun(threads, all);
-    memory.give(table);
-    memory.give(positions);
-    memory.give(records);
-    memory.give(small);
+    giveBlocks(blocks, memory, false);
+    *grouped = groups;
     return groups > capacity ? GroupingPass::CapacityTooSmall : GroupingPass::Done;
+}
+
+// ---- The call -------------------------------------------------------------
+
+// One call over plain memory: the n words, the capacity, and the threads
+// the call may take (1 for none); the threaded path from leastThreaded
+// words on (kGroupingThreadedValues but in the tests).
+struct GroupingCall {
+    const void* words;
+    size_t n;
+    uint64_t capacity;
+    unsigned threads;
+    size_t leastThreaded = kGroupingThreadedValues;
+};
+
+// How a call ended: with every word grouped, in `groups` groups, or with
+// more distinct values than capacity, as many as `distinct` tells.
+struct GroupingResult {
+    GroupingPass pass;
+    size_t groups;
+    GroupingDistinct distinct;
+};
+
+// The threads a call of n words takes of the host's, asked for with
+// hostThreads() only when it is large enough to take any.
+template <class HostThreads>
+unsigned groupingThreads(size_t n, HostThreads&& hostThreads) {
+    return n >= kGroupingThreadedValues ? hostThreads() : 1;
+}
+
+// The call, which the gateway runs once it has checked its arguments and
+// made counts (capacity zeroed counters) and the five output blocks, and
+// which the tests, fuzz targets and benchmarks run too: the threaded path
+// for many words, its offsets from memory.take; else, or where the threads
+// found more values than capacity, the one-thread path, its entries, its
+// offsets and, past capacity, the side table's entries from storage.zeroed.
+// The caller has checked that min(n, capacity) is at most keyTableMaxKeys.
+template <class Memory, class Storage>
+GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const GroupingOutputs& out,
+                               Memory& memory, Storage& storage) {
+    const size_t groups = static_cast<size_t>(call.capacity);
+    GroupingPass pass = GroupingPass::Done;
+    if (parts::takesThreads(call.n, call.threads, call.leastThreaded)) {
+        auto* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
+        size_t grouped = 0;
+        pass = groupingRunThreaded(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
+                                   &grouped);
+        memory.give(offsets);
+        if (pass == GroupingPass::Done) return GroupingResult{pass, grouped, GroupingDistinct{grouped, true}};
+    }
+    NumEntry* entries = storage.template zeroed<NumEntry>(groups);
+    KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(groupingMostKeys(call.n, call.capacity)));
+    // Where the threads found more values than capacity, pass 1 runs again
+    // on one thread, for the table the count of distinct values starts from.
+    pass = pass == GroupingPass::CapacityTooSmall
+               ? groupingCountGroups(table, call.words, call.n, call.capacity, counts, out)
+               : groupingRun(table, call.words, call.n, call.capacity, counts, out,
+                             [&] { return storage.template zeroed<uint64_t>(groups + 1); });
+    GroupingResult result{pass, table.accepted, GroupingDistinct{table.accepted, true}};
+    if (pass == GroupingPass::CapacityTooSmall) {
+        // The words past capacity are counted for the message alone, in a
+        // side table of bounded size.
+        const size_t room = call.n < kMostDistinctPastCapacity ? call.n : kMostDistinctPastCapacity;
+        KeyTable<NumEntry> side = keyTableSetUp(storage.template zeroed<NumEntry>(room), room);
+        result.distinct = groupingCountDistinct(table, side, room, call.words, call.n);
+        keyTableRelease(side);
+    }
+    keyTableRelease(table);
+    return result;
 }

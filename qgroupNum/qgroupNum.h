@@ -27,6 +27,18 @@ inline double groupingBytes(uint64_t capacity) {
     return static_cast<double>(capacity) * static_cast<double>(sizeof(NumEntry) + 5 * sizeof(uint64_t));
 }
 
+// Fails because the values hold more distinct values than capacity, as many
+// as distinct tells.
+template <class Host>
+[[noreturn]] void failCapacityTooSmall(Host& host, const GroupingDistinct& distinct, uint64_t capacity) {
+    MessageText m;
+    m.add(distinct.exact ? "Values hold " : "Values hold more than ").number(distinct.count);
+    m.add(distinct.count == 1 ? " distinct value" : " distinct values");
+    m.add(", more than capacity ").number(capacity);
+    m.add("; numel(values) always suffices.");
+    host.fail("qgroupNum:capacityTooSmall", m.text());
+}
+
 template <class Host>
 void qgroupNumGateway(Host& host) {
     constexpr int kOutputs = 5;
@@ -95,38 +107,9 @@ void qgroupNumGateway(Host& host) {
     const GroupingOutputs out{blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]};
 
     // Threads only for inputs large enough to pay for them.
-    const size_t least = kGroupingThreadedValues;
-    const unsigned threads = n >= least ? host.threads() : 1;
-    GroupingPass pass = GroupingPass::Done;
-    if (wordparts::takesThreads(n, threads, least)) {
-        auto memory = host.scratch();
-        uint64_t* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
-        pass = groupingRunThreaded(words, n, capacity.count, counts, offsets, out, threads, memory);
-        memory.give(offsets);
-        if (pass == GroupingPass::Done) return;
-    }
-    NumEntry* entries = host.template zeroed<NumEntry>(groups);
-    KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(mostKeys));
-    // Where the threads found more values than capacity, pass 1 runs again
-    // on one thread, for the table the message counts from.
-    pass = pass == GroupingPass::CapacityTooSmall
-               ? groupingCountGroups(table, words, n, capacity.count, counts, out)
-               : groupingRun(table, words, n, capacity.count, counts, out,
-                             [&] { return host.template zeroed<uint64_t>(groups + 1); });
-    if (pass == GroupingPass::CapacityTooSmall) {
-        // The words past capacity are counted for the message alone, in a
-        // side table of bounded size.
-        const size_t room = n < kMostDistinctPastCapacity ? n : kMostDistinctPastCapacity;
-        KeyTable<NumEntry> side = keyTableSetUp(host.template zeroed<NumEntry>(room), room);
-        const GroupingDistinct distinct = groupingCountDistinct(table, side, room, words, n);
-        keyTableRelease(side);
-        keyTableRelease(table);
-        MessageText m;
-        m.add(distinct.exact ? "Values hold " : "Values hold more than ").number(distinct.count);
-        m.add(distinct.count == 1 ? " distinct value" : " distinct values");
-        m.add(", more than capacity ").number(capacity.count);
-        m.add("; numel(values) always suffices.");
-        host.fail("qgroupNum:capacityTooSmall", m.text());
-    }
-    keyTableRelease(table);
+    const GroupingCall call{words, n, capacity.count, groupingThreads(n, [&] { return host.threads(); })};
+    auto memory = host.scratch();
+    HostStorage<Host> storage{host};
+    const GroupingResult result = groupingRunCall(call, counts, out, memory, storage);
+    if (result.pass == GroupingPass::CapacityTooSmall) failCapacityTooSmall(host, result.distinct, capacity.count);
 }

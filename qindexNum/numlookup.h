@@ -1,50 +1,65 @@
 // The lookup of qindexNum without the host: keys and queries are runs of
 // 8-byte words, compared as bit patterns. A key word 0 is skipped, and a query
-// that is not a key is answered silently. Here: how a key's value is written
-// in its duplicate line; the table and its passes are numtable.h's.
+// that is not a key is answered silently. numLookupRun is the one call
+// sequence, which the gateway runs once it has checked and read its
+// arguments, and which the tests, fuzz targets and benchmarks run too; the
+// table and its passes are numtable.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "host/numbertext.h"
+#include "numtable.h"
+#include "wordtext.h"
 
-// How a duplicate line writes a key's value: as the signed number an int64
-// user reads, as the unsigned word of a uint64, or as the double whose
-// bytes the word holds (see doubleText).
-enum class WordFormat { Signed, Unsigned, Double };
+// One call over plain memory: the key and query words, how the duplicate
+// lines write a key, the answer for a miss, whether positions are asked for,
+// and the threads the call may take (1 for none). The passes take them for
+// at least leastThreaded key or query words (numtable::kThreadedWords but
+// in the tests, which take them at every size).
+struct NumLookupCall {
+    const void* keys;
+    size_t keyCount;
+    const void* queries;
+    size_t queryCount;
+    WordFormat format;
+    double missing;
+    bool withPositions;
+    unsigned threads;
+    size_t leastThreadedKeys = numtable::kThreadedWords;
+    size_t leastThreadedQueries = numtable::kThreadedWords;
+};
 
-// Room for any 64-bit word written as a number, sign and NUL included.
-constexpr size_t kWordTextSize = kDoubleTextSize;
-static_assert(kWordTextSize >= 21, "room for every 64-bit integer in decimal");
-
-// Writes a word as a number into text; returns text.
-inline const char* numWordText(uint64_t word, WordFormat format, char (&text)[kWordTextSize]) {
-    if (format == WordFormat::Double) {
-        double value;
-        memcpy(&value, &word, sizeof value);
-        return doubleText(value, text);
-    }
-    const bool negative = format == WordFormat::Signed && (word >> 63) != 0;
-    // The magnitude of a negative int64 is its two's complement, which fits
-    // the unsigned word even for the most negative value.
-    uint64_t magnitude = negative ? ~word + 1 : word;
-    char* end = text + kWordTextSize - 1;
-    char* digits = end;
-    *end = '\0';
-    do {
-        *--digits = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) *--digits = '-';
-    // Move the number to the front, so the text is text itself.
-    memmove(text, digits, static_cast<size_t>(end - digits) + 1);
-    return text;
+// The threads a call of keyCount keys and queryCount queries takes of the
+// host's, asked for with hostThreads() only when the call is large enough
+// to take any (a host reads its setting on the caller's thread).
+template <class HostThreads>
+unsigned numLookupThreads(size_t keyCount, size_t queryCount, HostThreads&& hostThreads) {
+    const size_t words = keyCount > queryCount ? keyCount : queryCount;
+    return words >= numtable::kThreadedWords ? numtable::threadsFor(words, hostThreads()) : 1;
 }
 
-// The length of a word written as a number in the given format.
-inline size_t numWordLength(uint64_t word, WordFormat format) {
-    char text[kWordTextSize];
-    return strlen(numWordText(word, format, text));
+// The call: the table over the key words, its answer columns (storage.answers
+// and, when asked for, storage.positions, each of queryCount doubles, made
+// once the table is taken), the key pass and the query pass, both on one
+// team when the keys take threads, and the release. memory.take(bytes) and
+// memory.give(block) give the table its storage (numtable.h); console
+// prints the duplicate lines.
+template <class Memory, class Storage, class Console>
+void numLookupRun(const NumLookupCall& call, Memory& memory, Storage& storage, Console&& console) {
+    numtable::Table table = numtable::setUp(call.keys, call.keyCount, memory);
+    double* answers = storage.answers(call.queryCount);
+    double* positions = call.withPositions ? storage.positions(call.queryCount) : nullptr;
+    if (call.threads > 1 && call.keyCount >= call.leastThreadedKeys) {
+        numtable::lookUpThreaded(table, call.format, call.threads, memory, console, call.queries,
+                                 call.queryCount, call.missing, answers, positions);
+    } else {
+        numtable::indexKeys(table, call.format, console);
+        if (call.threads > 1 && call.queryCount >= call.leastThreadedQueries)
+            numtable::answerQueriesThreaded(table, call.queries, call.queryCount, call.missing, answers,
+                                            positions, call.threads);
+        else
+            numtable::answerQueries(table, call.queries, call.queryCount, call.missing, answers, positions);
+    }
+    numtable::release(table, memory);
 }

@@ -1,23 +1,16 @@
-// qindexNum's key table: a hash array of
-// 32-bit slot words over the caller's own key words, and the marks of first
-// occurrences, which give every key its ordinal. There is no entry array: a
-// slot names a key by its first position, the key is read back from the key
-// words, and its ordinal is the rank of that position among the first
-// occurrences.
+// qindexNum's key table: a table of the open-addressing core
+// (table/opentable.h) whose slots hold first positions, over the caller's
+// own key words, and the marks of first occurrences, which give every key
+// its ordinal. There is no entry array: a slot names a key by its first
+// position, the key is read back from the key words, and its ordinal is the
+// rank of that position among the first occurrences.
 //
 //   key words    the caller's keys[n], position i holding keys[i]; a word 0
 //                is no key.
-//   hash array   uint32_t slotWords[slots], slots = n + 3 (n / 4) + 1, so
-//                that it is at most four sevenths full (less when keys
-//                repeat or are 0) and a probe always reaches an empty slot.
-//                A slot word is 0 for an empty slot; otherwise its low bits
-//                (positionMask) hold the key's first position plus 1, and
-//                the bits above them a tag, low bits of the key's hash.
-//   a probe      starts at the slot the hash's high bits pick, scaled to the
-//                slot count by a multiply-shift, and walks on, one slot at a
-//                time, to the slot whose position holds the key or to an
-//                empty slot; a slot whose tag differs is passed over without
-//                reading its key.
+//   hash array   as table/probe.h pictures it, of denseSlotCountFor(n)
+//                slots; a slot's reference is the key's first position plus
+//                1, and the key is read back from the key words
+//                (PositionKeys).
 //   firsts       uint64_t firsts[(n + 63) / 64]: bit i % 64 of word i / 64 is
 //                set when position i holds the first occurrence of a key.
 //   ranks        uint32_t ranks[(n + 63) / 64]: the first occurrences before
@@ -50,10 +43,11 @@
 #include <limits>
 
 #include "platform/compiler.h"
-#include "table/keys.h"
-#include "numlookup.h"
-#include "table/openengine.h"
 #include "platform/threads.h"
+#include "table/chunklines.h"
+#include "table/keys.h"
+#include "table/opentable.h"
+#include "wordtext.h"
 
 namespace numtable {
 
@@ -65,44 +59,52 @@ constexpr size_t kChunkWords = size_t{1} << 14;
 constexpr size_t kThreadedWords = size_t{1} << 15;
 // The fewest words a thread of the team is given.
 constexpr size_t kThreadWords = size_t{1} << 14;
-// The size of hash array from which a probe's next cache line is prefetched
-// too.
-constexpr size_t kFarSlotBytes = size_t{1} << 24;
 // The fewest keys for which the query pass walks each probe ahead to its
 // key, to prefetch it: below, the table and the keys are in the caches, and
 // the walk costs more than it saves.
 constexpr size_t kWalkAheadKeys = size_t{1} << 19;
-// How many keys a pass takes at a time (as keyTableSweep does): enough for
-// their memory misses to overlap.
-constexpr size_t kBlock = openengine::kSweepBlock;
 
+// The key view of the caller's key words in place: reference r names
+// position r - 1. A found key's ordinal is read from the marks, so a find
+// prefetches them with the key.
+struct PositionKeys {
+    static constexpr bool kBytesElsewhere = false;
+    const void* words;
+    const uint64_t* firsts;
+    const uint32_t* ranks;
+
+    QINDEX_ALWAYS_INLINE uint64_t keyAt(uint32_t ref) const { return wordAt(words, ref - 1); }
+    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const WordProbe& probe) const {
+        return keyAt(ref) == probe.key;
+    }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const {
+        QINDEX_PREFETCH(static_cast<const unsigned char*>(words) + (ref - 1) * sizeof(uint64_t));
+    }
+    QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const {
+        prefetch(ref);
+        QINDEX_PREFETCH(&firsts[(ref - 1) >> 6]);
+        QINDEX_PREFETCH(&ranks[(ref - 1) >> 6]);
+    }
+    QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t) const {}
+};
+
+// One call's table: its key view, its hash array and the marks, all in one
+// block that memory.take gave.
 struct Table {
-    const void* keys;
-    size_t count;  // key words
-    uint32_t* slotWords;
-    size_t slots;
-    uint32_t positionMask;
-    bool farSlots;   // the hash array is far larger than the cache
+    PositionKeys keys;
+    HashArray array;
+    size_t count;    // key words
     bool walkAhead;  // the query pass prefetches the keys its probes reach
     uint64_t* firsts;
     uint32_t* ranks;
     size_t accepted;  // distinct keys
     void* block;      // what memory.take gave, null for no keys
+
+    const HashArray& arrayFor(uint64_t) const { return array; }
+    QINDEX_ALWAYS_INLINE WordProbe probeFor(uint64_t word) const { return probeIn(*this, word); }
 };
 
-// The table of no keys: one empty slot, never written, so that a find needs
-// no test for an empty table.
-inline uint32_t* emptyHashArray() {
-    static uint32_t empty[1] = {0};
-    return empty;
-}
-
 inline size_t markWords(size_t n) { return (n + 63) / 64; }
-
-// True when the threaded passes take n words on `threads` threads.
-inline bool takesThreads(size_t n, unsigned threads) {
-    return threads > 1 && n >= kThreadedWords;
-}
 
 // The threads a call of `words` key or query words takes of the host's
 // `threads`: one per kThreadWords words at most, since every thread of a
@@ -110,33 +112,6 @@ inline bool takesThreads(size_t n, unsigned threads) {
 inline unsigned threadsFor(size_t words, unsigned threads) {
     const size_t most = words / kThreadWords;
     return most < threads ? static_cast<unsigned>(most > 0 ? most : 1) : threads;
-}
-
-// The tag of a hash: its low bits above the position. None where the
-// position takes all 32 bits.
-QINDEX_ALWAYS_INLINE uint32_t tagOf(const Table& table, uint64_t hash) {
-    return static_cast<uint32_t>(hash) & ~table.positionMask;
-}
-
-// The slot where a probe for a hash starts.
-QINDEX_ALWAYS_INLINE size_t homeSlot(const Table& table, uint64_t hash) {
-    return static_cast<size_t>(qindexMultiplyHigh(hash, table.slots));
-}
-
-// Prefetches the slot words a probe from slot `at` reads first: the home
-// slot's cache line and, in a hash array far larger than the cache, the
-// next one too when the home slot lies in the last quarter of its line (a
-// probe walks a few slots on, and each line it reaches late is a miss).
-QINDEX_ALWAYS_INLINE void prefetchProbe(const Table& table, size_t at) {
-    const uint32_t* home = &table.slotWords[at];
-    QINDEX_PREFETCH(home);
-    if (table.farSlots && (reinterpret_cast<uintptr_t>(home) & 63) >= 48 && at + 16 < table.slots)
-        QINDEX_PREFETCH(home + 16);
-}
-
-// The key a nonempty slot word names, read from the key words.
-QINDEX_ALWAYS_INLINE uint64_t keyOf(const Table& table, uint32_t held) {
-    return wordAt(table.keys, (held & table.positionMask) - 1);
 }
 
 // The ordinal of the key first at position i.
@@ -153,21 +128,21 @@ inline bool isFirst(const Table& table, size_t i) {
 // its block taken but not cleared: the builds clear what they need.
 template <class Memory>
 Table setUp(const void* keys, size_t n, Memory& memory) {
-    Table table{keys, n, emptyHashArray(), 1, 1, false, false, nullptr, nullptr, 0, nullptr};
+    Table table{{keys, nullptr, nullptr}, emptyHashArray(), n, false, nullptr, nullptr, 0, nullptr};
     if (n == 0) return table;
     if (n > std::numeric_limits<size_t>::max() / 16) keyTableOutOfMemory();
     const size_t words = markWords(n);
-    table.slots = n + n / 4 * 3 + 1;
-    table.farSlots = table.slots * sizeof(uint32_t) >= kFarSlotBytes;
+    const size_t slots = denseSlotCountFor(n);
     table.walkAhead = n >= kWalkAheadKeys;
     const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
-    const size_t bytes = words * sizeof(uint64_t) + rankBytes + table.slots * sizeof(uint32_t);
+    const size_t bytes = words * sizeof(uint64_t) + rankBytes + slots * sizeof(uint32_t);
     table.block = memory.take(bytes);
     table.firsts = static_cast<uint64_t*>(table.block);
     table.ranks = reinterpret_cast<uint32_t*>(table.firsts + words);
-    table.slotWords = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(table.ranks) + rankBytes);
-    while (table.positionMask < n && table.positionMask != ~uint32_t{0})
-        table.positionMask = table.positionMask << 1 | 1;
+    auto* slotWords = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(table.ranks) + rankBytes);
+    table.array = hashArrayOver(slotWords, slots, n);
+    table.keys.firsts = table.firsts;
+    table.keys.ranks = table.ranks;
     return table;
 }
 
@@ -176,8 +151,7 @@ template <class Memory>
 void release(Table& table, Memory& memory) {
     if (table.block) memory.give(table.block);
     table.block = nullptr;
-    table.slotWords = emptyHashArray();
-    table.slots = 1;
+    table.array = emptyHashArray();
     table.count = 0;
 }
 
@@ -200,46 +174,18 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
     if (n == 0) return;
     QINDEX_ZERO(table.firsts, markWords(n) * sizeof(uint64_t));
-    QINDEX_ZERO(table.slotWords, table.slots * sizeof(uint32_t));
-    uint64_t words[kBlock];
-    uint64_t hashes[kBlock];
-    size_t starts[kBlock];
-    for (size_t base = 0; base < n; base += kBlock) {
-        const size_t size = n - base < kBlock ? n - base : kBlock;
-        for (size_t j = 0; j < size; ++j) {
-            words[j] = wordAt(table.keys, base + j);
-            hashes[j] = openengine::hashWord(words[j]);
-            starts[j] = homeSlot(table, hashes[j]);
-            prefetchProbe(table, starts[j]);
-        }
-        for (size_t j = 0; j < size; ++j) {
-            const uint32_t held = table.slotWords[starts[j]];
-            if (held != 0 && (held & ~table.positionMask) == tagOf(table, hashes[j]))
-                QINDEX_PREFETCH(static_cast<const unsigned char*>(table.keys) +
-                                ((held & table.positionMask) - 1) * sizeof(uint64_t));
-        }
-        for (size_t j = 0; j < size; ++j) {
-            const uint64_t word = words[j];
-            if (word == 0) continue;
-            const size_t i = base + j;
-            const uint32_t tag = tagOf(table, hashes[j]);
-            size_t at = starts[j];
-            for (;;) {
-                const uint32_t held = table.slotWords[at];
-                if (held == 0) {
-                    table.slotWords[at] = tag | static_cast<uint32_t>(i + 1);
-                    table.firsts[i >> 6] |= uint64_t{1} << (i & 63);
-                    break;
-                }
-                if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
-                    char text[kWordTextSize];
-                    console(kDuplicateKeyLine, numWordText(word, format, text));
-                    break;
-                }
-                if (++at == table.slots) at = 0;
-            }
-        }
-    }
+    QINDEX_ZERO(table.array.words, table.array.slots * sizeof(uint32_t));
+    sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
+          [&](size_t i, const WordProbe& probe) {
+              if (probe.key == 0) return true;
+              if (enterRef(table, probe, i + 1) == 0) {
+                  table.firsts[i >> 6] |= uint64_t{1} << (i & 63);
+              } else {
+                  char text[kWordTextSize];
+                  console(kDuplicateKeyLine, numWordText(probe.key, format, text));
+              }
+              return true;
+          });
     table.accepted = rankWords(table, 0, markWords(n), 0);
 }
 
@@ -253,32 +199,66 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
 // and marks are shared by the threads of the key pass: every access to them
 // here is atomic, in sequential order.
 inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t hash, size_t at) {
-    const uint32_t tag = tagOf(table, hash);
-    const uint32_t mine = tag | static_cast<uint32_t>(i + 1);
+    ProbeSequence sequence(table.array, hash, at);
+    const uint32_t mine = sequence.wordFor(i + 1);
     uint64_t* mark = &table.firsts[i >> 6];
     const uint64_t bit = uint64_t{1} << (i & 63);
     bool marked = false;
     for (;;) {
-        uint32_t held = atomicLoad(&table.slotWords[at], kAtomicSeqCst);
+        uint32_t held = atomicLoad(sequence.slot(), kAtomicSeqCst);
         if (held == 0) {
             if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
-            if (atomicCompareExchange(&table.slotWords[at], held, mine, kAtomicSeqCst)) return true;
+            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) return true;
         }
-        if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
+        if (sequence.tagged(held) && table.keys.keyAt(sequence.refOf(held)) == word) {
             // The same tag: the words order as their positions.
             if (held < mine) {
                 if (marked) atomicFetchAnd(mark, ~bit, kAtomicSeqCst);
                 return false;
             }
             if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
-            if (atomicCompareExchange(&table.slotWords[at], held, mine, kAtomicSeqCst)) {
-                const size_t out = (held & table.positionMask) - 1;
+            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) {
+                const size_t out = sequence.refOf(held) - 1;
                 atomicFetchAnd(&table.firsts[out >> 6], ~(uint64_t{1} << (out & 63)), kAtomicSeqCst);
                 return true;
             }
             continue;  // the slot changed: look at it again
         }
-        if (++at == table.slots) at = 0;
+        sequence.next();
+    }
+}
+
+// Enters positions [from, to) into the shared hash array, a block of
+// kSweepBlock at a time, each block's home slots asked for (to be written)
+// before any of its keys is entered; returns how many of them hold a key.
+inline size_t enterSharedRange(const Table& table, size_t from, size_t to) {
+    uint64_t hashes[kSweepBlock];
+    size_t starts[kSweepBlock];
+    size_t nonzero = 0;
+    for (size_t base = from; base < to; base += kSweepBlock) {
+        const size_t size = to - base < kSweepBlock ? to - base : kSweepBlock;
+        for (size_t j = 0; j < size; ++j) {
+            hashes[j] = hashWord(wordAt(table.keys.words, base + j));
+            starts[j] = homeSlot(table.array, hashes[j]);
+            QINDEX_PREFETCH_WRITE(&table.array.words[starts[j]]);
+        }
+        for (size_t j = 0; j < size; ++j) {
+            const uint64_t word = wordAt(table.keys.words, base + j);
+            if (word == 0) continue;
+            ++nonzero;
+            enterShared(table, base + j, word, hashes[j], starts[j]);
+        }
+    }
+    return nonzero;
+}
+
+// Calls each(word) for every position of [from, to) holding a repeat, once
+// the marks are final.
+template <class Each>
+void eachRepeatIn(const Table& table, size_t from, size_t to, Each&& each) {
+    for (size_t i = from; i < to; ++i) {
+        const uint64_t word = wordAt(table.keys.words, i);
+        if (word != 0 && !isFirst(table, i)) each(word);
     }
 }
 
@@ -308,24 +288,19 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     size_t* small = static_cast<size_t*>(memory.take(3 * (chunks + 1) * sizeof(size_t)));
     size_t* chunkKeys = small;
     size_t* chunkFirsts = chunkKeys + chunks + 1;
-    size_t* chunkLines = chunkFirsts + chunks + 1;
+    ChunkLines lines(chunks, chunkFirsts + chunks + 1);
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
-    char* lines = nullptr;
-    size_t lineTotal = 0;
 
-    const size_t clearBytes = reinterpret_cast<unsigned char*>(table.slotWords + table.slots) -
+    const size_t clearBytes = reinterpret_cast<unsigned char*>(table.array.words + table.array.slots) -
                               static_cast<unsigned char*>(table.block);
     constexpr size_t kClearPiece = size_t{1} << 18;
     const size_t pieces = (clearBytes + kClearPiece - 1) / kClearPiece;
     auto chunkStart = [&](size_t c) { return c * chunkWords; };
     auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
-    // Calls each(i, word) for every position of chunk c holding a repeat.
+    // Calls each(word) for every position of chunk c holding a repeat.
     auto eachRepeat = [&](size_t c, auto&& each) {
-        if (chunkKeys[c] == chunkFirsts[c + 1] - chunkFirsts[c]) return;
-        for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
-            const uint64_t word = wordAt(table.keys, i);
-            if (word != 0 && !isFirst(table, i)) each(word);
-        }
+        if (chunkKeys[c] != chunkFirsts[c + 1] - chunkFirsts[c])
+            eachRepeatIn(table, chunkStart(c), chunkEnd(c), each);
     };
 
     auto enterAll = [&](Team& team) {
@@ -334,26 +309,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             const size_t size = clearBytes - from < kClearPiece ? clearBytes - from : kClearPiece;
             QINDEX_ZERO(static_cast<unsigned char*>(table.block) + from, size);
         });
-        team.forEach(chunks, [&](size_t c) {
-            uint64_t hashes[kBlock];
-            size_t starts[kBlock];
-            size_t nonzero = 0;
-            for (size_t base = chunkStart(c), end = chunkEnd(c); base < end; base += kBlock) {
-                const size_t size = end - base < kBlock ? end - base : kBlock;
-                for (size_t j = 0; j < size; ++j) {
-                    hashes[j] = openengine::hashWord(wordAt(table.keys, base + j));
-                    starts[j] = homeSlot(table, hashes[j]);
-                    QINDEX_PREFETCH_WRITE(&table.slotWords[starts[j]]);
-                }
-                for (size_t j = 0; j < size; ++j) {
-                    const uint64_t word = wordAt(table.keys, base + j);
-                    if (word == 0) continue;
-                    ++nonzero;
-                    enterShared(table, base + j, word, hashes[j], starts[j]);
-                }
-            }
-            chunkKeys[c] = nonzero;
-        });
+        team.forEach(chunks, [&](size_t c) { chunkKeys[c] = enterSharedRange(table, chunkStart(c), chunkEnd(c)); });
         // A chunk's marks are final once every chunk is in: its first
         // occurrences, and the line bytes of its repeats.
         team.forEach(chunks, [&](size_t c) {
@@ -363,39 +319,31 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             chunkFirsts[c + 1] = firsts;
             size_t bytes = 0;
             if (chunkKeys[c] != firsts) {
-                for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
-                    const uint64_t word = wordAt(table.keys, i);
-                    if (word != 0 && !isFirst(table, i))
-                        bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
-                }
+                eachRepeatIn(table, chunkStart(c), chunkEnd(c), [&](uint64_t word) {
+                    bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
+                });
             }
-            chunkLines[c] = bytes;
+            lines.count(c, bytes);
         });
         team.alone([&] {
             chunkFirsts[0] = 0;
             for (size_t c = 0; c < chunks; ++c) chunkFirsts[c + 1] += chunkFirsts[c];
-            for (size_t c = 0; c < chunks; ++c) {
-                const size_t bytes = chunkLines[c];
-                chunkLines[c] = lineTotal;
-                lineTotal += bytes;
-            }
-            chunkLines[chunks] = lineTotal;
+            lines.sum();
         });
         team.forEach(chunks, [&](size_t c) {
             const size_t end = c + 1 < chunks ? chunkEnd(c) / 64 : words;
             rankWords(table, chunkStart(c) / 64, end, chunkFirsts[c]);
         });
         // With repeats, the lines block is taken between two regions.
-        if (lineTotal == 0) then(team);
+        if (lines.total == 0) then(team);
     };
     teamRun(threads, enterAll);
     table.accepted = chunkFirsts[chunks];
-    if (lineTotal != 0) {
-        // Taken between two regions, where no thread runs.
-        lines = static_cast<char*>(memory.take(lineTotal));
+    if (lines.total != 0) {
+        lines.take(memory);
         auto writeAll = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
-                char* out = lines + chunkLines[c];
+                char* out = lines.at(c);
                 eachRepeat(c, [&](uint64_t word) {
                     char text[kWordTextSize];
                     const char* number = numWordText(word, format, text);
@@ -405,8 +353,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             then(team);
         };
         teamRun(threads, writeAll);
-        console.write(lines, lineTotal);
-        memory.give(lines);
+        lines.print(console, memory);
     }
     memory.give(small);
 }
@@ -415,63 +362,22 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
 
 // The answers of queries [from, to): answers[r] the ordinal of the equal
 // key or `missing`, and, when positions is not null, positions[r] the key's
-// first position (1-based) or `missing` alike. A block at a time: each
-// query's first slot word is prefetched, then (in a table of kWalkAheadKeys
-// keys or more) its probe walks to its first slot of the same tag (or to an
-// empty one) and prefetches the key and the marks it names, before any
-// query of the block is answered.
+// first position (1-based) or `missing` alike. In a table of kWalkAheadKeys
+// keys or more, each probe of a block walks ahead to its first slot of the
+// same tag (or to an empty one) and prefetches the key and the marks it
+// names, before any query of the block is answered. A word 0 is never a
+// key, and no probe needs to say so.
 inline void answerRange(const Table& table, const void* queries, size_t from, size_t to, double missing,
                         double* answers, double* positions) {
-    uint64_t words[kBlock];
-    uint64_t hashes[kBlock];
-    size_t starts[kBlock];
-    for (size_t base = from; base < to; base += kBlock) {
-        const size_t size = to - base < kBlock ? to - base : kBlock;
-        for (size_t k = 0; k < size; ++k) {
-            words[k] = wordAt(queries, base + k);
-            hashes[k] = openengine::hashWord(words[k]);
-            starts[k] = homeSlot(table, hashes[k]);
-            prefetchProbe(table, starts[k]);
-        }
-        for (size_t k = 0; k < size && table.walkAhead; ++k) {
-            const uint32_t tag = tagOf(table, hashes[k]);
-            size_t at = starts[k];
-            for (;;) {
-                const uint32_t held = table.slotWords[at];
-                if (held == 0) break;
-                if ((held & ~table.positionMask) == tag) {
-                    const size_t i = (held & table.positionMask) - 1;
-                    QINDEX_PREFETCH(static_cast<const unsigned char*>(table.keys) + i * sizeof(uint64_t));
-                    QINDEX_PREFETCH(&table.firsts[i >> 6]);
-                    QINDEX_PREFETCH(&table.ranks[i >> 6]);
-                    break;
-                }
-                if (++at == table.slots) at = 0;
-            }
-            starts[k] = at;
-        }
-        for (size_t k = 0; k < size; ++k) {
-            const uint64_t word = words[k];
-            const uint32_t tag = tagOf(table, hashes[k]);
-            size_t at = starts[k];
-            double answer = missing;
-            double position = missing;
-            // A word 0 is never a key, and no probe needs to say so.
-            for (;;) {
-                const uint32_t held = table.slotWords[at];
-                if (held == 0) break;
-                if ((held & ~table.positionMask) == tag && keyOf(table, held) == word) {
-                    const size_t i = (held & table.positionMask) - 1;
-                    answer = static_cast<double>(ordinalAt(table, i));
-                    position = static_cast<double>(i + 1);
-                    break;
-                }
-                if (++at == table.slots) at = 0;
-            }
-            answers[base + k] = answer;
-            if (positions) positions[base + k] = position;
-        }
-    }
+    sweep(
+        table, to - from, [&](size_t k) { return wordAt(queries, from + k); },
+        [&](size_t k, const WordProbe& probe) {
+            const uint32_t ref = findRef(table, probe);
+            answers[from + k] = ref ? static_cast<double>(ordinalAt(table, ref - 1)) : missing;
+            if (positions) positions[from + k] = ref ? static_cast<double>(ref) : missing;
+            return true;
+        },
+        table.walkAhead);
 }
 
 // The query pass on one thread.

@@ -17,7 +17,6 @@
 #include "table/keytable.h"
 #include "host/message.h"
 #include "numlookup.h"
-#include "numtable.h"
 
 template <class Host>
 void qindexNumGateway(Host& host) {
@@ -45,33 +44,12 @@ void qindexNumGateway(Host& host) {
         host.fail("qindexNum:tooManyKeys", m.text());
     }
     // Positions only when asked for: without them the call takes no memory
-    // for them.
+    // for them. Threads only for inputs large enough to pay for them.
     const bool withPositions = host.outputCount() >= 2;
-    // Threads only for inputs large enough to pay for them (see numtable.h).
-    const size_t least = numtable::kThreadedWords;
-    const size_t words = keyCount > queryCount ? keyCount : queryCount;
-    const unsigned threads = words >= least ? numtable::threadsFor(words, host.threads()) : 1;
-    auto lookUp = [&](auto&& console) {
-        auto memory = host.scratch();
-        numtable::Table table = numtable::setUp(keyWords, keyCount, memory);
-        double* answers = host.doubleColumn(0, queryCount);
-        double* positions = withPositions ? host.doubleColumn(1, queryCount) : nullptr;
-        // Both passes on one team when the keys take threads.
-        if (numtable::takesThreads(keyCount, threads)) {
-            numtable::lookUpThreaded(table, format, threads, memory, console, queryWords, queryCount,
-                                     host.nan(), answers, positions);
-        } else {
-            numtable::indexKeys(table, format, console);
-            if (numtable::takesThreads(queryCount, threads))
-                numtable::answerQueriesThreaded(table, queryWords, queryCount, host.nan(), answers,
-                                                positions, threads);
-            else
-                numtable::answerQueries(table, queryWords, queryCount, host.nan(), answers, positions);
-        }
-        numtable::release(table, memory);
-    };
-    if (quiet)
-        lookUp(QuietConsole{});
-    else
-        lookUp(host.console());
+    const unsigned threads = numLookupThreads(keyCount, queryCount, [&] { return host.threads(); });
+    const NumLookupCall call{keyWords,   keyCount,   queryWords,    queryCount,
+                             format,     host.nan(), withPositions, threads};
+    auto memory = host.scratch();
+    HostStorage<Host> storage{host};
+    runWithConsole(host, quiet, [&](auto&& console) { numLookupRun(call, memory, storage, console); });
 }

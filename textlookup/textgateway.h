@@ -13,7 +13,6 @@
 #include "table/keytable.h"
 #include "host/message.h"
 #include "textlookup.h"
-#include "textparts.h"
 
 // The error identifiers of one text lookup, each "NAME:reason".
 struct TextLookupIds {
@@ -35,20 +34,6 @@ template <class Host>
     m.add(".");
     if (host.kind(arg).klass == ArgClass::Char) m.add(" Use cellstr(").add(name).add(").");
     host.fail(id, m.text());
-}
-
-// The answer column and the query pass, on threads for many queries.
-template <class Host, class Table, class Console>
-void answerQueries(Host& host, const Table& table, size_t queryCount, unsigned threads,
-                   Console&& console) {
-    double* answers = host.doubleColumn(0, queryCount);
-    if (threads > 1 && queryCount >= kThreadedTexts) {
-        auto memory = host.scratch();
-        textAnswerQueriesThreaded(table, queryCount, host.texts(1), host.nan(), answers, threads, memory,
-                                  console);
-    } else {
-        textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console);
-    }
 }
 
 // [ordinals, positions] = NAME(keys, queries) or NAME(keys, queries, 'quiet')
@@ -76,46 +61,15 @@ void textLookupGateway(Host& host, const TextLookupIds& ids) {
     // Positions only when asked for: without them the call takes no memory
     // for them.
     const bool withPositions = host.outputCount() >= 2;
-
     Entry* entries = host.template zeroed<Entry>(keyCount);
-    // Threads only for many keys or queries (see textparts.h, textlookup.h);
-    // the positions are filled by the passes on one thread.
-    const size_t least = kThreadedTexts;
-    const unsigned threads =
-        !withPositions && (keyCount >= least || queryCount >= least) ? host.threads() : 1;
-    auto lookUp = [&](auto&& console) {
-        if (threads > 1 && wordparts::takesThreads(keyCount, threads, least)) {
-            auto memory = host.scratch();
-            // The key texts are read first, by the key pass's first team
-            // where reading a cell is no host operation (see
-            // teamRunOnTexts).
-            auto* views = static_cast<TextView*>(memory.take(keyCount * sizeof(TextView)));
-            const auto keyTexts = host.texts(0);
-            auto table = textparts::textIndexKeysThreaded(
-                entries, views, keyCount, threads, memory, console,
-                [&](auto& work) { teamRunOnTexts(keyTexts, views, keyCount, threads, memory, work); });
-            memory.give(views);
-            answerQueries(host, table, queryCount, threads, console);
-            textparts::textReleaseThreaded(table, memory);
-            return;
-        }
-        KeyTable<Entry> table = keyTableSetUp(entries, keyCount);
-        double* keyPositions = withPositions ? host.template zeroed<double>(keyCount) : nullptr;
-        textIndexKeys(table, keyCount, host.texts(0), console, keyPositions);
-        if (withPositions) {
-            double* answers = host.doubleColumn(0, queryCount);
-            double* positions = host.doubleColumn(1, queryCount);
-            textAnswerQueries(table, queryCount, host.texts(1), host.nan(), answers, console, keyPositions,
-                              positions);
-        } else {
-            answerQueries(host, table, queryCount, threads, console);
-        }
-        keyTableRelease(table);
-    };
-    if (quiet)
-        lookUp(QuietConsole{});
-    else
-        lookUp(host.console());
+    const unsigned threads = textLookupThreads(keyCount, queryCount, withPositions, [&] { return host.threads(); });
+    const TextLookupCall<Entry> call{entries, keyCount, queryCount, host.nan(), withPositions, threads};
+    const auto keyTexts = host.texts(0);
+    const auto queryTexts = host.texts(1);
+    auto memory = host.scratch();
+    HostStorage<Host> storage{host};
+    runWithConsole(host, quiet,
+                   [&](auto&& console) { textLookupRun(call, keyTexts, queryTexts, memory, storage, console); });
     // The table referred to the key texts; now nothing does.
     host.releaseTexts();
 }

@@ -3,13 +3,17 @@
 // textAt(i) gives the i-th element's text as a TextView, its data null when
 // the element has none. console(format, text) prints one console line with the
 // text in place of the format's %s. Both passes work for any key table whose
-// entries hold texts: keytable.h's, and the partitioned one of textparts.h.
+// entries hold texts: keytable.h's, and the partitioned one the threaded key
+// pass leaves (TextPartsTable).
 #pragma once
 
 #include <cstddef>
 
-#include "table/keytable.h"
 #include "platform/threads.h"
+#include "table/chunklines.h"
+#include "table/hash.h"
+#include "table/keytable.h"
+#include "table/partitions.h"
 
 // The key pass: enters every key element's text in input order. An element
 // without text is passed over silently; a repeat prints the duplicate line
@@ -175,7 +179,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     // Per chunk, the bytes of its lines, then where they start in the block
     // of lines that did not fit the chunk's room.
     auto* lineBytes = static_cast<size_t*>(memory.take(2 * (chunks + 1) * sizeof(size_t)));
-    size_t* lineStart = lineBytes + chunks + 1;
+    ChunkLines late(chunks, lineBytes + chunks + 1);
     constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
 
     const LineFormat line = lineFormatOf(kKeyNotFoundLine);
@@ -184,7 +188,6 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     // average. The block is only written as far as the lines go.
     const size_t room = kLines ? kTextChunk * (line.prefixLength + kLineText + line.suffixLength) : 0;
     char* early = kLines ? static_cast<char*>(memory.take(chunks * room)) : nullptr;
-    size_t late = 0;
     auto answer = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
             const size_t from = c * kTextChunk;
@@ -210,23 +213,20 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
             lineBytes[c] = bytes;
         });
         team.alone([&] {
-            for (size_t c = 0; c < chunks; ++c) {
-                lineStart[c] = late;
-                if (lineBytes[c] > room) late += lineBytes[c];
-            }
+            for (size_t c = 0; c < chunks; ++c) late.count(c, lineBytes[c] > room ? lineBytes[c] : 0);
+            late.sum();
         });
     };
     teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
-    char* lines = nullptr;
-    if (late != 0) {
+    if (late.total != 0) {
         // The chunks whose lines outgrew their room write them again, whole,
         // into a block of their own. A query with a text is a miss exactly
         // when its answer is NaN: an ordinal never is.
-        lines = static_cast<char*>(memory.take(late));
+        late.take(memory);
         auto write = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
                 if (lineBytes[c] <= room) return;
-                char* out = lines + lineStart[c];
+                char* out = late.at(c);
                 const size_t end = (c + 1) * kTextChunk < queryCount ? (c + 1) * kTextChunk : queryCount;
                 for (size_t r = c * kTextChunk; r < end; ++r)
                     if (views[r].data && answers[r] != answers[r])
@@ -237,9 +237,189 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
     }
     for (size_t c = 0; c < chunks; ++c)
         if (lineBytes[c] != 0)
-            console.write(lineBytes[c] <= room ? early + c * room : lines + lineStart[c], lineBytes[c]);
-    if (lines) memory.give(lines);
+            console.write(lineBytes[c] <= room ? early + c * room : late.at(c), lineBytes[c]);
+    late.give(memory);
     if (early) memory.give(early);
     memory.give(lineBytes);
     memory.give(views);
+}
+
+// ---- The threaded key pass, for many keys ---------------------------------
+
+// The record view of texts for the partitioned build (table/partitions.h):
+// an element without text holds no key; a record keeps its text's hash,
+// made once, in count, into hashes (one a position), and two records hold
+// the same key when their hashes and texts agree.
+struct TextRecords {
+    const TextView* views;
+    uint64_t* hashes;
+
+    bool skips(size_t i) const { return !views[i].data; }
+    uint64_t firstValue(size_t i) const { return hashes[i] = hashText(views[i].data, views[i].length); }
+    uint64_t value(size_t i) const { return hashes[i]; }
+    uint64_t hashOf(uint64_t hash) const { return hash; }
+    bool same(uint64_t a, uint32_t at, uint64_t b, uint32_t bt) const {
+        return a == b && sameText(views[at], views[bt]);
+    }
+};
+
+// The table the threaded key pass leaves for the queries: each partition's
+// hash array, whose slots hold ordinals, over the entry array.
+template <class Entry>
+using TextPartsTable = parts::PartitionedTable<openengine::EntryKeys<Entry>>;
+
+// The key pass on a team of `threads` threads over the views of the key
+// texts (data null for an element without text), read by the caller: the
+// same ordinals, entries and duplicate lines as textIndexKeys. The
+// partitioned build enters the keys and counts its repeats' line bytes per
+// segment; each chunk then walks its positions in order, filling its
+// accepted keys' entries with their ordinals and writing its repeats'
+// duplicate lines at its own place in the lines block; each partition turns
+// its slots' references into ordinals. memory and console as for
+// numtable::indexKeysThreaded (qindexNum/numtable.h). runFirst(work) runs
+// the first of its teams, which may read the views first (see
+// teamRunOnTexts).
+template <class Entry, class Memory, class Console, class RunFirst>
+TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
+                                            unsigned threads, Memory& memory, Console&& console,
+                                            RunFirst&& runFirst) {
+    using namespace parts;
+    const Layout layout = layoutFor(keyCount, threads);
+    const Blocks blocks = takeBlocks(layout, memory);
+    auto* hashes = static_cast<uint64_t*>(memory.take(keyCount * sizeof(uint64_t)));
+    const Build<TextRecords> build{layout, blocks, TextRecords{views, hashes}};
+    const LineFormat line = lineFormatOf(kDuplicateKeyLine);
+    ChunkLines lines(layout.chunks, blocks.chunkSums);
+    size_t accepted = 0;
+
+    auto lineBytes = [&](size_t record) {
+        return line.prefixLength + views[blocks.recordPosition[record]].length + line.suffixLength;
+    };
+    auto numbered = [&](size_t keys) {
+        accepted = keys;
+        for (size_t c = 0; c < layout.chunks; ++c) {
+            size_t bytes = 0;
+            for (size_t p = 0; p < layout.parts; ++p) bytes += blocks.segmentBytes[c * layout.parts + p];
+            lines.count(c, bytes);
+        }
+        lines.sum();
+    };
+    auto assign = [&](size_t c) {
+        size_t ordinal = blocks.chunkOrdinals[c];
+        char* out = lines.block ? lines.at(c) : nullptr;
+        build.walk(c, [&](size_t i, uint64_t hash, size_t j, size_t p) {
+            uint32_t& mark = blocks.recordMark[blocks.partitions[p].firstRecord + j];
+            if (mark == j) {
+                Entry* entry = &entries[ordinal];
+                entry->index = static_cast<decltype(entry->index)>(ordinal);
+                openengine::keyTableAdd(entry, TextProbe{views[i], hash, 0});
+                mark = static_cast<uint32_t>(++ordinal);
+            } else {
+                out = writeLine(out, line, views[i].data, views[i].length);
+            }
+        });
+    };
+    auto numberAll = [&](Team& team) {
+        team.forEach(layout.chunks, assign);
+        team.forEach(layout.parts, [&](size_t p) { build.finish(p); });
+    };
+    auto enterAll = [&](Team& team) {
+        build.enterAll(team, lineBytes, numbered);
+        // With repeats, the lines block is taken between two regions.
+        if (lines.total == 0) numberAll(team);
+    };
+    runFirst(enterAll);
+    if (lines.total != 0) {
+        lines.take(memory);
+        teamRun(threads, numberAll);
+        lines.print(console, memory);
+    }
+    memory.give(hashes);
+    giveBlocks(blocks, memory, true);
+    return TextPartsTable<Entry>{{entries}, blocks.partitions, layout.bits, accepted, blocks.table};
+}
+
+// Hands the threaded key pass's table back.
+template <class Entry, class Memory>
+void textReleaseThreaded(TextPartsTable<Entry>& table, Memory& memory) {
+    if (table.block) memory.give(table.block);
+    table.block = nullptr;
+}
+
+// ---- The call -------------------------------------------------------------
+
+// One text lookup call over plain memory: the entry array (keyCount zeroed
+// entries, as the host hands them out), the key and query counts, the
+// answer for a miss, whether positions are asked for, and the threads the
+// call may take (1 for none). The key pass takes them for at least
+// leastThreadedKeys keys, the query pass for leastThreadedQueries queries
+// (kThreadedTexts but in the tests).
+template <class Entry>
+struct TextLookupCall {
+    Entry* entries;
+    size_t keyCount;
+    size_t queryCount;
+    double missing;
+    bool withPositions;
+    unsigned threads;
+    size_t leastThreadedKeys = kThreadedTexts;
+    size_t leastThreadedQueries = kThreadedTexts;
+};
+
+// The threads a call takes of the host's, asked for with hostThreads() only
+// for many keys or queries: none with positions, whose passes run on one
+// thread.
+template <class HostThreads>
+unsigned textLookupThreads(size_t keyCount, size_t queryCount, bool withPositions, HostThreads&& hostThreads) {
+    return !withPositions && (keyCount >= kThreadedTexts || queryCount >= kThreadedTexts) ? hostThreads() : 1;
+}
+
+// The call, which the gateway runs once it has checked its arguments and
+// taken the entry array, and which the tests, fuzz targets and benchmarks
+// run too: the key pass (threaded for many keys, into the partitioned table),
+// then the answer column (storage.answers, and storage.positions when asked
+// for, each of queryCount doubles, with the keys' positions in
+// storage.zeroed), the query pass and the release.
+// keyTexts(i) and queryTexts(r) read the elements' texts (see
+// teamRunOnTexts for the readers threads may call); memory.take and
+// memory.give give the passes' plain memory; console prints the lines. The
+// table refers to the key texts until the call returns.
+template <class Entry, class KeyTexts, class QueryTexts, class Memory, class Storage, class Console>
+void textLookupRun(const TextLookupCall<Entry>& call, const KeyTexts& keyTexts, const QueryTexts& queryTexts,
+                   Memory& memory, Storage& storage, Console&& console) {
+    const unsigned threads = call.threads;
+    auto answerAll = [&](const auto& table) {
+        double* answers = storage.answers(call.queryCount);
+        if (threads > 1 && call.queryCount >= call.leastThreadedQueries)
+            textAnswerQueriesThreaded(table, call.queryCount, queryTexts, call.missing, answers, threads, memory,
+                                      console);
+        else
+            textAnswerQueries(table, call.queryCount, queryTexts, call.missing, answers, console);
+    };
+    if (threads > 1 && parts::takesThreads(call.keyCount, threads, call.leastThreadedKeys)) {
+        // The key texts are read first, by the key pass's first team where
+        // reading an element is no host operation (see teamRunOnTexts).
+        auto* views = static_cast<TextView*>(memory.take(call.keyCount * sizeof(TextView)));
+        auto table = textIndexKeysThreaded(call.entries, views, call.keyCount, threads, memory, console,
+                                           [&](auto& work) {
+                                               teamRunOnTexts(keyTexts, views, call.keyCount, threads, memory, work);
+                                           });
+        memory.give(views);
+        answerAll(table);
+        textReleaseThreaded(table, memory);
+        return;
+    }
+    KeyTable<Entry> table = keyTableSetUp(call.entries, call.keyCount);
+    if (call.withPositions) {
+        double* keyPositions = storage.template zeroed<double>(call.keyCount);
+        textIndexKeys(table, call.keyCount, keyTexts, console, keyPositions);
+        double* answers = storage.answers(call.queryCount);
+        double* positions = storage.positions(call.queryCount);
+        textAnswerQueries(table, call.queryCount, queryTexts, call.missing, answers, console, keyPositions,
+                          positions);
+    } else {
+        textIndexKeys(table, call.keyCount, keyTexts, console);
+        answerAll(table);
+    }
+    keyTableRelease(table);
 }

@@ -22,6 +22,30 @@ struct QuietConsole {
     void write(const char*, size_t) const {}
 };
 
+// Runs run(console) with the call's console, or with the quiet one when the
+// call asked for quiet.
+template <class Host, class Run>
+void runWithConsole(Host& host, bool quiet, Run&& run) {
+    if (quiet)
+        run(QuietConsole{});
+    else
+        run(host.console());
+}
+
+// What a core's run asks of the host besides plain memory, when it needs
+// it: the answer columns (output 0, the ordinals; output 1, the positions)
+// and zero-filled blocks of the call.
+template <class Host>
+struct HostStorage {
+    Host& host;
+    double* answers(size_t rows) { return host.doubleColumn(0, rows); }
+    double* positions(size_t rows) { return host.doubleColumn(1, rows); }
+    template <class Record>
+    Record* zeroed(size_t count) {
+        return host.template zeroed<Record>(count);
+    }
+};
+
 // The error identifiers of a lookup's call form, each "NAME:reason".
 struct LookupCallIds {
     const char* notEnoughInputs;

@@ -8,7 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "runs.h"
 #include "groupingcases.h"
 #include "groupingmodel.h"
 #include "tablememory.h"
@@ -60,8 +61,12 @@ GroupingRun runGroupingOver(const std::vector<uint64_t>& values, uint64_t capaci
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
     GroupingRun run;
-    run.pass = driveGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
-                             offsets.data(), &run.groups);
+    if constexpr (kDefaultEntry<Entry>)
+        run.pass = runGrouping(entries.data(), values.data(), n, capacity, counts.data(), out, offsets.data(),
+                               &run.groups);
+    else
+        run.pass = driveEntryGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+                                      offsets.data(), &run.groups);
     if (run.pass == GroupingPass::Done) {
         EXPECT_EQ(counts.words(), sizes.words()) << "pass 2 sizes differ from pass 1 counts";
     }

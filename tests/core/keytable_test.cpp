@@ -159,23 +159,23 @@ TYPED_TEST(KeyTableTest, TextKeysCompareLengthAndEveryByte) {
     keyTableRelease(fixed);
 }
 
-// Two words whose hashes agree on every bit a table for two keys looks at
-// before it reads an entry (the bits that pick the first slot and the tag
-// beside the ordinal) are still told apart by their entries: the second
-// probe passes over the first's slot and both keep their own ordinals.
+// Two words whose hashes agree on everything a table for two keys looks at
+// before it reads an entry (the home slot and the tag beside the ordinal)
+// are still told apart by their entries: the second probe passes over the
+// first's slot and both keep their own ordinals.
 TEST(DefaultKeyTable, KeysWithEqualSlotAndTagAreToldApartByTheirEntries) {
-    // Four slots (bits 0-1 pick one) and a 2-bit ordinal below a 30-bit tag.
-    const uint64_t looked = (~uint64_t{0} << 34) | 3;
-    std::unordered_map<uint64_t, uint64_t> byBits;
-    uint64_t first = 0, second = 0;
-    for (uint64_t word = 1; second == 0; ++word) {
-        const auto placed = byBits.emplace(openengine::hashWord(word) & looked, word);
-        if (!placed.second) first = placed.first->second, second = word;
-    }
     std::vector<openengine::NumEntry> slots(2);
     auto table = openengine::keyTableSetUp(slots.data(), 2);
-    ASSERT_EQ(table.ordinalMask, 3u);
-    ASSERT_EQ(table.mask, 3u);
+    ASSERT_EQ(table.array.refMask, 3u);
+    ASSERT_EQ(table.array.slots, 4u);
+    std::unordered_map<uint64_t, uint64_t> byLook;
+    uint64_t first = 0, second = 0;
+    for (uint64_t word = 1; second == 0; ++word) {
+        const uint64_t hash = hashWord(word);
+        const uint64_t look = uint64_t{tagOf(table.array, hash)} << 32 | homeSlot(table.array, hash);
+        const auto placed = byLook.emplace(look, word);
+        if (!placed.second) first = placed.first->second, second = word;
+    }
     EXPECT_EQ(openengine::keyTableAccept(table, first), nullptr);
     EXPECT_EQ(openengine::keyTableAccept(table, second), nullptr);
     EXPECT_EQ(openengine::keyTableOrdinal(openengine::keyTableFind(table, first)), 1u);

@@ -1,5 +1,5 @@
 // qindexNum's lookup without the host: over numtable.h's table, as the
-// plug-in runs it, and over an entry array (numentrylookup.h) of the default
+// plug-in runs it, and over an entry array (entrylookups.h) of the default
 // table's NumEntry records and of the reference model's.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
+#include "runs.h"
 #include "numcases.h"
 #include "nummodel.h"
 #include "tablememory.h"
@@ -44,7 +46,7 @@ Outcome lookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& q
     out.answers.assign(queries.size(), -1.0);
     if (withPositions) out.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
-    driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, kMiss,
+    runNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, kMiss,
                    out.answers.data(), console, withPositions ? out.positions.data() : nullptr);
     out.console = console.text;
     return out;
@@ -198,7 +200,7 @@ TEST(NumTableMemory, EveryFailedAllocationEndsTheLookup) {
         auto run = [&] {
             std::vector<double> answers(queries.size());
             ConsoleLines console;
-            driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), WordFormat::Signed,
+            runNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), WordFormat::Signed,
                            kMiss, answers.data(), console, nullptr, threads);
             return console.text;
         };
@@ -340,7 +342,7 @@ TEST(NumDifferential, LargeTableMatchesTheModel) {
         Outcome out;
         out.answers.assign(n, -1.0);
         ConsoleLines console;
-        driveNumLookup(keys.data(), n, queries.data(), n, WordFormat::Unsigned, kMiss, out.answers.data(),
+        runNumLookup(keys.data(), n, queries.data(), n, WordFormat::Unsigned, kMiss, out.answers.data(),
                        console, nullptr, threads);
         out.console = console.text;
         EXPECT_EQ(outcomeDifference(out, model), "") << "threads " << threads;

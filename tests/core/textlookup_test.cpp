@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
+#include "runs.h"
 #include "tablememory.h"
 #include "textcases.h"
 #include "tables.h"
@@ -30,14 +32,19 @@ Outcome lookUp(const Texts& keys, const Texts& queries, std::vector<Entry>* entr
         std::memset(static_cast<void*>(entries->data()), 0, entries->size() * sizeof(Entry));
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
-    std::vector<double> keyPositions(withPositions ? keys.items.size() : 0, -1.0);
     if (withPositions) out.positions.assign(queries.items.size(), -1.0);
+    double* positions = withPositions ? out.positions.data() : nullptr;
     ConsoleLines console;
     const PackedTexts packedKeys(keys);  // the table refers to it until released
-    driveTextLookup(entries->data(), keys.items.size(), packedKeys, queries.items.size(),
-                    PackedTexts(queries), kMiss, out.answers.data(), console,
-                    withPositions ? keyPositions.data() : nullptr,
-                    withPositions ? out.positions.data() : nullptr);
+    if constexpr (kDefaultEntry<Entry>) {
+        runTextLookup(entries->data(), keys.items.size(), packedKeys, queries.items.size(), PackedTexts(queries),
+                      kMiss, out.answers.data(), console, positions);
+    } else {
+        std::vector<double> keyPositions(withPositions ? keys.items.size() : 0, -1.0);
+        driveTextEntryLookup(entries->data(), keys.items.size(), packedKeys, queries.items.size(),
+                             PackedTexts(queries), kMiss, out.answers.data(), console,
+                             withPositions ? keyPositions.data() : nullptr, positions);
+    }
     out.console = console.text;
     return out;
 }

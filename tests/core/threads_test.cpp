@@ -24,14 +24,14 @@
 #include "groupingmodel.h"
 #include "numcases.h"
 #include "numlookup.h"
-#include "numtable.h"
+#include "runs.h"
 #include "tablememory.h"
 #include "textcases.h"
 #include "textlookup.h"
 #include "textmodel.h"
-#include "textparts.h"
 #include "platform/threads.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
 #include "tables.h"
 
 // A failing case is named, not dumped as bytes (numlookup_test.cpp).
@@ -92,12 +92,33 @@ bool sameAnswers(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
-// The marks and ranks of a built table, as the ordinal of every first
-// occurrence.
-std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) {
-    std::vector<uint32_t> ordinals(keyCount);
-    for (size_t i = 0; i < keyCount; ++i)
-        if (numtable::isFirst(table, i)) ordinals[i] = numtable::ordinalAt(table, i);
+// The answers and positions of qindexNum's run on `threads` threads, the key
+// pass taking them from leastKeys keys on and the query pass from any
+// count.
+NumOutcome runLookup(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
+                     WordFormat format, unsigned threads, size_t leastKeys, CountedScratch& memory) {
+    NumOutcome out;
+    out.answers.assign(queries.size(), -1.0);
+    out.positions.assign(queries.size(), -1.0);
+    ConsoleLines console;
+    StorageAt storage{out.answers.data(), out.positions.data(), nullptr, nullptr, {}};
+    const NumLookupCall call{keys.data(), keys.size(), queries.data(), queries.size(), format,
+                             kMiss,       true,        threads,        leastKeys,      0};
+    numLookupRun(call, memory, storage, console);
+    out.console = console.text;
+    return out;
+}
+
+// The ordinal of every first occurrence by position, 0 at the others: the
+// keys asked as queries, each answered with its first occurrence's ordinal
+// and position.
+std::vector<uint32_t> ordinalsOf(const std::vector<uint64_t>& keys, WordFormat format, unsigned threads,
+                                 size_t leastKeys, CountedScratch& memory) {
+    const NumOutcome asked = runLookup(keys, keys, format, threads, leastKeys, memory);
+    std::vector<uint32_t> ordinals(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != 0 && asked.positions[i] == static_cast<double>(i + 1))
+            ordinals[i] = static_cast<uint32_t>(asked.answers[i]);
     return ordinals;
 }
 
@@ -105,22 +126,9 @@ std::vector<uint32_t> ordinalsOf(const numtable::Table& table, size_t keyCount) 
 // the query pass on one thread or, for `threads` above 1, on a team.
 NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                        WordFormat format, unsigned threads = 1) {
-    NumOutcome out;
     CountedScratch memory;
-    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
-    ConsoleLines console;
-    numtable::indexKeys(table, format, console);
-    out.ordinals = ordinalsOf(table, keys.size());
-    out.answers.assign(queries.size(), -1.0);
-    out.positions.assign(queries.size(), -1.0);
-    if (threads == 1)
-        numtable::answerQueries(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                                out.positions.data());
-    else
-        numtable::answerQueriesThreaded(table, queries.data(), queries.size(), kMiss, out.answers.data(),
-                                        out.positions.data(), threads);
-    numtable::release(table, memory);
-    out.console = console.text;
+    NumOutcome out = runLookup(keys, queries, format, threads, ~size_t{0}, memory);
+    out.ordinals = ordinalsOf(keys, format, 1, ~size_t{0}, memory);
     return out;
 }
 
@@ -128,16 +136,8 @@ NumOutcome lookUpAlone(const std::vector<uint64_t>& keys, const std::vector<uint
 // team of `threads` threads, whatever the sizes, as the gateway runs it.
 NumOutcome lookUpThreaded(const std::vector<uint64_t>& keys, const std::vector<uint64_t>& queries,
                           WordFormat format, unsigned threads, CountedScratch& memory) {
-    NumOutcome out;
-    ConsoleLines console;
-    numtable::Table table = numtable::setUp(keys.data(), keys.size(), memory);
-    out.answers.assign(queries.size(), -1.0);
-    out.positions.assign(queries.size(), -1.0);
-    numtable::lookUpThreaded(table, format, threads, memory, console, queries.data(), queries.size(), kMiss,
-                             out.answers.data(), out.positions.data());
-    out.ordinals = ordinalsOf(table, keys.size());
-    numtable::release(table, memory);
-    out.console = console.text;
+    NumOutcome out = runLookup(keys, queries, format, threads, 0, memory);
+    out.ordinals = ordinalsOf(keys, format, threads, 0, memory);
     return out;
 }
 
@@ -278,40 +278,34 @@ struct Grouped {
     GroupColumns columns;
 };
 
-Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
+// qgroupNum's run on `threads` threads, the threaded path at every size
+// above 1, over memory. The columns that are written whole start as
+// garbage, as the .oct leaves them unfilled.
+Grouped runGroup(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
+                 CountedScratch& memory) {
     const size_t n = values.size();
     Grouped run;
-    std::vector<NumEntry> entries(capacity);
-    std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
+    std::vector<uint64_t> counts(capacity);
     GroupColumns& c = run.columns;
-    c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
-                     std::vector<uint64_t>(n), std::vector<uint64_t>(capacity), std::vector<uint64_t>(n)};
-    const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
-                              c.groupCounts.data(), c.groupedPositions.data()};
-    KeyTable<NumEntry> table =
-        keyTableSetUp(entries.data(), static_cast<size_t>(groupingMostKeys(n, capacity)));
-    run.pass = groupingRun(table, values.data(), n, capacity, counts.data(), out,
-                           [&] { return offsets.data(); });
-    keyTableRelease(table);
-    return run;
-}
-
-Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
-                      CountedScratch& memory) {
-    const size_t n = values.size();
-    Grouped run;
-    std::vector<uint64_t> counts(capacity), offsets(capacity + 1);
-    GroupColumns& c = run.columns;
-    // The columns that are written whole start as garbage, as the .oct
-    // leaves them unfilled.
     c = GroupColumns{std::vector<uint64_t>(capacity), std::vector<uint64_t>(capacity),
                      std::vector<uint64_t>(n, 0xDEAD), std::vector<uint64_t>(capacity),
                      std::vector<uint64_t>(n, 0xBEEF)};
     const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
                               c.groupCounts.data(), c.groupedPositions.data()};
-    run.pass = groupingRunThreaded(values.data(), n, capacity, counts.data(), offsets.data(), out,
-                                   threads, memory);
+    StorageAt storage;
+    const GroupingCall call{values.data(), n, capacity, threads, 0};
+    run.pass = groupingRunCall(call, counts.data(), out, memory, storage).pass;
     return run;
+}
+
+Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
+    CountedScratch memory;
+    return runGroup(values, capacity, 1, memory);
+}
+
+Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
+                      CountedScratch& memory) {
+    return runGroup(values, capacity, threads, memory);
 }
 
 void expectSameGrouping(const std::vector<uint64_t>& values, uint64_t capacity) {
@@ -386,7 +380,7 @@ TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
     const size_t d = modelGroupCount(values);
     CountedScratch counting;
     groupThreaded(values, d, 4, counting);
-    ASSERT_EQ(counting.taken, 4u);
+    ASSERT_EQ(counting.taken, 5u);  // the offsets, then the build's four blocks
     for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
         CountedScratch memory;
         memory.failAt = nth;
@@ -397,66 +391,49 @@ TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
 
 // ---- text lookups --------------------------------------------------------
 
-// A text lookup over entries of the kind Entry, its query pass on one thread
-// (threads 1) or threaded.
+// The text lookup's run over slots (one zeroed entry per key) on `threads`
+// threads, the key pass taking them from leastKeys keys on and the query
+// pass from any count. The key texts stay where packedKeys holds them for
+// as long as the entries are read.
 template <class Entry>
-Outcome textLookUp(const Texts& keys, const Texts& queries, unsigned threads, CountedScratch& memory) {
-    const PackedTexts packedKeys(keys);
+Outcome runTextLookUp(const Texts& keys, const Texts& queries, unsigned threads, size_t leastKeys,
+                      CountedScratch& memory, std::vector<Entry>& slots, const PackedTexts& packedKeys) {
     const PackedTexts packedQueries(queries);
-    std::vector<Entry> slots(keys.items.size());
-    KeyTable<Entry> table = keyTableSetUp(slots.data(), slots.size());
-    ConsoleLines console;
-    textIndexKeys(table, keys.items.size(), packedKeys, console);
+    slots.assign(keys.items.size(), Entry{});
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
-    if (threads == 1)
-        textAnswerQueries(table, queries.items.size(), packedQueries, kMiss, out.answers.data(), console);
-    else
-        textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
-                                  threads, memory, console);
-    keyTableRelease(table);
+    StorageAt storage{out.answers.data(), nullptr, nullptr, nullptr, {}};
+    ConsoleLines console;
+    const TextLookupCall<Entry> call{slots.data(), keys.items.size(), queries.items.size(), kMiss, false,
+                                     threads,      leastKeys,         0};
+    textLookupRun(call, packedKeys, packedQueries, memory, storage, console);
     out.console = console.text;
     return out;
 }
 
+// A text lookup over entries of the kind Entry, its key pass on one thread
+// and its query pass on one thread (threads 1) or threaded.
+template <class Entry>
+Outcome textLookUp(const Texts& keys, const Texts& queries, unsigned threads, CountedScratch& memory) {
+    const PackedTexts packedKeys(keys);
+    std::vector<Entry> slots;
+    return runTextLookUp(keys, queries, threads, ~size_t{0}, memory, slots, packedKeys);
+}
+
 // The lookup with the threaded key pass and the threaded query pass.
-// The key texts stay where packedKeys holds them for as long as the entries
-// are read.
 template <class Entry>
 Outcome textLookUpThreadedKeys(const Texts& keys, const Texts& queries, unsigned threads,
                                CountedScratch& memory, std::vector<Entry>& slots,
                                const PackedTexts& packedKeys) {
-    const PackedTexts packedQueries(queries);
-    slots.assign(keys.items.size(), Entry{});
-    std::vector<TextView> views(keys.items.size());
-    for (size_t i = 0; i < views.size(); ++i) views[i] = packedKeys(i);
-    ConsoleLines console;
-    auto table = textparts::textIndexKeysThreaded(slots.data(), views.data(), views.size(), threads,
-                                                  memory, console);
-    Outcome out;
-    out.answers.assign(queries.items.size(), -1.0);
-    textAnswerQueriesThreaded(table, queries.items.size(), packedQueries, kMiss, out.answers.data(),
-                              threads, memory, console);
-    textparts::textReleaseThreaded(table, memory);
-    out.console = console.text;
-    return out;
+    return runTextLookUp(keys, queries, threads, 0, memory, slots, packedKeys);
 }
 
-// The same on one thread, over the default table's one-thread table.
+// The same on one thread.
 template <class Entry>
 Outcome textLookUpOpen(const Texts& keys, const Texts& queries, std::vector<Entry>& slots,
                        const PackedTexts& packedKeys) {
-    const PackedTexts packedQueries(queries);
-    slots.assign(keys.items.size(), Entry{});
-    auto table = openengine::keyTableSetUp(slots.data(), slots.size());
-    ConsoleLines console;
-    textIndexKeys(table, keys.items.size(), packedKeys, console);
-    Outcome out;
-    out.answers.assign(queries.items.size(), -1.0);
-    textAnswerQueries(table, queries.items.size(), packedQueries, kMiss, out.answers.data(), console);
-    openengine::keyTableRelease(table);
-    out.console = console.text;
-    return out;
+    CountedScratch memory;
+    return runTextLookUp(keys, queries, 1, 0, memory, slots, packedKeys);
 }
 
 // What an entry of the default table holds as its key text.
@@ -856,12 +833,12 @@ TEST(HostThreadCount, ReadsTheSettingAsNprocDoesOnTheProcessorsThere) {
 }
 
 TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {
-    const size_t least = wordparts::kThreadedWords;
-    EXPECT_FALSE(wordparts::takesThreads(least, 1, least));
-    EXPECT_FALSE(wordparts::takesThreads(least - 1, 8, least));
-    EXPECT_TRUE(wordparts::takesThreads(least, 2, least));
-    EXPECT_FALSE(wordparts::takesThreads(0, 8, 0));
-    EXPECT_FALSE(wordparts::takesThreads(size_t{1} << 31, 8, least));
+    const size_t least = parts::kThreadedWords;
+    EXPECT_FALSE(parts::takesThreads(least, 1, least));
+    EXPECT_FALSE(parts::takesThreads(least - 1, 8, least));
+    EXPECT_TRUE(parts::takesThreads(least, 2, least));
+    EXPECT_FALSE(parts::takesThreads(0, 8, 0));
+    EXPECT_FALSE(parts::takesThreads(size_t{1} << 31, 8, least));
 }
 
 }  // namespace

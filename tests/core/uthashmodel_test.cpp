@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "consolelines.h"
-#include "coredrivers.h"
+#include "entrylookups.h"
+#include "outcome.h"
+#include "runs.h"
 #include "tables.h"
 #include "tablememory.h"
 #include "textmodel.h"
@@ -45,8 +47,14 @@ Outcome textOutcome(std::vector<Entry>& entries, const Texts& keys, const Packed
     Outcome out;
     out.answers.assign(queries.items.size(), -1.0);
     ConsoleLines console;
-    driveTextLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(),
-                    PackedTexts(queries), NAN, out.answers.data(), console);
+    // The default table's entries as the plug-ins run them, the model's
+    // through the passes over its own table.
+    if constexpr (kDefaultEntry<Entry>)
+        runTextLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(), PackedTexts(queries),
+                      NAN, out.answers.data(), console);
+    else
+        driveTextEntryLookup(entries.data(), keys.items.size(), packedKeys, queries.items.size(),
+                             PackedTexts(queries), NAN, out.answers.data(), console);
     out.console = console.text;
     return out;
 }
@@ -120,7 +128,7 @@ Result numLookUp(const std::vector<uint64_t>& keys, const std::vector<uint64_t>&
     out.outcome.positions.assign(queries.size(), -1.0);
     ConsoleLines console;
     if constexpr (std::is_same<Tables, DefaultTable>::value) {
-        driveNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, NAN,
+        runNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), format, NAN,
                        out.outcome.answers.data(), console, out.outcome.positions.data());
     } else {
         std::vector<typename Tables::NumEntry> entries(keys.size());
@@ -144,8 +152,12 @@ Result grouping(const std::vector<uint64_t>& values, uint64_t capacity) {
     const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
                               grouped.data()};
     size_t groups = 0;
-    const GroupingPass pass = driveGrouping(entries.data(), values.data(), n, capacity,
-                                            counts.data(), out, offsets.data(), &groups);
+    GroupingPass pass;
+    if constexpr (kDefaultEntry<typename Tables::NumEntry>)
+        pass = runGrouping(entries.data(), values.data(), n, capacity, counts.data(), out, offsets.data(), &groups);
+    else
+        pass = driveEntryGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+                                  offsets.data(), &groups);
     Result result;
     result.outcome.console = (pass == GroupingPass::Done ? "done, groups " : "capacity too small, groups ") +
                              std::to_string(groups);

@@ -27,7 +27,7 @@
 
 namespace {
 
-// Enough words for the threaded paths (wordparts::kThreadedWords is 2^17,
+// Enough words for the threaded paths (parts::kThreadedWords is 2^17,
 // numtable::kThreadedWords 2^15).
 constexpr size_t kLarge = size_t{1} << 18;
 

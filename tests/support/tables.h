@@ -20,7 +20,7 @@ struct DefaultTable {
     // True while the table holds storage of its own.
     template <class Entry>
     static bool holdsStorage(const Table<Entry>& table) {
-        return table.slotWords != openengine::emptyHashArray();
+        return table.array.words != emptyHashArray().words;
     }
 };
 
@@ -55,6 +55,14 @@ struct ModelEntryOf<openengine::NumEntry> {
 };
 template <class Entry>
 using ModelEntry = typename ModelEntryOf<Entry>::Type;
+
+// Whether Entry is a record of the default table, which the plug-ins' run
+// functions take, rather than of the model, which the tests drive through
+// the passes over its own table (entrylookups.h).
+template <class Entry>
+constexpr bool kDefaultEntry = std::is_same<Entry, openengine::TextRefEntry>::value ||
+                               std::is_same<Entry, openengine::TextEntry>::value ||
+                               std::is_same<Entry, openengine::NumEntry>::value;
 
 // Names the tables in test names.
 struct TableNames {

@@ -1,0 +1,57 @@
+// The console lines of a threaded pass, in the order one thread prints them:
+// each chunk of the input counts the bytes of its lines, worker 0 sums the
+// counts into where each chunk's lines start, the block of lines is taken
+// between two parallel regions (where no thread runs), each chunk writes its
+// own lines at its start, and the caller prints the block at once.
+#pragma once
+
+#include <cstddef>
+
+
+struct ChunkLines {
+    size_t chunks;
+    size_t* starts;  // chunks + 1: each chunk's bytes, then where its lines start
+    size_t total;
+    char* block;
+
+    // Over the caller's room for chunks + 1 counts.
+    ChunkLines(size_t chunkCount, size_t* room) : chunks(chunkCount), starts(room), total(0), block(nullptr) {}
+
+    void count(size_t c, size_t bytes) { starts[c] = bytes; }
+
+    // The counts become starts; returns the bytes of all lines.
+    size_t sum() {
+        total = 0;
+        for (size_t c = 0; c < chunks; ++c) {
+            const size_t bytes = starts[c];
+            starts[c] = total;
+            total += bytes;
+        }
+        starts[chunks] = total;
+        return total;
+    }
+
+    size_t bytesOf(size_t c) const { return starts[c + 1] - starts[c]; }
+    char* at(size_t c) const { return block + starts[c]; }
+
+    // Takes the block for every line, on the caller's thread, where no
+    // thread runs.
+    template <class Memory>
+    void take(Memory& memory) {
+        block = total ? static_cast<char*>(memory.take(total)) : nullptr;
+    }
+
+    // Gives the block back.
+    template <class Memory>
+    void give(Memory& memory) {
+        if (block) memory.give(block);
+        block = nullptr;
+    }
+
+    // Prints every line, in chunk order, and gives the block back.
+    template <class Console, class Memory>
+    void print(Console& console, Memory& memory) {
+        if (block) console.write(block, total);
+        give(memory);
+    }
+};

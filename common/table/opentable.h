@@ -1,0 +1,190 @@
+// The open-addressing core every table of the toolbox is made of: a hash
+// array (probe.h) whose slots refer to keys through a key view, the find and
+// the enter of one key, and the sweep that walks many keys through the table
+// with their memory misses overlapped.
+//
+// A key view says where the key a slot's reference names lies and how it
+// compares with a probe's key (its Key: an 8-byte word or a TextView):
+//   EntryKeys<Entry>   an entry array (entries.h): reference r names entry
+//                      r - 1, which holds the key; the slots hold ordinals;
+//   PositionKeys       the caller's key words in place (qindexNum/numtable.h):
+//                      reference r names position r - 1; the slots hold
+//                      first positions.
+// A view has same(ref, probe), prefetch(ref), prefetchFound(ref) (what a
+// find reads of a found key) and, where its keys' bytes lie outside what the
+// reference names (kBytesElsewhere), prefetchBytes(ref). The prefetches are
+// always inlined: g++ drops a call of a small function that only
+// prefetches, as one without effect.
+// A table over a view has `keys`, its view, arrayFor(hash), the hash array
+// that holds the hash's keys (its own, or its partition's), and
+// probeFor(key).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/compiler.h"
+#include "table/hash.h"
+#include "table/keys.h"
+#include "table/probe.h"
+
+// A key with its hash and the slot its probe starts from, in the hash array
+// its table keeps for that hash: made once per key, by the table's
+// probeFor.
+template <class Key>
+struct Probe {
+    Key key;
+    uint64_t hash;
+    size_t at;
+};
+
+using WordProbe = Probe<uint64_t>;
+using TextProbe = Probe<TextView>;
+
+// The hash of a key of either kind. An element without text gets none: it
+// is never looked up.
+inline uint64_t hashOfKey(uint64_t word) { return hashWord(word); }
+inline uint64_t hashOfKey(TextView text) { return text.data ? hashText(text.data, text.length) : 0; }
+
+// Whether a probe is looked up at all: a text without data is not.
+inline bool probes(const WordProbe&) { return true; }
+inline bool probes(const TextProbe& probe) { return probe.key.data != nullptr; }
+
+// The probe of a key in a table.
+template <class Table, class Key>
+QINDEX_ALWAYS_INLINE Probe<Key> probeIn(const Table& table, Key key) {
+    const uint64_t hash = hashOfKey(key);
+    return Probe<Key>{key, hash, homeSlot(table.arrayFor(hash), hash)};
+}
+
+// Finding: the reference of the slot that holds the probe's key, or 0.
+template <class Table, class Key>
+QINDEX_ALWAYS_INLINE uint32_t findRef(const Table& table, const Probe<Key>& probe) {
+    ProbeSequence sequence(table.arrayFor(probe.hash), probe.hash, probe.at);
+    return sequence.refOf(sequence.walk([&](uint32_t ref) { return table.keys.same(ref, probe); }));
+}
+
+// Entering: the reference of the slot that holds the probe's key, or 0
+// after writing ref (with the probe's tag) into the empty slot the probe
+// ended at.
+template <class Table, class Key>
+QINDEX_ALWAYS_INLINE uint32_t enterRef(const Table& table, const Probe<Key>& probe, size_t ref) {
+    ProbeSequence sequence(table.arrayFor(probe.hash), probe.hash, probe.at);
+    if (const uint32_t word = sequence.walk([&](uint32_t held) { return table.keys.same(held, probe); }))
+        return sequence.refOf(word);
+    *sequence.slot() = sequence.wordFor(ref);
+    return 0;
+}
+
+// How many keys a sweep takes at a time: enough for their memory misses to
+// overlap, few enough for its probes to stay in registers and the first
+// cache.
+constexpr size_t kSweepBlock = 32;
+
+// The sweep of a view whose keys' bytes lie elsewhere (texts), whose probes
+// wait for three misses one after the other: the home slot's word, the
+// entry it names, and the key bytes the entry refers to. So the blocks go
+// through four stages, each block one stage further at every step, so that
+// a block's misses of one stage have a whole step to come in before the next
+// stage reads them: its keys are read, hashed and their home slots asked
+// for; the slot words are read and the entries they name (for a tag equal
+// to the probe's) asked for; those entries' key bytes are asked for; the
+// keys are visited, in order.
+template <class Table, class KeyAt, class Visit>
+bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
+    using Key = decltype(keyAt(size_t{0}));
+    constexpr size_t kStages = 4;
+    struct Block {
+        Probe<Key> probes[kSweepBlock];
+        uint32_t refs[kSweepBlock];
+    };
+    Block blocks[kStages];
+    const size_t blockCount = (count + kSweepBlock - 1) / kSweepBlock;
+    auto sizeOf = [&](size_t b) { return count - b * kSweepBlock < kSweepBlock ? count - b * kSweepBlock : kSweepBlock; };
+    for (size_t step = 0; step < blockCount + kStages - 1; ++step) {
+        if (step < blockCount) {
+            Block& block = blocks[step % kStages];
+            const size_t base = step * kSweepBlock;
+            for (size_t j = 0, size = sizeOf(step); j < size; ++j) {
+                block.probes[j] = table.probeFor(keyAt(base + j));
+                if (probes(block.probes[j])) prefetchHome(table.arrayFor(block.probes[j].hash), block.probes[j].at);
+            }
+        }
+        if (step >= 1 && step - 1 < blockCount) {
+            Block& block = blocks[(step - 1) % kStages];
+            for (size_t j = 0, size = sizeOf(step - 1); j < size; ++j) {
+                const Probe<Key>& probe = block.probes[j];
+                block.refs[j] = 0;
+                if (!probes(probe)) continue;
+                const ProbeSequence sequence(table.arrayFor(probe.hash), probe.hash, probe.at);
+                const uint32_t word = *sequence.slot();
+                if (word != 0 && sequence.tagged(word)) {
+                    block.refs[j] = sequence.refOf(word);
+                    table.keys.prefetch(block.refs[j]);
+                }
+            }
+        }
+        if (step >= 2 && step - 2 < blockCount) {
+            Block& block = blocks[(step - 2) % kStages];
+            for (size_t j = 0, size = sizeOf(step - 2); j < size; ++j)
+                if (block.refs[j]) table.keys.prefetchBytes(block.refs[j]);
+        }
+        if (step >= 3) {
+            Block& block = blocks[(step - 3) % kStages];
+            const size_t base = (step - 3) * kSweepBlock;
+            for (size_t j = 0, size = sizeOf(step - 3); j < size; ++j)
+                if (!visit(base + j, block.probes[j])) return false;
+        }
+    }
+    return true;
+}
+
+// A sweep over count keys in order: visit(i, probe) for every i, with probe
+// the table's probe of keyAt(i), which findRef and enterRef take. A visit
+// returns whether the sweep goes on; the sweep returns false when one
+// stopped it, and visits nothing after.
+//
+// A table much larger than the cache would make every probe wait for its
+// slot word and then for its key, one key after the other; a sweep takes
+// the keys a block at a time, makes the block's probes and prefetches each
+// one's home slot, then the key each such slot names (for a tag equal to the
+// probe's), before it visits any key of the block, so that the block's
+// misses overlap. With walkAhead (for finds in a table past the caches) the
+// second step walks each probe on to its first slot of the same tag, or to
+// an empty one, and the visit starts there. A view whose keys' bytes lie
+// elsewhere sweeps in stages (stagedSweep). The visits still run one at a
+// time, in order, so the enters of one block see each other exactly as in a
+// plain loop; a prefetch is only a hint.
+template <class Table, class KeyAt, class Visit>
+bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit, bool walkAhead = false) {
+    using Keys = decltype(table.keys);
+    if constexpr (Keys::kBytesElsewhere) {
+        return stagedSweep(table, count, keyAt, visit);
+    } else {
+        using Key = decltype(keyAt(size_t{0}));
+        Probe<Key> block[kSweepBlock];
+        for (size_t base = 0; base < count; base += kSweepBlock) {
+            const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
+            for (size_t j = 0; j < size; ++j) {
+                block[j] = table.probeFor(keyAt(base + j));
+                if (probes(block[j])) prefetchHome(table.arrayFor(block[j].hash), block[j].at);
+            }
+            for (size_t j = 0; j < size; ++j) {
+                Probe<Key>& probe = block[j];
+                if (!probes(probe)) continue;
+                ProbeSequence sequence(table.arrayFor(probe.hash), probe.hash, probe.at);
+                if (walkAhead) {
+                    const uint32_t word = sequence.walk([](uint32_t) { return true; });
+                    probe.at = sequence.at();
+                    if (word != 0) table.keys.prefetchFound(sequence.refOf(word));
+                } else {
+                    const uint32_t word = *sequence.slot();
+                    if (word != 0 && sequence.tagged(word)) table.keys.prefetch(sequence.refOf(word));
+                }
+            }
+            for (size_t j = 0; j < size; ++j)
+                if (!visit(base + j, block[j])) return false;
+        }
+        return true;
+    }
+}
