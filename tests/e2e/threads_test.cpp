@@ -356,9 +356,16 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
     const size_t base = settledThreads();
 #else
     // A thread started and joined first: a sanitizer's runtime starts a
-    // thread of its own with the process's first, which then counts in base.
+    // thread of its own with the process's first, which then counts in
+    // base; the joined thread's own entry may stay a moment after the join.
     std::thread([] {}).join();
-    const size_t base = processThreads();
+    size_t base = processThreads();
+    for (int wait = 0, same = 0; wait < 200 && same < 5; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const size_t now = processThreads();
+        same = now == base ? same + 1 : 0;
+        base = now;
+    }
 #endif
     ASSERT_GT(base, 0u);
     standin::Plugin group = loadPlugin("qgroupNum");
