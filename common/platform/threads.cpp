@@ -169,7 +169,7 @@ struct Waiters {
 
 // A worker's own words, on cache lines of their own, so that no other
 // worker's writes slow its looks.
-struct alignas(64) Slot {
+struct alignas(64) WorkerRecord {
     // Moved on by the caller to hand the worker a region, or by the pool's
     // end to end it.
     Atomic<uint64_t> go{0};
@@ -226,7 +226,7 @@ struct Pool {
     unsigned failStartAt = 0;
     unsigned startsCounted = 0;
 
-    Slot slots[kMostThreads];
+    WorkerRecord records[kMostThreads];
 
     void endWorkers();
 #if !defined(_WIN32)
@@ -267,8 +267,8 @@ void finishRegion() {
 #if defined(_WIN32)
 // Leaves the pool, under its lock, and ends the thread, dropping its
 // reference to the plug-in's module.
-[[noreturn]] void leave(Slot* slot) {
-    slot->alive = false;
+[[noreturn]] void leave(WorkerRecord* record) {
+    record->alive = false;
     --pool.live;
     osWakeAll(&pool.leftWake);
     osUnlock(&pool.lock);
@@ -281,27 +281,27 @@ void finishRegion() {
 
 // A worker's life: wait for its go counter to move, run its part of the
 // region, and again, until the pool ends.
-void workerLoop(Slot* slot) {
-    const unsigned worker = static_cast<unsigned>(slot - pool.slots);
-    uint64_t seen = slot->seenAtStart;
+void workerLoop(WorkerRecord* record) {
+    const unsigned worker = static_cast<unsigned>(record - pool.records);
+    uint64_t seen = record->seenAtStart;
     for (;;) {
-        const auto moved = [&] { return slot->go.load(kAtomicAcquire) != seen; };
+        const auto moved = [&] { return record->go.load(kAtomicAcquire) != seen; };
 #if defined(_WIN32)
-        if (!waitUntil(&slot->waiters, moved, kLingerMs)) {
+        if (!waitUntil(&record->waiters, moved, kLingerMs)) {
             // No region for kLingerMs: the worker leaves, unless one came
             // since.
             osLock(&pool.lock);
-            if (!moved()) leave(slot);
+            if (!moved()) leave(record);
             osUnlock(&pool.lock);
         }
 #else
-        waitUntil(&slot->waiters, moved);
+        waitUntil(&record->waiters, moved);
 #endif
-        seen = slot->go.load(kAtomicAcquire);
+        seen = record->go.load(kAtomicAcquire);
         if (pool.quit) {
 #if defined(_WIN32)
             osLock(&pool.lock);
-            leave(slot);
+            leave(record);
 #else
             return;
 #endif
@@ -313,54 +313,54 @@ void workerLoop(Slot* slot) {
 }
 
 #if defined(_WIN32)
-DWORD WINAPI workerMain(void* slot) {
-    workerLoop(static_cast<Slot*>(slot));
+DWORD WINAPI workerMain(void* record) {
+    workerLoop(static_cast<WorkerRecord*>(record));
     return 0;
 }
 
 // Starts worker k under the pool's lock, holding a reference to the module
 // for it; false when the system gives no thread.
 bool startWorker(unsigned k) {
-    Slot* slot = &pool.slots[k];
+    WorkerRecord* record = &pool.records[k];
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&workerMain),
                             &module))
         return false;
-    slot->seenAtStart = slot->go.load(kAtomicRelaxed);
-    HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, &workerMain, slot,
+    record->seenAtStart = record->go.load(kAtomicRelaxed);
+    HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, &workerMain, record,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
         FreeLibrary(module);
         return false;
     }
     CloseHandle(thread);
-    slot->alive = true;
+    record->alive = true;
     ++pool.live;
     return true;
 }
 #else
-void* workerMain(void* slot) {
-    workerLoop(static_cast<Slot*>(slot));
+void* workerMain(void* record) {
+    workerLoop(static_cast<WorkerRecord*>(record));
     return nullptr;
 }
 
 bool startWorker(unsigned k) {
-    Slot* slot = &pool.slots[k];
-    slot->seenAtStart = slot->go.load(kAtomicRelaxed);
+    WorkerRecord* record = &pool.records[k];
+    record->seenAtStart = record->go.load(kAtomicRelaxed);
 #if defined(__linux__)
     // A small stack: the default is the process's stack limit, often 8 MiB
     // of address space a thread, where a worker needs little.
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    const int failed = pthread_create(&slot->thread, &attributes, &workerMain, slot);
+    const int failed = pthread_create(&record->thread, &attributes, &workerMain, record);
     pthread_attr_destroy(&attributes);
 #else
     // macOS gives a thread 512 KiB of stack already.
-    const int failed = pthread_create(&slot->thread, nullptr, &workerMain, slot);
+    const int failed = pthread_create(&record->thread, nullptr, &workerMain, record);
 #endif
     if (failed != 0) return false;
-    slot->alive = true;
+    record->alive = true;
     return true;
 }
 #endif
@@ -371,10 +371,10 @@ bool startWorker(unsigned k) {
 void Pool::endWorkers() {
     osLock(&lock);
     quit = true;
-    for (Slot& slot : slots) {
-        if (!slot.alive) continue;
-        slot.go.fetchAdd(1, kAtomicRelease);
-        if (slot.waiters.sleeping != 0) osWakeOne(&slot.waiters.wake);
+    for (WorkerRecord& record : records) {
+        if (!record.alive) continue;
+        record.go.fetchAdd(1, kAtomicRelease);
+        if (record.waiters.sleeping != 0) osWakeOne(&record.waiters.wake);
     }
 #if defined(_WIN32)
     while (live != 0) osSleep(&leftWake, &lock, 0);
@@ -382,10 +382,10 @@ void Pool::endWorkers() {
     osUnlock(&lock);
 #else
     osUnlock(&lock);
-    for (Slot& slot : slots) {
-        if (!slot.alive) continue;
-        pthread_join(slot.thread, nullptr);
-        slot.alive = false;
+    for (WorkerRecord& record : records) {
+        if (!record.alive) continue;
+        pthread_join(record.thread, nullptr);
+        record.alive = false;
     }
     osLock(&lock);
     quit = false;
@@ -458,7 +458,7 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
     osLock(&pool.lock);
     unsigned count = 1;
     for (; count < threads; ++count) {
-        if (pool.slots[count].alive) continue;
+        if (pool.records[count].alive) continue;
         if (++pool.startsCounted == pool.failStartAt) break;
         if (!startWorker(count)) break;
     }
@@ -473,12 +473,12 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
     // worker takes far longer to come out of its sleep.
     bool asleep[kMostThreads] = {};
     for (unsigned k = 1; k < count; ++k) {
-        pool.slots[k].go.fetchAdd(1, kAtomicRelease);
-        asleep[k] = pool.slots[k].waiters.sleeping != 0;
+        pool.records[k].go.fetchAdd(1, kAtomicRelease);
+        asleep[k] = pool.records[k].waiters.sleeping != 0;
     }
     osUnlock(&pool.lock);
     for (unsigned k = 1; k < count; ++k)
-        if (asleep[k]) osWakeOne(&pool.slots[k].waiters.wake);
+        if (asleep[k]) osWakeOne(&pool.records[k].waiters.wake);
 
     Team team(&shared, 0);
     work(context, team);

@@ -5,7 +5,7 @@
 //
 // A key view says where the key a slot's reference names lies and how it
 // compares with a probe's key (its Key: an 8-byte word or a TextView):
-//   EntryKeys<Entry>   an entry array (entries.h): reference r names entry
+//   EntryKeys<Entry>   an entry array (openengine.h): reference r names entry
 //                      r - 1, which holds the key; the slots hold ordinals;
 //   PositionKeys       the caller's key words in place (qindexNum/numtable.h):
 //                      reference r names position r - 1; the slots hold
