@@ -176,13 +176,13 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
     QINDEX_ZERO(table.firsts, markWords(n) * sizeof(uint64_t));
     QINDEX_ZERO(table.array.words, table.array.slots * sizeof(uint32_t));
     sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
-          [&](size_t i, const WordProbe& probe) {
-              if (probe.key == 0) return true;
+          [&](size_t i, uint64_t word, const WordProbe& probe) {
+              if (word == 0) return true;
               if (enterRef(table, probe, i + 1) == 0) {
                   table.firsts[i >> 6] |= uint64_t{1} << (i & 63);
               } else {
                   char text[kWordTextSize];
-                  console(kDuplicateKeyLine, numWordText(probe.key, format, text));
+                  console(kDuplicateKeyLine, numWordText(word, format, text));
               }
               return true;
           });
@@ -369,15 +369,22 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
 // key, and no probe needs to say so.
 inline void answerRange(const Table& table, const void* queries, size_t from, size_t to, double missing,
                         double* answers, double* positions) {
-    sweep(
-        table, to - from, [&](size_t k) { return wordAt(queries, from + k); },
-        [&](size_t k, const WordProbe& probe) {
-            const uint32_t ref = findRef(table, probe);
-            answers[from + k] = ref ? static_cast<double>(ordinalAt(table, ref - 1)) : missing;
-            if (positions) positions[from + k] = ref ? static_cast<double>(ref) : missing;
-            return true;
-        },
-        table.walkAhead);
+    auto queryAt = [&](size_t k) { return wordAt(queries, from + k); };
+    auto answer = [&](size_t k, uint64_t, const WordProbe& probe) {
+        double ordinal = missing;
+        double position = missing;
+        if (const uint32_t ref = findRef(table, probe)) {
+            ordinal = static_cast<double>(ordinalAt(table, ref - 1));
+            position = static_cast<double>(ref);
+        }
+        answers[from + k] = ordinal;
+        if (positions) positions[from + k] = position;
+        return true;
+    };
+    if (table.walkAhead)
+        sweep<SweepAhead::FirstTagKey>(table, to - from, queryAt, answer);
+    else
+        sweep<SweepAhead::HomeOnly>(table, to - from, queryAt, answer);
 }
 
 // The query pass on one thread.

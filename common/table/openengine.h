@@ -230,7 +230,7 @@ Entry* keyTableAccept(KeyTable<Entry>& table, const Key& key) {
 template <class Table, class KeyAt, class Visit>
 auto keyTableSweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit)
     -> decltype(table.keys.entryAt(1), true) {
-    return sweep(table, count, keyAt, [&](size_t i, const auto& probe) { return visit(i, probe.key, probe); });
+    return sweep(table, count, keyAt, visit);
 }
 
 // Releases the table's own storage; the entries stay in the entry array. The

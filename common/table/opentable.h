@@ -133,30 +133,36 @@ bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
             Block& block = blocks[(step - 3) % kStages];
             const size_t base = (step - 3) * kSweepBlock;
             for (size_t j = 0, size = sizeOf(step - 3); j < size; ++j)
-                if (!visit(base + j, block.probes[j])) return false;
+                if (!visit(base + j, block.probes[j].key, block.probes[j])) return false;
         }
     }
     return true;
 }
 
-// A sweep over count keys in order: visit(i, probe) for every i, with probe
-// the table's probe of keyAt(i), which findRef and enterRef take. A visit
-// returns whether the sweep goes on; the sweep returns false when one
-// stopped it, and visits nothing after.
+// A sweep over count keys in order: visit(i, key, probe) for every i, with
+// key = keyAt(i) and probe the table's probe of it, which findRef and
+// enterRef take. A visit returns whether the sweep goes on; the sweep
+// returns false when one stopped it, and visits nothing after.
 //
 // A table much larger than the cache would make every probe wait for its
 // slot word and then for its key, one key after the other; a sweep takes
 // the keys a block at a time, makes the block's probes and prefetches each
 // one's home slot, then the key each such slot names (for a tag equal to the
 // probe's), before it visits any key of the block, so that the block's
-// misses overlap. With walkAhead (for finds in a table past the caches) the
-// second step walks each probe on to its first slot of the same tag, or to
-// an empty one, and the visit starts there. A view whose keys' bytes lie
+// misses overlap; kAhead says what it asks for past the home slot (with
+// FirstTagKey each probe walks on to its first slot of the same tag, or to
+// an empty one, and the visit starts there). A view whose keys' bytes lie
 // elsewhere sweeps in stages (stagedSweep). The visits still run one at a
 // time, in order, so the enters of one block see each other exactly as in a
 // plain loop; a prefetch is only a hint.
-template <class Table, class KeyAt, class Visit>
-bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit, bool walkAhead = false) {
+// What a sweep asks the cache for, past each key's home slot, before it
+// visits the keys of a block: the key the home slot names when its tag is
+// the probe's (the default), nothing more, or the key of the probe's first
+// slot of its tag, walking on to it (for finds in a table past the caches).
+enum class SweepAhead { HomeKey, HomeOnly, FirstTagKey };
+
+template <SweepAhead kAhead = SweepAhead::HomeKey, class Table, class KeyAt, class Visit>
+bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
     using Keys = decltype(table.keys);
     if constexpr (Keys::kBytesElsewhere) {
         return stagedSweep(table, count, keyAt, visit);
@@ -169,11 +175,11 @@ bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit, bool 
                 block[j] = table.probeFor(keyAt(base + j));
                 if (probes(block[j])) prefetchHome(table.arrayFor(block[j].hash), block[j].at);
             }
-            for (size_t j = 0; j < size; ++j) {
+            for (size_t j = 0; j < size && kAhead != SweepAhead::HomeOnly; ++j) {
                 Probe<Key>& probe = block[j];
                 if (!probes(probe)) continue;
                 ProbeSequence sequence(table.arrayFor(probe.hash), probe.hash, probe.at);
-                if (walkAhead) {
+                if constexpr (kAhead == SweepAhead::FirstTagKey) {
                     const uint32_t word = sequence.walk([](uint32_t) { return true; });
                     probe.at = sequence.at();
                     if (word != 0) table.keys.prefetchFound(sequence.refOf(word));
@@ -183,7 +189,7 @@ bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit, bool 
                 }
             }
             for (size_t j = 0; j < size; ++j)
-                if (!visit(base + j, block[j])) return false;
+                if (!visit(base + j, block[j].key, block[j])) return false;
         }
         return true;
     }

@@ -1,5 +1,5 @@
-// The partitioned build, by a team of threads, of a table over a key view:
-// the threaded paths of qgroupNum (over 8-byte words, WordRecords) and of the
+// The partitioned build, by a team of threads, over a record view: the
+// threaded paths of qgroupNum (over 8-byte words, WordRecords) and of the
 // text lookups' key pass (over texts, textlookup.h's TextRecords). It gives
 // exactly the ordinals of the one-thread table, for every input.
 //
@@ -10,8 +10,8 @@
 //   records     recordValue[j], recordMark[j] and recordPosition[j]: the keys
 //               scattered by partition, stably, so that partition p's records
 //               are its keys in input order, chunk 0's first. A record's
-//               value is what its key view keeps of the key (the word itself,
-//               or a text's hash). The segment of chunk c in partition p
+//               value is what its record view keeps of the key (the word
+//               itself, or a text's hash). The segment of chunk c in partition p
 //               starts at segments[c * parts + p].
 //   hash arrays each partition's own hash array (probe.h), all end to end in
 //               one block, for the partition's records; its home slots are
