@@ -30,7 +30,9 @@ for k in "${!functions[@]}"; do
     for file in "$folder/$name.cpp" "$folder/${name}Oct.cpp" "toolbox/$name.m"; do
         [ -f "$file" ] || fail "$name has no $file"
     done
-    cat "$folder"/*.h 2>/dev/null | grep -q "^void ${name}Gateway(" ||
+    # grep reads the headers itself: under pipefail, cat killed by the
+    # pipe that grep -q closes at its first match would fail the check.
+    grep -q -s "^void ${name}Gateway(" "$folder"/*.h ||
         fail "$name has no gateway body ${name}Gateway in a header of $folder/"
 done
 
