@@ -82,12 +82,12 @@
 %!test
 %! ## The text lookups over elements of every kind and shape, read in place
 %! ## by the threads: single- and double-quoted texts, char matrices read in
-%! ## column order, texts cut at a zero character, empty char arrays of any
-%! ## shape, and elements without text.
+%! ## column order, texts holding a zero character (all of whose characters
+%! ## count), empty char arrays of any shape, and elements without text.
 %! keys = large_texts (4, 150000, 120000);
 %! queries = large_texts (5, 150000, 240000);
 %! kinds = {['ab'; 'cd'], "acbd", ["t00" char(0) "x"], 't00', char(zeros(3, 0)), '', ...
-%!          uint8([97 98]), {'ab'}, reshape('abcdefgh', 2, 2, 2), "acegbdfh", ['a'; 'b']};
+%!          uint8([97 98]), {'ab'}, reshape('abcdefgh', 2, 2, 2), "acegbdfh", ['a'; 'b'], ["t00" char(0)]};
 %! keys(5:1000:end) = kinds(1 + mod (0:numel (keys(5:1000:end)) - 1, numel (kinds)));
 %! queries(3:7:end) = kinds(1 + mod (0:numel (queries(3:7:end)) - 1, numel (kinds)));
 %! for fn = {@qindexTextRef, @qindexText}
