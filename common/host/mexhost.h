@@ -496,8 +496,9 @@ struct MexHost {
         return true;
     }
     // The text of an argument that is a char row (or empty) or a string
-    // scalar, in `option`; false for any other argument.
-    bool optionText(int arg, OptionText& option) const {
+    // scalar, all its characters (hostCharText), in `option`; false for any
+    // other argument.
+    bool optionText(int arg, OptionText& option) {
         const mxArray* array = prhs[arg];
         mxArray* made = nullptr;
         const ArgClass klass = hostArgClass(array);
@@ -508,9 +509,8 @@ struct MexHost {
                    hostDimensions(array)[0] > 1) {
             return false;
         }
-        char* text = hostArrayToText(array);
-        option.set(text ? text : "", text ? std::strlen(text) : 0);
-        mxFree(text);
+        const TextView text = hostCharText(array, texts_);
+        option.set(text.data ? text.data : "", text.length);
         if (made) mxDestroyArray(made);
         return true;
     }

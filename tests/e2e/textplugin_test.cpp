@@ -193,6 +193,11 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
              return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quie")};
          },
          id("badOption")},
+        {"OptionFollowedByZero", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), charRowOf(std::string("quiet\0", 6))};
+         },
+         id("badOption")},
         {"EmptyOption", 1,
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("")};
