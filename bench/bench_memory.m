@@ -9,8 +9,13 @@
 % outputs included; the lookups are called 'quiet', so that no console text
 % counts. In that process glibc maps every block of 64 KiB or more for its
 % own and gives it back when freed (MALLOC_MMAP_THRESHOLD_), so that what
-% making the data freed cannot hide what the call takes. Writes its table to TABLEFILE (by default
-% build/bench/octave-memory.md).
+% making the data freed cannot hide what the call takes. Then, from 1e5 on, a
+% quiet call of each lookup whose every key but a few is a repeat
+% (octave/repeat_data.m), as .oct and as .mex, with every thread and with
+% one: a quiet call makes no console lines, so its peak with threads is
+% about that of one thread. Writes its tables to TABLEFILE (by default
+% build/bench/octave-memory.md); QINDEX_BENCH_REPEATS_ONLY=1 writes the
+% second table alone.
 args = argv ();
 toolbox = make_absolute_filename (args{1});
 if (numel (args) > 1)
@@ -57,6 +62,7 @@ function m = rises (toolbox, here, work, n, mix, settings)
   endfor
 endfunction
 
+repeats_only = strcmp (getenv ("QINDEX_BENCH_REPEATS_ONLY"), "1");
 rows = {};
 function rows = add_row (rows, work, mix, n, m_builtin, m)
   rows{end + 1} = sprintf ("| `%s` | %s | 1e%d | %.1f | %.1f | %.1f |", work, mix, round (log10 (n)), ...
@@ -68,7 +74,11 @@ endfunction
 
 mixes = [0, 0.5, 1];
 mix_names = {"hits 0", "hits 0.5", "hits 1"};
-for n = sizes
+main_sizes = sizes;
+if (repeats_only)
+  main_sizes = [];
+endif
+for n = main_sizes
   for m = 1:numel (mixes)
     % The lookups: every function but the grouping.
     for name = setdiff (names, {"qgroupNum"}, "stable")
@@ -90,10 +100,51 @@ for n = sizes
   endfor
 endfor
 
-lines = {sprintf(["Peak memory of one call, MiB: the rise of the process's peak resident size over the " ...
-                  "call, outputs included, the lookups called 'quiet', the `.oct` with every thread " ...
-                  "(%d) and with one; each route called once, in an Octave process of its own."], nproc ()), "", ...
-         "| work | mix | N | built-in MiB | `.oct` MiB, every thread | `.oct` MiB, one thread |", ...
-         "|---|---|---:|---:|---:|---:|"};
-lines(end + 1:end + numel (rows)) = rows;
+% Quiet calls whose every key but a few is a repeat, from 1e5 keys on (the
+% threaded paths start at 2^15 and 2^16 keys).
+repeat_rows = {};
+for n = sizes(sizes >= 1e5)
+  for name = setdiff (names, {"qgroupNum"}, "stable")
+    m = zeros (1, 4);
+    routes = {"qindex", "qindex", "mex", "mex"};
+    for r = 1:4
+      m(r) = rise_of (toolbox, here, name{1}, n, -1, routes{r}, settings{1 + mod (r - 1, 2)});
+    endfor
+    % What the duplicate lines of a call that printed would take.
+    keys = repeat_data (name{1}, n);
+    [~, first] = unique (keys, "first");
+    repeated = true (n, 1);
+    repeated(first) = false;
+    if (iscell (keys))
+      line_bytes = sum (cellfun ("numel", keys(repeated)) + numel ("Warn: duplicate key \n"));
+    else
+      line_bytes = numel (sprintf ("Warn: duplicate key %d\n", keys(repeated)));
+    endif
+    repeat_rows{end + 1} = sprintf ("| `%s` | 1e%d | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |", name{1}, ...
+                                    round (log10 (n)), line_bytes / 2^20, m(1), m(2), m(1) / m(2), m(3), m(4), ...
+                                    m(3) / m(4));
+    printf ("  %-14s repeats, quiet   N = %8d: .oct %+8.1f MiB every thread, %+8.1f MiB one; .mex %+8.1f, %+8.1f\n", ...
+            name{1}, n, m);
+    fflush (stdout);
+  endfor
+endfor
+
+lines = {};
+if (! repeats_only)
+  lines = {sprintf(["Peak memory of one call, MiB: the rise of the process's peak resident size over the " ...
+                    "call, outputs included, the lookups called 'quiet', the `.oct` with every thread " ...
+                    "(%d) and with one; each route called once, in an Octave process of its own."], nproc ()), "", ...
+           "| work | mix | N | built-in MiB | `.oct` MiB, every thread | `.oct` MiB, one thread |", ...
+           "|---|---|---:|---:|---:|---:|"};
+  lines(end + 1:end + numel (rows)) = rows;
+  lines(end + 1) = {""};
+endif
+lines(end + 1:end + 4) = {sprintf(["Peak memory of a quiet call whose every key but one in 1000 is a repeat, MiB, " ...
+                                   "as above, with every thread (%d) and with one: a quiet call makes no console " ...
+                                   "lines on any path, so its threads take only their passes' own blocks."], nproc ()), "", ...
+                          ["| work | N | lines a loud call makes, MiB | `.oct` MiB, every thread | " ...
+                           "`.oct` MiB, one thread | every / one | `.mex` MiB, every thread | " ...
+                           "`.mex` MiB, one thread | every / one |"], ...
+                          "|---|---:|---:|---:|---:|---:|---:|---:|---:|"};
+lines(end + 1:end + numel (repeat_rows)) = repeat_rows;
 write_table (lines, table_file);

@@ -79,13 +79,8 @@ inline size_t fuzzTextLength(FuzzInput& in) {
     return 1000;
 }
 
-// A text as the host hands it out: its bytes up to the first zero byte.
-inline std::string hostText(const std::string& bytes) {
-    return bytes.substr(0, bytes.find('\0'));
-}
-
 // Element texts for a text lookup: new texts from the input bytes (any byte,
-// '%' and non-ASCII included, cut at a zero byte as the host cuts them),
+// '%', non-ASCII and zero bytes included, as a text holds them all),
 // repeats of earlier texts and of their prefixes, and elements without text.
 // pool holds every text made so far, keys' and queries' alike.
 inline Texts fuzzTexts(FuzzInput& in, size_t count, std::vector<std::string>& pool) {
@@ -108,7 +103,6 @@ inline Texts fuzzTexts(FuzzInput& in, size_t count, std::vector<std::string>& po
             const size_t length = fuzzTextLength(in);
             std::string text = in.bytes(length);
             text.resize(length, static_cast<char>('a' + kind % 26));
-            text = hostText(text);
             pool.push_back(text);
             texts.items.push_back(text);
         }

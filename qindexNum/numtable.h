@@ -168,7 +168,8 @@ inline size_t rankWords(Table& table, size_t from, size_t to, size_t before) {
 // The key pass on one thread: enters every nonzero key word in order. A
 // zero is passed over silently; a repeat prints the duplicate line with its
 // value in the given format (console(format, text)), and the first
-// occurrence keeps its ordinal.
+// occurrence keeps its ordinal. A console that prints nothing gets no line
+// formatted.
 template <class Console>
 void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
@@ -180,7 +181,7 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
               if (word == 0) return true;
               if (enterRef(table, probe, i + 1) == 0) {
                   table.firsts[i >> 6] |= uint64_t{1} << (i & 63);
-              } else {
+              } else if constexpr (!printsNothing(static_cast<decltype(&console)>(nullptr))) {
                   char text[kWordTextSize];
                   console(kDuplicateKeyLine, numWordText(word, format, text));
               }
@@ -265,7 +266,8 @@ void eachRepeatIn(const Table& table, size_t from, size_t to, Each&& each) {
 // The key pass on a team of `threads` threads, with the same marks, ranks
 // and duplicate lines as indexKeys. The lines of the repeats are formatted
 // by the threads, each chunk's into its own part of one block, then printed
-// at once in input order by console.write(lines, bytes). then(team) runs as
+// at once in input order by console.write(lines, bytes); for a console that
+// prints nothing no line is counted, formatted or given room. then(team) runs as
 // the last phase of the region that finishes the table, on every worker,
 // so that work after the key pass needs no team of its own.
 template <class Memory, class Console, class Then>
@@ -284,11 +286,12 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     if (chunkWords > kChunkWords) chunkWords = kChunkWords;
     const size_t chunks = (n + chunkWords - 1) / chunkWords;
     // Per chunk: its nonzero words, then its first occurrences and their
-    // sum before it, and its line bytes and their sum before it.
-    size_t* small = static_cast<size_t*>(memory.take(3 * (chunks + 1) * sizeof(size_t)));
+    // sum before it, and, with lines, its line bytes and their sum before it.
+    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
+    size_t* small = static_cast<size_t*>(memory.take((kLines ? 3 : 2) * (chunks + 1) * sizeof(size_t)));
     size_t* chunkKeys = small;
     size_t* chunkFirsts = chunkKeys + chunks + 1;
-    ChunkLines lines(chunks, chunkFirsts + chunks + 1);
+    ChunkLines lines(chunks, kLines ? chunkFirsts + chunks + 1 : nullptr);
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
 
     const size_t clearBytes = reinterpret_cast<unsigned char*>(table.array.words + table.array.slots) -
@@ -317,18 +320,20 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
             for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w)
                 firsts += static_cast<size_t>(qindexPopcount(table.firsts[w]));
             chunkFirsts[c + 1] = firsts;
-            size_t bytes = 0;
-            if (chunkKeys[c] != firsts) {
-                eachRepeatIn(table, chunkStart(c), chunkEnd(c), [&](uint64_t word) {
-                    bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
-                });
+            if constexpr (kLines) {
+                size_t bytes = 0;
+                if (chunkKeys[c] != firsts) {
+                    eachRepeatIn(table, chunkStart(c), chunkEnd(c), [&](uint64_t word) {
+                        bytes += line.prefixLength + numWordLength(word, format) + line.suffixLength;
+                    });
+                }
+                lines.count(c, bytes);
             }
-            lines.count(c, bytes);
         });
         team.alone([&] {
             chunkFirsts[0] = 0;
             for (size_t c = 0; c < chunks; ++c) chunkFirsts[c + 1] += chunkFirsts[c];
-            lines.sum();
+            if constexpr (kLines) lines.sum();
         });
         team.forEach(chunks, [&](size_t c) {
             const size_t end = c + 1 < chunks ? chunkEnd(c) / 64 : words;

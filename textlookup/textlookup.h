@@ -141,14 +141,6 @@ void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigne
     teamRun(threads, work);
 }
 
-// Whether a console prints nothing (a quiet call's): its lines need no
-// formatting. Asked with a null pointer of the console's type.
-template <class Console>
-constexpr auto printsNothing(const Console*) -> decltype(bool(Console::kPrintsNothing)) {
-    return Console::kPrintsNothing;
-}
-constexpr bool printsNothing(const void*) { return false; }
-
 // Where threads start to pay for the query pass: a text query costs its
 // read, its hash and a compare, so fewer than for words.
 constexpr size_t kThreadedTexts = size_t{1} << 16;
@@ -166,21 +158,21 @@ constexpr size_t kLineText = 16;
 // chunk's not-found lines into the chunk's own room in one block as they
 // come; a chunk whose lines outgrow its room counts them, and a second team
 // writes those chunks' lines into a block of their own. console.write then
-// prints every chunk's lines, in query order. A console that prints nothing
-// gets no lines.
+// prints every chunk's lines, in query order. For a console that prints
+// nothing no line is counted, formatted or given room.
 // memory.take(bytes) gives plain call-scoped memory (called only where no
 // thread runs), memory.give(block) hands it back.
 template <class Table, class TextAt, class Memory, class Console>
 void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& textAt,
                                double missing, double* answers, unsigned threads, Memory& memory,
                                Console&& console) {
+    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
     const size_t chunks = (queryCount + kTextChunk - 1) / kTextChunk;
     auto* views = static_cast<TextView*>(memory.take(queryCount * sizeof(TextView)));
     // Per chunk, the bytes of its lines, then where they start in the block
     // of lines that did not fit the chunk's room.
-    auto* lineBytes = static_cast<size_t*>(memory.take(2 * (chunks + 1) * sizeof(size_t)));
-    ChunkLines late(chunks, lineBytes + chunks + 1);
-    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
+    auto* lineBytes = kLines ? static_cast<size_t*>(memory.take(2 * (chunks + 1) * sizeof(size_t))) : nullptr;
+    ChunkLines late(chunks, kLines ? lineBytes + chunks + 1 : nullptr);
 
     const LineFormat line = lineFormatOf(kKeyNotFoundLine);
     // Each chunk's room for its lines, written as its queries are answered:
@@ -192,7 +184,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
         team.forEach(chunks, [&](size_t c) {
             const size_t from = c * kTextChunk;
             const size_t count = queryCount - from < kTextChunk ? queryCount - from : kTextChunk;
-            char* out = early + c * room;
+            char* out = kLines ? early + c * room : nullptr;
             size_t bytes = 0;
             keyTableSweep(table, count, [&](size_t k) { return views[from + k]; },
                           [&](size_t k, TextView text, const auto& probe) {
@@ -203,21 +195,28 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                               } else {
                                   answers[from + k] = missing;
                                   if constexpr (kLines) {
-                                      const size_t length = line.prefixLength + text.length + line.suffixLength;
-                                      if (bytes + length <= room) out = writeLine(out, line, text.data, text.length);
+                                      const TextView shown = shownText(text);
+                                      const size_t length = line.prefixLength + shown.length + line.suffixLength;
+                                      if (bytes + length <= room) out = writeLine(out, line, shown.data, shown.length);
                                       bytes += length;
                                   }
                               }
                               return true;
                           });
-            lineBytes[c] = bytes;
+            if constexpr (kLines) lineBytes[c] = bytes;
         });
-        team.alone([&] {
-            for (size_t c = 0; c < chunks; ++c) late.count(c, lineBytes[c] > room ? lineBytes[c] : 0);
-            late.sum();
-        });
+        if constexpr (kLines) {
+            team.alone([&] {
+                for (size_t c = 0; c < chunks; ++c) late.count(c, lineBytes[c] > room ? lineBytes[c] : 0);
+                late.sum();
+            });
+        }
     };
     teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
+    if (!kLines) {
+        memory.give(views);
+        return;
+    }
     if (late.total != 0) {
         // The chunks whose lines outgrew their room write them again, whole,
         // into a block of their own. A query with a text is a miss exactly
@@ -228,9 +227,11 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                 if (lineBytes[c] <= room) return;
                 char* out = late.at(c);
                 const size_t end = (c + 1) * kTextChunk < queryCount ? (c + 1) * kTextChunk : queryCount;
-                for (size_t r = c * kTextChunk; r < end; ++r)
-                    if (views[r].data && answers[r] != answers[r])
-                        out = writeLine(out, line, views[r].data, views[r].length);
+                for (size_t r = c * kTextChunk; r < end; ++r) {
+                    if (!views[r].data || answers[r] == answers[r]) continue;
+                    const TextView shown = shownText(views[r]);
+                    out = writeLine(out, line, shown.data, shown.length);
+                }
             });
         };
         teamRun(threads, write);
@@ -275,7 +276,8 @@ using TextPartsTable = parts::PartitionedTable<openengine::EntryKeys<Entry>>;
 // segment; each chunk then walks its positions in order, filling its
 // accepted keys' entries with their ordinals and writing its repeats'
 // duplicate lines at its own place in the lines block; each partition turns
-// its slots' references into ordinals. memory and console as for
+// its slots' references into ordinals; for a console that prints nothing
+// the repeats count no bytes and write no lines. memory and console as for
 // numtable::indexKeysThreaded (qindexNum/numtable.h). runFirst(work) runs
 // the first of its teams, which may read the views first (see
 // teamRunOnTexts).
@@ -291,12 +293,15 @@ TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* view
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
     ChunkLines lines(layout.chunks, blocks.chunkSums);
     size_t accepted = 0;
+    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
 
-    auto lineBytes = [&](size_t record) {
-        return line.prefixLength + views[blocks.recordPosition[record]].length + line.suffixLength;
+    auto lineBytes = [&](size_t record) -> size_t {
+        if constexpr (!kLines) return 0;
+        return line.prefixLength + shownText(views[blocks.recordPosition[record]]).length + line.suffixLength;
     };
     auto numbered = [&](size_t keys) {
         accepted = keys;
+        if constexpr (!kLines) return;
         for (size_t c = 0; c < layout.chunks; ++c) {
             size_t bytes = 0;
             for (size_t p = 0; p < layout.parts; ++p) bytes += blocks.segmentBytes[c * layout.parts + p];
@@ -314,8 +319,9 @@ TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* view
                 entry->index = static_cast<decltype(entry->index)>(ordinal);
                 openengine::keyTableAdd(entry, TextProbe{views[i], hash, 0});
                 mark = static_cast<uint32_t>(++ordinal);
-            } else {
-                out = writeLine(out, line, views[i].data, views[i].length);
+            } else if constexpr (kLines) {
+                const TextView shown = shownText(views[i]);
+                out = writeLine(out, line, shown.data, shown.length);
             }
         });
     };

@@ -29,9 +29,10 @@
 %              string scalar is read as its text.
 %     QUERIES  cell array of texts, any shape, possibly empty; in MATLAB also
 %              a string array, as KEYS.
-%   Elements are read in column-major order. Texts are equal when their bytes
-%   are equal: case, spaces and every other byte count. In MATLAB a
-%   non-ASCII text is compared as its UTF-8 bytes.
+%   Elements are read in column-major order. Texts are equal when all their
+%   bytes are equal: case, spaces and every other byte count, a zero
+%   character too (['a' char(0) 'b'] is neither 'a' nor ['a' char(0) 'c']).
+%   In MATLAB a non-ASCII text is compared as its UTF-8 bytes.
 %
 %   Outputs
 %     ORDINALS   double column, one row per query: the ordinal of the equal
@@ -53,7 +54,8 @@
 %   in query order; none with 'quiet'
 %     Warn: duplicate key TEXT    for every repeated key
 %     Warn: key TEXT not found    for every query text that is not a key
-%   A query element without text prints nothing.
+%   A line shows TEXT up to its first zero character. A query element
+%   without text prints nothing.
 %
 %   Errors (identifiers). Each message says what the call received and what
 %   to do, e.g. "Keys must be a cell array of texts; got a 2x5 char array.
@@ -131,3 +133,9 @@ error('qindexText:noPlugin', ['qindexText has no compiled plug-in here for %s %s
 %!error id=qindexText:tooManyInputs qindexText ({'a'}, {'a'}, 'quiet', {'a'})
 %!error id=qindexText:keysNotCell qindexText (int64 (1), {'a'})
 %!error id=qindexText:queriesNotCell qindexText ({'a'}, "a")
+
+%!test
+%! % Every character counts, a zero too; a line shows a text up to its first zero.
+%! [out, r] = evalc ("qindexText ({['a' char(0) 'b'], 'a'}, {'a', ['a' char(0) 'c']})");
+%! assert (r, [2; NaN]);
+%! assert (out, "Warn: key a not found\n");

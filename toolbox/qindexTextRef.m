@@ -26,10 +26,11 @@
 %              text.
 %     QUERIES  cell array of texts, any shape, possibly empty; in MATLAB also
 %              a string array, as KEYS.
-%   Elements are read in column-major order. Texts are equal when their bytes
-%   are equal: case, spaces and every other byte count, and the empty text is
-%   a key like any other. In MATLAB a non-ASCII text is compared as its UTF-8
-%   bytes.
+%   Elements are read in column-major order. Texts are equal when all their
+%   bytes are equal: case, spaces and every other byte count, a zero
+%   character too (['a' char(0) 'b'] is neither 'a' nor ['a' char(0) 'c']),
+%   and the empty text is a key like any other. In MATLAB a non-ASCII text
+%   is compared as its UTF-8 bytes.
 %
 %   Outputs
 %     ORDINALS   double column, one row per query: the ordinal of the equal
@@ -46,7 +47,8 @@
 %   in query order; none with 'quiet'
 %     Warn: duplicate key TEXT    for every repeated key
 %     Warn: key TEXT not found    for every query text that is not a key
-%   A query element without text prints nothing.
+%   A line shows TEXT up to its first zero character. A query element
+%   without text prints nothing.
 %
 %   Errors (identifiers). Each message says what the call received and what
 %   to do, e.g. "Keys must be a cell array of texts; got a 2x5 char array.
@@ -125,3 +127,9 @@ error('qindexTextRef:noPlugin', ['qindexTextRef has no compiled plug-in here for
 %!error id=qindexTextRef:tooManyOutputs [a, b, c] = qindexTextRef ({'a'}, {'a'})
 %!error id=qindexTextRef:keysNotCell qindexTextRef ('a', {'a'})
 %!error id=qindexTextRef:queriesNotCell qindexTextRef ({'a'}, 'a')
+
+%!test
+%! % Every character counts, a zero too; a line shows a text up to its first zero.
+%! [out, r] = evalc ("qindexTextRef ({['a' char(0) 'b'], 'a'}, {'a', ['a' char(0) 'c']})");
+%! assert (r, [2; NaN]);
+%! assert (out, "Warn: key a not found\n");

@@ -2,11 +2,13 @@
 % bench_memory.m:
 %   octave-cli --no-history -q bench/octave/peak_call.m TOOLBOXDIR WORK N MIX ROUTE
 % WORK is a qindex function, N the size, MIX the hit fraction of a lookup
-% or the distinct values of qgroupNum as a divisor of N; ROUTE is "builtin"
-% or "qindex" (with OMP_NUM_THREADS as the caller set it). Makes the data as
-% bench_octave.m does, then prints the rise of the peak resident size over
-% the one call, in MiB (peak_rise.m), so that nothing an earlier call freed
-% and the process kept can hide what this call takes.
+% (or -1: every key but a few a repeat, repeat_data.m) or the distinct
+% values of qgroupNum as a divisor of N; ROUTE is "builtin", "qindex" (the
+% build Octave takes from TOOLBOXDIR, the .oct) or "mex" (the .mex beside
+% it), the last two with OMP_NUM_THREADS as the caller set it. Makes the
+% data as bench_octave.m does, then prints the rise of the peak resident
+% size over the one call, in MiB (peak_rise.m), so that nothing an earlier
+% call freed and the process kept can hide what this call takes.
 args = argv ();
 addpath (make_absolute_filename (args{1}));
 here = fileparts (mfilename ("fullpath"));
@@ -16,6 +18,15 @@ work = args{2};
 n = str2double (args{3});
 mix = str2double (args{4});
 builtin = strcmp (args{5}, "builtin");
+fn = str2func (work);
+if (strcmp (args{5}, "mex"))
+  % The .mex, linked as NAME_mex.mex into a folder of its own.
+  mexdir = tempname ();
+  mkdir (mexdir);
+  symlink (fullfile (make_absolute_filename (args{1}), [work ".mex"]), fullfile (mexdir, [work "_mex.mex"]));
+  addpath (mexdir);
+  fn = str2func ([work "_mex"]);
+endif
 switch (work)
   case "qgroupNum"
     d = n / mix;
@@ -26,7 +37,9 @@ switch (work)
       rise = peak_rise (@qgroupNum, 5, x, d);
     endif
   otherwise
-    if (strcmp (work, "qindexNum"))
+    if (mix < 0)
+      [keys, queries] = repeat_data (work, n);
+    elseif (strcmp (work, "qindexNum"))
       [keys, queries] = num_data (n, mix);
     else
       [keys, queries] = text_data (n, mix);
@@ -34,7 +47,12 @@ switch (work)
     if (builtin)
       rise = peak_rise (@ismember, 2, queries, keys);
     else
-      rise = peak_rise (str2func (work), 1, keys, queries, "quiet");
+      rise = peak_rise (fn, 1, keys, queries, "quiet");
     endif
 endswitch
 printf ("%.1f\n", rise);
+if (strcmp (args{5}, "mex"))
+  rmpath (mexdir);
+  delete (fullfile (mexdir, [work "_mex.mex"]));
+  rmdir (mexdir);
+endif

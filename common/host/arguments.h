@@ -34,16 +34,15 @@ struct ArgKind {
 };
 
 // The text of an argument that stands for an option, as an adapter reads it:
-// its bytes up to the first zero, the first kRoom - 1 of them kept,
-// NUL-terminated, and its whole length.
+// all its bytes (a zero too, as in every text), the first kRoom - 1 of them
+// kept, NUL-terminated, and its whole length.
 struct OptionText {
     static constexpr size_t kRoom = 64;
     char text[kRoom];
     size_t length;
 
     void set(const char* from, size_t count) {
-        length = 0;
-        while (length < count && from[length] != '\0') ++length;
+        length = count;
         const size_t kept = length < kRoom - 1 ? length : kRoom - 1;
         for (size_t k = 0; k < kept; ++k) text[k] = from[k];
         text[kept] = '\0';
@@ -62,13 +61,16 @@ inline bool holdsWords(const ArgKind& arg) {
 
 // True when an option's text names the option `name`, which is in lower
 // case: options are told apart by their letters alone, as the host's own
-// functions' options are ('stable', 'Stable' and 'STABLE' alike).
-inline bool isOption(const char* text, const char* name) {
-    for (; *text && *name; ++text, ++name) {
-        const char c = *text >= 'A' && *text <= 'Z' ? static_cast<char>(*text - 'A' + 'a') : *text;
-        if (c != *name) return false;
+// functions' options are ('stable', 'Stable' and 'STABLE' alike), and by
+// all of their bytes ('quiet' followed by a zero is no option).
+inline bool isOption(const OptionText& option, const char* name) {
+    size_t k = 0;
+    for (; k < option.length && k < OptionText::kRoom - 1 && name[k]; ++k) {
+        const char t = option.text[k];
+        const char c = t >= 'A' && t <= 'Z' ? static_cast<char>(t - 'A' + 'a') : t;
+        if (c != name[k]) return false;
     }
-    return *text == *name;
+    return k == option.length && name[k] == '\0';
 }
 
 // True for a full, real scalar of a numeric class: what is read as a number.

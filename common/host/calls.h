@@ -89,7 +89,7 @@ bool lookupCallIsQuiet(Host& host, const LookupCallIds& ids) {
     if (inputs < 3) return false;
     OptionText option;
     if (host.optionText(2, option)) {
-        if (isOption(option.text, kQuietOption)) return true;
+        if (isOption(option, kQuietOption)) return true;
         MessageText m;
         m.add("Unknown option ").quoted(option.text, option.length);
         m.add("; the only option is '").add(kQuietOption).add("'.");

@@ -67,7 +67,8 @@ inline void hostConsolePrint(const char* text) {
 
 // Writes `length` bytes of console text: through the batch, or, for text
 // longer than the batch, in pieces of it. A zero byte in the text would end
-// mexPrintf's %s early, so texts the host gave as strings never hold one.
+// mexPrintf's %s early, so a line shows a text only up to its first zero
+// (shownText).
 inline void hostConsoleWrite(const char* text, size_t length) {
     HostConsoleBatch& batch = hostConsoleBatch();
     batch.print = hostConsolePrint;
@@ -130,7 +131,11 @@ struct HostConsole {
     LineFormat lines[2] = {lineFormatOf(kDuplicateKeyLine), lineFormatOf(kKeyNotFoundLine)};
 
     void operator()(const char* format, const char* text) const { line(format, text, std::strlen(text)); }
-    void operator()(const char* format, TextView text) const { line(format, text.data, text.length); }
+    // A text is shown up to its first zero byte (shownText).
+    void operator()(const char* format, TextView text) const {
+        const TextView shown = shownText(text);
+        line(format, shown.data, shown.length);
+    }
     void write(const char* bytes, size_t length) const { hostConsoleWrite(bytes, length); }
 
 private:
@@ -221,29 +226,131 @@ private:
     }
 };
 
-// Writes the leading UTF-16 units of chars that are ASCII and not zero,
-// narrowed to bytes, to out, and tells how many there are: all `length` of
-// them, or as many as come before the first zero or other unit.
+// Writes the leading UTF-16 units of chars that are ASCII (0 to 0x7F, a
+// zero too), narrowed to bytes, to out, and tells how many there are: all
+// `length` of them, or as many as come before the first other unit.
 template <class Unit>
 inline size_t hostNarrowAscii(const Unit* chars, size_t length, char* out) {
     size_t k = 0;
 #if defined(QINDEX_HAVE_SSE2)
     if constexpr (sizeof(Unit) == 2) {
-        // Eight units at a time while all eight are 1 to 0x7F.
+        // Eight units at a time while all eight are below 0x80.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i above = _mm_set1_epi16(0x80);
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
         for (; k + 8 <= length; k += 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + k));
-            const __m128i ascii =
-                _mm_and_si128(_mm_cmpgt_epi16(units, zero), _mm_cmplt_epi16(units, above));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
             if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(units, units));
         }
     }
 #endif
-    for (; k < length && chars[k] != 0 && static_cast<uint32_t>(chars[k]) < 0x80; ++k)
-        out[k] = static_cast<char>(chars[k]);
+    for (; k < length && static_cast<uint32_t>(chars[k]) < 0x80; ++k) out[k] = static_cast<char>(chars[k]);
     return k;
+}
+
+// Writes the UTF-8 form of `length` UTF-16 units to out (room for 3 bytes a
+// unit) and returns the bytes written: a pair of halves as its one
+// character, a half standing alone as U+FFFD, the replacement character a
+// UTF-8 conversion gives it, and every other unit, a zero too, as its
+// character.
+template <class Unit>
+inline size_t hostUtf8OfUnits(const Unit* chars, size_t length, char* out) {
+    char* end = out;
+    for (size_t k = 0; k < length; ++k) {
+        uint32_t c = static_cast<uint32_t>(chars[k]);
+        if (c >= 0xD800 && c < 0xDC00 && k + 1 < length && static_cast<uint32_t>(chars[k + 1]) >= 0xDC00 &&
+            static_cast<uint32_t>(chars[k + 1]) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(chars[k + 1]) - 0xDC00);
+            ++k;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            *end++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *end++ = static_cast<char>(0xC0 | (c >> 6));
+            *end++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *end++ = static_cast<char>(0xE0 | (c >> 12));
+            *end++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *end++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *end++ = static_cast<char>(0xF0 | (c >> 18));
+            *end++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *end++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *end++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return static_cast<size_t>(end - out);
+}
+
+// The host's conversion of a char array whose characters it does not hand
+// out, copied into the room; none for an array of any other class. The
+// host's conversion ends at a zero character, but an array whose
+// characters the host does not give cannot be read past one either.
+QINDEX_NOINLINE inline TextView hostConvertedText(const mxArray* array, HostTextArena& room) {
+    if (mxGetClassID(array) != mxCHAR_CLASS) return TextView{nullptr, 0};
+    hostConsoleFlush();
+    char* host = hostArrayToText(array);
+    if (!host) return TextView{nullptr, 0};
+    const size_t bytes = std::strlen(host);
+    char* copy = room.take(bytes + 1);
+    std::memcpy(copy, host, bytes + 1);
+    mxFree(host);
+    return TextView{copy, bytes};
+}
+
+// The text of `length` UTF-16 units of which some is not ASCII (see
+// hostCharsText).
+template <class Unit>
+QINDEX_NOINLINE TextView hostWideText(const mxArray* array, const Unit* chars, size_t length, HostTextArena& room) {
+    bool zero = false;
+    for (size_t k = 0; k < length && !zero; ++k) zero = chars[k] == 0;
+    if (!zero) return hostConvertedText(array, room);
+    // A UTF-16 unit takes at most 3 bytes of UTF-8, a pair 4. The array's
+    // `length` units fill 2 * length bytes of the host's memory, so 3 *
+    // length + 1 is far below SIZE_MAX.
+    char* text = room.take(3 * length + 1);
+    const size_t bytes = hostUtf8OfUnits(chars, length, text);
+    text[bytes] = '\0';
+    room.giveBack(3 * length - bytes);
+    return TextView{text, bytes};
+}
+
+// The text of a char array of any shape, written, NUL-terminated, into the
+// room: all of its characters in column-major order, counted from the
+// array's element count (a zero character too), as UTF-8 bytes; none for an
+// array of any other class. chars is mxGetChars of the array.
+//
+// Where the host's characters are bytes (GNU Octave) the text is those
+// bytes. Where they are UTF-16 units, a text of ASCII units is those units
+// narrowed to bytes, as every conversion gives them; any other text is the
+// host's UTF-8 conversion when it holds no zero character, so that a text
+// comes out as the host gives it, and else our own conversion of the same
+// units (hostUtf8OfUnits), which gives each run between its zeros as the
+// host would and keeps the zeros, since the host's ends at the first.
+inline TextView hostCharsText(const mxArray* array, const mxChar* chars, HostTextArena& room) {
+    if (!chars) return hostConvertedText(array, room);
+    const size_t length = mxGetNumberOfElements(array);
+    if (length == 0) return TextView{"", 0};
+    // The array holds `length` characters, so `length` + 1 cannot overflow.
+    char* text = room.take(length + 1);
+    if constexpr (sizeof(mxChar) == 1) {
+        std::memcpy(text, chars, length);
+    } else {
+        const size_t ascii = hostNarrowAscii(chars, length, text);
+        if (ascii < length) {
+            room.giveBack(length + 1);
+            return hostWideText(array, chars, length, room);
+        }
+    }
+    text[length] = '\0';
+    return TextView{text, length};
+}
+
+inline TextView hostCharText(const mxArray* array, HostTextArena& room) {
+    return hostCharsText(array, mxGetChars(array), room);
 }
 
 // The class of a host array as a body tells classes apart. A class no code
@@ -280,21 +387,12 @@ inline mxArray* hostConvert(const mxArray* array, const char* name) {
     return out;
 }
 
-// The texts of a cell array's elements, in linear order: element i's text
-// as the host's conversion (hostArrayToText) gives it, or none when the
-// element is unset or is neither a char array nor a string scalar. Each
-// text is written, NUL-terminated, into the call's HostTextArena.
-//
-// A text is read from the element's characters where the host holds them,
-// up to the first zero character, and the host's conversion is asked only
-// for the texts it could change: where the host's characters are bytes (GNU
-// Octave) the text is those bytes, and where they are UTF-16 units a text of
-// ASCII units is those units narrowed to bytes, as every conversion gives
-// them. A text with any other unit before its first zero (also a surrogate,
-// paired or not) is converted by the host to UTF-8 and copied into the room,
-// so that two different texts never come out as the same bytes. An element
-// that is a string scalar (MATLAB) has the text of the char array the host's
-// char makes of it.
+// The texts of a cell array's elements, in linear order: element i's text,
+// all of its characters (hostCharText), or none when the element is unset or
+// is neither a char array nor a string scalar. Each text is written,
+// NUL-terminated, into the call's HostTextArena. An element that is a
+// string scalar (MATLAB) has the text of the char array the host's char
+// makes of it.
 //
 // Elements are read in rising order, and each element's record lies
 // somewhere in the host's memory, so the record kAhead elements on is
@@ -323,23 +421,7 @@ private:
         // empty one, say) and every other class are left to unread.
         const mxChar* chars = mxGetChars(element);
         if (!chars) return unread(element);
-        const size_t length = mxGetNumberOfElements(element);
-        if (length == 0) return TextView{"", 0};
-        // The array holds `length` characters, so `length` + 1 cannot overflow.
-        char* text = room->take(length + 1);
-        size_t k;
-        if constexpr (sizeof(mxChar) == 1) {
-            for (k = 0; k < length && chars[k] != 0; ++k) text[k] = chars[k];
-        } else {
-            k = hostNarrowAscii(chars, length, text);
-            if (k < length && chars[k] != 0) {
-                room->giveBack(length + 1);
-                return converted(element);
-            }
-        }
-        text[k] = '\0';
-        room->giveBack(length - k);
-        return TextView{text, k};
+        return hostCharsText(element, chars, *room);
     }
 
     // The text of an element whose characters the host does not hand out: a
@@ -347,24 +429,12 @@ private:
     // array the host makes of it; none for any other.
     QINDEX_NOINLINE TextView unread(const mxArray* element) const {
         const ArgClass klass = hostArgClass(element);
-        if (klass == ArgClass::Char) return converted(element);
+        if (klass == ArgClass::Char) return hostConvertedText(element, *room);
         if (klass != ArgClass::String || mxGetNumberOfElements(element) != 1) return TextView{nullptr, 0};
         mxArray* chars = hostConvert(element, "char");
-        const TextView text = textOf(chars);
+        const TextView text = hostCharText(chars, *room);
         mxDestroyArray(chars);
         return text;
-    }
-
-    // The host's conversion of the element, copied into the room.
-    QINDEX_NOINLINE TextView converted(const mxArray* element) const {
-        hostConsoleFlush();
-        char* host = hostArrayToText(element);
-        if (!host) return TextView{nullptr, 0};
-        const size_t bytes = std::strlen(host);
-        char* copy = room->take(bytes + 1);
-        std::memcpy(copy, host, bytes + 1);
-        mxFree(host);
-        return TextView{copy, bytes};
     }
 };
 
@@ -426,8 +496,9 @@ struct MexHost {
         return true;
     }
     // The text of an argument that is a char row (or empty) or a string
-    // scalar, in `option`; false for any other argument.
-    bool optionText(int arg, OptionText& option) const {
+    // scalar, all its characters (hostCharText), in `option`; false for any
+    // other argument.
+    bool optionText(int arg, OptionText& option) {
         const mxArray* array = prhs[arg];
         mxArray* made = nullptr;
         const ArgClass klass = hostArgClass(array);
@@ -438,9 +509,8 @@ struct MexHost {
                    hostDimensions(array)[0] > 1) {
             return false;
         }
-        char* text = hostArrayToText(array);
-        option.set(text ? text : "", text ? std::strlen(text) : 0);
-        mxFree(text);
+        const TextView text = hostCharText(array, texts_);
+        option.set(text.data ? text.data : "", text.length);
         if (made) mxDestroyArray(made);
         return true;
     }

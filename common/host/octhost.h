@@ -61,7 +61,12 @@ public:
     void operator()(const char* format, const char* text) {
         line(format, text, std::strlen(text));
     }
-    void operator()(const char* format, TextView text) { line(format, text.data, text.length); }
+    // A text is shown up to its first zero byte, as in the .mex build
+    // (shownText).
+    void operator()(const char* format, TextView text) {
+        const TextView shown = shownText(text);
+        line(format, shown.data, shown.length);
+    }
 
     // Writes bytes of lines as they are; a long run goes to Octave at once.
     void write(const char* bytes, size_t length) {
@@ -127,11 +132,17 @@ inline const OctQuotedTypes& octQuotedTypes() {
     return types;
 }
 
+// The text of a char array of any shape whose characters lie at data:
+// all `chars` of them, in column-major order, a zero character too, as the
+// .mex build reads them (hostCharText), with no copy: Octave's characters
+// are bytes. The empty text for no characters, wherever data points.
+inline TextView octCharText(const char* data, size_t chars) {
+    return chars == 0 ? TextView{"", 0} : TextView{data, chars};
+}
+
 // The texts of a cell array's elements, in linear order, read where Octave
 // holds them. An element that is a char array of any shape has the text of
-// its characters in column-major order up to the first zero character; any
-// other element has none. That is the text the .mex build gets from
-// mxArrayToString, without its copy: Octave's characters are bytes.
+// all its characters (octCharText); any other element has none.
 //
 // Elements are read in rising order, and each element's record lies
 // somewhere in Octave's memory, behind its cell slot: a read is a chain of
@@ -169,10 +180,8 @@ struct OctCellTexts {
         const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
         if (const octave_char_matrix_str* chars = quotedChars(element)) {
             // The characters the array holds, read from it in place.
-            const size_t length = static_cast<size_t>(chars->octave_base_matrix<charNDArray>::numel());
-            if (length == 0) return TextView{"", 0};
-            return upToZero(static_cast<const char*>(chars->octave_base_matrix<charNDArray>::mex_get_data()),
-                            length);
+            return octCharText(static_cast<const char*>(chars->octave_base_matrix<charNDArray>::mex_get_data()),
+                               static_cast<size_t>(chars->octave_base_matrix<charNDArray>::numel()));
         }
         return readOther(element);
     }
@@ -203,27 +212,14 @@ private:
         const size_t chars = static_cast<size_t>(element->numel());
         if (chars == 0) return TextView{"", 0};
         if (!data) return TextView{deferred(), 0};
-        return upToZero(data, chars);
-    }
-
-    // The text up to the first zero character: a short one is scanned here,
-    // a long one by memchr.
-    static TextView upToZero(const char* data, size_t chars) {
-        if (chars <= 16) {
-            size_t length = 0;
-            while (length < chars && data[length] != 0) ++length;
-            return TextView{data, length};
-        }
-        const void* zero = std::memchr(data, 0, chars);
-        const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : chars;
-        return TextView{data, length};
+        return octCharText(data, chars);
     }
 
     // A char array held some other way: its characters through a shared
     // copy of the array, which stay the cell's for the call.
     TextView copied(size_t i) const {
         const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
-        return upToZero(element->char_array_value().data(), static_cast<size_t>(element->numel()));
+        return octCharText(element->char_array_value().data(), static_cast<size_t>(element->numel()));
     }
 };
 

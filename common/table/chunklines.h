@@ -2,11 +2,21 @@
 // each chunk of the input counts the bytes of its lines, worker 0 sums the
 // counts into where each chunk's lines start, the block of lines is taken
 // between two parallel regions (where no thread runs), each chunk writes its
-// own lines at its start, and the caller prints the block at once.
+// own lines at its start, and the caller prints the block at once. A quiet
+// call's console prints nothing (printsNothing): its passes then count,
+// format and take nothing for lines at all.
 #pragma once
 
 #include <cstddef>
 
+// Whether a console prints nothing (a quiet call's): its lines need no
+// counting, formatting or block. Asked with a null pointer of the console's
+// type.
+template <class Console>
+constexpr auto printsNothing(const Console*) -> decltype(bool(Console::kPrintsNothing)) {
+    return Console::kPrintsNothing;
+}
+constexpr bool printsNothing(const void*) { return false; }
 
 struct ChunkLines {
     size_t chunks;

@@ -27,7 +27,8 @@ inline LineFormat lineFormatOf(const char* format) {
     return LineFormat{format, static_cast<size_t>(at - format), at + 2, strlen(at + 2)};
 }
 
-// Writes one line with text in place of the %s at out; returns its end.
+// Writes one line with text in place of the %s at out; returns its end. The
+// text is written as given: a text's line takes shownText of it.
 inline char* writeLine(char* out, const LineFormat& format, const char* text, size_t length) {
     memcpy(out, format.prefix, format.prefixLength);
     out += format.prefixLength;
@@ -37,13 +38,23 @@ inline char* writeLine(char* out, const LineFormat& format, const char* text, si
     return out + format.suffixLength;
 }
 
-// A text as the lookups see it: its bytes up to (not including) its first
-// zero byte. data is null for an element without text. Texts need not be
-// NUL-terminated where they lie.
+// A text as the lookups see it: all of its `length` bytes, a zero byte among
+// them too, so that ['a' 0 'b'] and 'a' are two texts. data is null for an
+// element without text. Texts need not be NUL-terminated where they lie.
 struct TextView {
     const char* data;
     size_t length;
 };
+
+// The part of a text a console line shows: its bytes up to its first zero
+// byte. A console takes lines as C strings (mexPrintf's %s), so a zero would
+// end the line there and swallow every line after it; every build and every
+// path that formats or counts a line's bytes shows this part alone.
+inline TextView shownText(TextView text) {
+    size_t shown = 0;
+    while (shown < text.length && text.data[shown] != 0) ++shown;
+    return TextView{text.data, shown};
+}
 
 // The view of a NUL-terminated text, or of none for null.
 inline TextView textView(const char* text) {

@@ -165,9 +165,10 @@ inline void keyTableAdd(TextRefEntry* entry, const TextProbe& probe) {
     entry->length = probe.key.length;
 }
 
-// The field takes the bounded copy of the text: its bytes up to 16, then zero
-// bytes to the end of the field, as strncpy with limit 16 makes it. A text of
-// at most 15 bytes is held whole there and compared from there; a longer one
+// The field takes the bounded copy of the text: its first 16 bytes (a zero
+// byte among them too), then zero bytes to the end of the field. A text of
+// at most 15 bytes is held whole there and compared from there, over its own
+// length, so that a zero byte in it is a byte like any other; a longer one
 // is compared whole from the caller's text, which must therefore stay valid
 // for as long as the table is used (the host's text does, until the call ends).
 inline void keyTableAdd(TextEntry* entry, const TextProbe& probe) {

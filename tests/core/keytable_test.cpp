@@ -122,16 +122,21 @@ TYPED_TEST(KeyTableTest, FullTableFindsEveryKeyAndEveryMiss) {
 }
 
 // Texts are equal only with equal lengths and bytes: prefixes, differences
-// past 8 and 16 bytes, and the empty text are all told apart, in
-// both text entry kinds; a long key of qindexText's is held by its first 16
-// bytes and compared whole.
+// past 8 and 16 bytes, zero bytes anywhere, and the empty text are all told
+// apart, in both text entry kinds; a long key of qindexText's is held by its
+// first 16 bytes and compared whole.
 TYPED_TEST(KeyTableTest, TextKeysCompareLengthAndEveryByte) {
+    using namespace std::string_literals;
+    // Zero bytes are bytes like any other: in the middle, at the end, alone,
+    // and filling a short key's field to 15, 16 and 17 bytes.
     const std::vector<std::string> keys = {
         "",         "a",        "ab",       "abcdefgh",         "abcdefghi",
         "abcdefgx", "0123456789abcde", "0123456789abcdef", "0123456789abcdefX",
-        "0123456789abcdefY"};
+        "0123456789abcdefY", "a\0b"s, "a\0"s, "\0"s, "\0\0"s, "0123456789abcd\0"s, "0123456789abcde\0"s,
+        "0123456789abcdef\0"s};
     const std::vector<std::string> misses = {"b", "abcdefg", "abcdefghij", "0123456789abcdeg",
-                                             "0123456789abcdefZ", "A"};
+                                             "0123456789abcdefZ", "A", "a\0c"s, "\0\0\0"s, "a\0b\0"s,
+                                             "0123456789abcd", "0123456789abcd\0\0"s, "\0a"s};
     auto view = [](const std::string& s) { return TextView{s.data(), s.size()}; };
     std::vector<typename TypeParam::TextRefEntry> refSlots(keys.size());
     std::vector<typename TypeParam::TextEntry> fixedSlots(keys.size());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "consolelines.h"
+#include "host/calls.h"
 #include "groupingcases.h"
 #include "grouping.h"
 #include "groupingmodel.h"
@@ -510,9 +511,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ThreadedTextCases, ::testing::ValuesIn(textLooku
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Texts from a small alphabet, so that repeats and misses are common, with
-// '%' signs and lengths around the 16-byte field, over many chunks.
+// '%' signs, zero bytes and lengths around the 16-byte field, over many
+// chunks.
 Texts randomTexts(std::mt19937_64& random, size_t count) {
-    static const char* const pieces[] = {"a", "b", "%s", "\xc3\xa9", "0123456789abcde", ""};
+    static const std::string pieces[] = {"a", "b", "%s", "\xc3\xa9", "0123456789abcde", std::string(1, '\0')};
     Texts texts;
     for (size_t i = 0; i < count; ++i) {
         if (random() % 10 == 0) {
@@ -690,6 +692,58 @@ TEST(ReadTexts, TheWorkSeesEveryTextInTheFewestTeams) {
         }
     }
     EXPECT_FALSE(leaving.deferredOffThread);
+}
+
+// ---- quiet calls -----------------------------------------------------------
+
+// A quiet call's threaded passes count, format and take nothing for lines:
+// with every key a repeat they take exactly the memory they take with none,
+// while a call that prints takes a block for its lines on top.
+template <class Run>
+size_t peakBytesOf(Run&& run) {
+    tablememory::releaseAll();
+    tablememory::resetPeakBytes();
+    run();
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    return tablememory::peakBytes();
+}
+
+TEST(QuietThreadedCalls, TakeNoMemoryForTheLinesTheyDoNotPrint) {
+    constexpr size_t n = size_t{1} << 17;
+    std::vector<uint64_t> distinct(n), repeats(n);
+    for (size_t i = 0; i < n; ++i) distinct[i] = i + 1, repeats[i] = i % 64 + 1;
+    std::vector<double> answers(n);
+    auto num = [&](const std::vector<uint64_t>& keys, auto& console) {
+        return peakBytesOf([&] {
+            runNumLookup(keys.data(), n, keys.data(), n, WordFormat::Signed, kMiss, answers.data(), console,
+                         nullptr, 4);
+        });
+    };
+    QuietConsole quiet;
+    ConsoleLines loud;
+    EXPECT_EQ(num(repeats, quiet), num(distinct, quiet));
+    EXPECT_GT(num(repeats, loud), num(repeats, quiet));
+
+    // Texts of about 100 bytes; every query a miss, so that the query pass
+    // has a line for each.
+    Texts distinctTexts, repeatTexts, misses;
+    for (size_t i = 0; i < n; ++i) {
+        distinctTexts.items.push_back(std::string(96, 'k') + std::to_string(1000 + i % 9000) + std::to_string(i));
+        repeatTexts.items.push_back(std::string(96, 'k') + std::to_string(1000 + i % 64));
+        misses.items.push_back(std::string(96, 'q') + std::to_string(i));
+    }
+    const PackedTexts packedDistinct(distinctTexts), packedRepeats(repeatTexts), packedMisses(misses);
+    auto text = [&](const PackedTexts& keys, auto entry, auto& console) {
+        using Entry = decltype(entry);
+        std::vector<Entry> entries(n);
+        return peakBytesOf([&] {
+            runTextLookup(entries.data(), n, keys, n, packedMisses, kMiss, answers.data(), console, nullptr, 4);
+        });
+    };
+    EXPECT_EQ(text(packedRepeats, openengine::TextRefEntry{}, quiet),
+              text(packedDistinct, openengine::TextRefEntry{}, quiet));
+    EXPECT_EQ(text(packedRepeats, openengine::TextEntry{}, quiet), text(packedDistinct, openengine::TextEntry{}, quiet));
+    EXPECT_GT(text(packedRepeats, openengine::TextRefEntry{}, loud), text(packedRepeats, openengine::TextRefEntry{}, quiet));
 }
 
 // ---- the team ----------------------------------------------------------

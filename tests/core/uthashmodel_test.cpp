@@ -60,7 +60,8 @@ Outcome textOutcome(std::vector<Entry>& entries, const Texts& keys, const Packed
 }
 
 // Random texts from a pool of short and long texts (past 8 and past 16
-// bytes, prefixes of one another, the empty text), with elements without text.
+// bytes, prefixes of one another, the empty text, zero bytes among their
+// bytes), with elements without text.
 Texts randomTexts(std::mt19937_64& random, const std::vector<std::string>& pool, size_t count) {
     Texts texts;
     for (size_t i = 0; i < count; ++i) {
@@ -75,7 +76,8 @@ Texts randomTexts(std::mt19937_64& random, const std::vector<std::string>& pool,
 std::vector<std::string> textPool(std::mt19937_64& random) {
     std::vector<std::string> pool = {"", "a", "abcdefgh", "abcdefghi", "0123456789abcde",
                                      "0123456789abcdef", "0123456789abcdefg"};
-    const std::string letters = "abcXYZ019-_ \xC3\xA9";
+    // A zero byte among them: a text is all of its bytes.
+    const std::string letters("abcXYZ019-_ \xC3\xA9\0", 15);
     while (pool.size() < 600) {
         std::string text(random() % 40, 'a');
         for (char& c : text) c = letters[random() % letters.size()];

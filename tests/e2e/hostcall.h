@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,27 @@ inline uint32_t expectedRelease([[maybe_unused]] uint32_t linuxRelease) {
 #endif
 }
 
+// A 1-by-n char array of a UTF-8 text, zero bytes too: the host's
+// mxCreateString reads a C string, so each run between zeros is made by it
+// and the runs' units are joined by zero units.
+inline mxArray* charRowOf(const std::string& utf8) {
+    if (utf8.find('\0') == std::string::npos) return mxCreateString(utf8.c_str());
+    std::u16string units;
+    for (size_t from = 0;;) {
+        const size_t zero = std::min(utf8.find('\0', from), utf8.size());
+        mxArray* run = mxCreateString(utf8.substr(from, zero - from).c_str());
+        units.append(mxGetChars(run), mxGetNumberOfElements(run));
+        mxDestroyArray(run);
+        if (zero == utf8.size()) break;
+        units += char16_t{0};
+        from = zero + 1;
+    }
+    const mwSize dims[2] = {1, units.size()};
+    mxArray* row = mxCreateCharArray(2, dims);
+    std::copy(units.begin(), units.end(), mxGetChars(row));
+    return row;
+}
+
 // A cell array of the elements, rows-by-n/rows in column-major order.
 inline mxArray* makeCell(const std::vector<Element>& elements, size_t rows = 0) {
     if (rows == 0) rows = 1;
@@ -57,7 +79,7 @@ inline mxArray* makeCell(const std::vector<Element>& elements, size_t rows = 0) 
     for (size_t i = 0; i < elements.size(); ++i) {
         const Element& e = elements[i];
         if (e.kind == Element::Text)
-            mxSetCell(cell, i, mxCreateString(e.text.c_str()));
+            mxSetCell(cell, i, charRowOf(e.text));
         else if (e.kind == Element::NotText)
             mxSetCell(cell, i, mxCreateDoubleMatrix_730(1, 1, mxREAL));
     }

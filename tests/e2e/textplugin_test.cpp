@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <random>
@@ -25,13 +26,33 @@ mxArray* charArrayOf(const std::u16string& units, size_t rows) {
     return array;
 }
 
-// Each element's text as the host's own conversion to UTF-8 gives it.
+// Each element's text as the host's own conversion to UTF-8 gives it, all of
+// it: the host's conversion ends at a zero character, so a text holding one
+// is the conversions of the runs between its zeros, joined by zero bytes.
 Texts hostConversions(const mxArray* cell) {
     Texts texts;
     for (size_t i = 0; i < mxGetNumberOfElements(cell); ++i) {
-        char* text = mxArrayToUTF8String(mxGetCell_730(cell, i));
-        texts.items.push_back(text ? std::optional<std::string>(text) : std::nullopt);
+        const mxArray* element = mxGetCell_730(cell, i);
+        char* text = mxArrayToUTF8String(element);
+        if (!text) {
+            texts.items.push_back(std::nullopt);
+            continue;
+        }
         mxFree(text);
+        const std::u16string units(mxGetChars(element), mxGetNumberOfElements(element));
+        std::string whole;
+        for (size_t from = 0;;) {
+            const size_t zero = std::min(units.find(char16_t{0}, from), units.size());
+            mxArray* run = charArrayOf(units.substr(from, zero - from), 1);
+            char* converted = mxArrayToUTF8String(run);
+            whole += converted;
+            mxFree(converted);
+            mxDestroyArray(run);
+            if (zero == units.size()) break;
+            whole += '\0';
+            from = zero + 1;
+        }
+        texts.items.push_back(whole);
     }
     return texts;
 }
@@ -170,6 +191,11 @@ TEST_P(TextPluginHost, CallsOutsideTheFormRaiseIdentifiedErrors) {
         {"OptionPrefix", 1,
          [&] {
              return std::vector<mxArray*>{cellOf(), cellOf(), mxCreateString("quie")};
+         },
+         id("badOption")},
+        {"OptionFollowedByZero", 1,
+         [&] {
+             return std::vector<mxArray*>{cellOf(), cellOf(), charRowOf(std::string("quiet\0", 6))};
          },
          id("badOption")},
         {"EmptyOption", 1,

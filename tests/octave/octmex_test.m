@@ -20,7 +20,8 @@
 %!   ## Non-ASCII texts: bytes count, a prefix byte is another text.
 %!   {{u, "e", "日本", char(255), char([200 201]), u, "日本"}, ...
 %!    {"日本", u, char(195), "e", char([200 201]), char(255), "日"}};
-%!   ## Embedded zeros end a text: ["ab" 0 "cd"] is "ab", [0 "x"] is "".
+%!   ## A zero is a character like any other: ["ab" 0 "cd"] is neither "ab"
+%!   ## nor ["ab" 0 "zz"], and [0 "x"] is not "".
 %!   {{["ab" char(0) "cd"], "ab", [char(0) "x"], "", char(0), ["ab" char(0)]}, ...
 %!    {"ab", ["ab" char(0) "zz"], "", [char(0) "q"], "abcd", ["a" char(0)], "a"}};
 %!   ## Multi-row and N-d char arrays read in column-major order.
@@ -75,20 +76,22 @@
 %! endfor
 
 %!test
-%! ## What the in-place texts are: a zero ends a text, rows read down the
-%! ## columns, every empty char array is the empty text, a non-char has none.
+%! ## What the in-place texts are: every character counts, a zero too, rows
+%! ## read down the columns, every empty char array is the empty text, a
+%! ## non-char has none. A line shows a text up to its first zero.
 %! [lines, r] = both ("qindexText", 1, {["ab" char(0) "cd"], ['ab'; 'cd'], char(zeros(3, 0)), uint8([120 121])}, ...
-%!                    {"ab", "acbd", "", ['a'; 'c'; 'b'; 'd'], char(zeros(0, 2)), "xy", "abcd"});
-%! assert (r{1}, [1; 2; 3; 2; 3; NaN; NaN]);
-%! assert (lines, "Warn: key xy not found\nWarn: key abcd not found\n");
-%! [lines, r] = both ("qindexTextRef", 1, {"k", ["k" char(0) "2"], char(zeros(1, 0)), ''}, {["k" char(0)]});
-%! assert (r{1}, 1);
-%! assert (lines, "Warn: duplicate key k\nWarn: duplicate key \n");
+%!                    {"ab", "acbd", "", ['a'; 'c'; 'b'; 'd'], char(zeros(0, 2)), "xy", ["ab" char(0) "cd"]});
+%! assert (r{1}, [NaN; 2; 3; 2; 3; NaN; 1]);
+%! assert (lines, "Warn: key ab not found\nWarn: key xy not found\n");
+%! [lines, r] = both ("qindexTextRef", 1, {"k", ["k" char(0) "2"], char(zeros(1, 0)), '', ["k" char(0) "2"]}, ...
+%!                    {["k" char(0)], ["k" char(0) "2"], "k"});
+%! assert (r{1}, [NaN; 2; 1]);
+%! assert (lines, "Warn: duplicate key \nWarn: duplicate key k\nWarn: key k not found\n");
 
 %!test
 %! ## Console lines name a text up to its first zero, non-ASCII bytes whole.
 %! u = char ([195 169]);
-%! [lines, r] = both ("qindexTextRef", 1, {u, [u char(0) "x"]}, {[u "!" char(0) "y"], ['z' char(0); 'w' 'v']});
+%! [lines, r] = both ("qindexTextRef", 1, {u, [u char(0) "x"], [u char(0) "x"]}, {[u "!" char(0) "y"], ['z' char(0); 'w' 'v']});
 %! assert (r{1}, [NaN; NaN]);
 %! assert (lines, ["Warn: duplicate key " u "\nWarn: key " u "! not found\nWarn: key zw not found\n"]);
 

@@ -105,6 +105,7 @@
 %! assert (qindexNum (int64 ([-1 5]), uint64 ([5 intmax("uint64")])), [2; 1]);
 
 %!error id=qindexNum:badOption qindexNum (int64 (1), int64 (1), 'silent')
+%!error id=qindexNum:badOption qindexNum (int64 (1), int64 (1), ['quiet' char(0)])
 %!error id=qindexNum:tooManyInputs qindexNum (int64 (1), int64 (1), 'quiet', 1)
 
 %!test

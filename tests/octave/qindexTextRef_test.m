@@ -35,6 +35,7 @@
 
 %!error id=qindexTextRef:notEnoughInputs qindexTextRef ()
 %!error id=qindexTextRef:badOption qindexTextRef ({'a'}, {'a'}, {'a'})
+%!error id=qindexTextRef:badOption qindexTextRef ({'a'}, {'a'}, ['quiet' char(0)])
 %!error id=qindexTextRef:keysNotCell qindexTextRef (struct ('a', 1), {'a'})
 %!error id=qindexTextRef:keysNotCell qindexTextRef (@sin, {'a'})
 %!error id=qindexTextRef:queriesNotCell qindexTextRef ({'a'}, [1 2 3])

@@ -41,6 +41,7 @@
 
 %!error id=qindexText:notEnoughInputs qindexText ({'a'})
 %!error id=qindexText:badOption qindexText ({'a'}, {'a'}, {'a'})
+%!error id=qindexText:badOption qindexText ({'a'}, {'a'}, ['quiet' char(0)])
 %!error id=qindexText:tooManyOutputs [a, b, c] = qindexText ({'a'}, {'a'})
 %!error id=qindexText:keysNotCell qindexText ('a', {'a'})
 %!error id=qindexText:keysNotCell qindexText (struct ('a', 1), {'a'})

@@ -82,12 +82,12 @@
 %!test
 %! ## The text lookups over elements of every kind and shape, read in place
 %! ## by the threads: single- and double-quoted texts, char matrices read in
-%! ## column order, texts cut at a zero character, empty char arrays of any
-%! ## shape, and elements without text.
+%! ## column order, texts holding a zero character (all of whose characters
+%! ## count), empty char arrays of any shape, and elements without text.
 %! keys = large_texts (4, 150000, 120000);
 %! queries = large_texts (5, 150000, 240000);
 %! kinds = {['ab'; 'cd'], "acbd", ["t00" char(0) "x"], 't00', char(zeros(3, 0)), '', ...
-%!          uint8([97 98]), {'ab'}, reshape('abcdefgh', 2, 2, 2), "acegbdfh", ['a'; 'b']};
+%!          uint8([97 98]), {'ab'}, reshape('abcdefgh', 2, 2, 2), "acegbdfh", ['a'; 'b'], ["t00" char(0)]};
 %! keys(5:1000:end) = kinds(1 + mod (0:numel (keys(5:1000:end)) - 1, numel (kinds)));
 %! queries(3:7:end) = kinds(1 + mod (0:numel (queries(3:7:end)) - 1, numel (kinds)));
 %! for fn = {@qindexTextRef, @qindexText}
@@ -99,4 +99,40 @@
 %!   assert (! isnan (r1{1}(3)));
 %!   assert (r1{1}(3), r1{1}(3 + 7));
 %!   assert (isnan (r1{1}(3 + 6 * 7)));
+%! endfor
+
+## Runs code in an Octave process of its own, with the toolbox of this one
+## on its path, OMP_NUM_THREADS at threads and, for a limit above 0, its
+## address space limited to limitKb (ulimit -v); returns its exit status and
+## the peak of its address space (VmPeak, kB) when it ends (NaN when it
+## failed), and what it printed.
+%!function [status, peakKb, out] = in_process (threads, limitKb, code)
+%!  limit = "";
+%!  if (limitKb > 0)
+%!    limit = sprintf ("ulimit -v %d; ", round (limitKb));
+%!  endif
+%!  here = fileparts (which ("qindexNum"));
+%!  script = sprintf (["addpath ('%s'); %s; " ...
+%!                     "printf ('%%s\\n', regexp (fileread ('/proc/self/status'), 'VmPeak:\\s*(\\d+)', 'tokens'){1}{1});"], ...
+%!                    here, code);
+%!  [status, out] = system (sprintf ("bash -c \"%sOMP_NUM_THREADS=%s octave-cli --no-history -q --eval \\\"%s\\\"\" 2>&1", ...
+%!                                   limit, threads, script));
+%!  peakKb = str2double (strtrim (out));
+%!endfunction
+
+%!test
+%! ## A quiet call builds no console lines on any path: with many repeated
+%! ## keys, its threaded passes stay within an address space that its one
+%! ## thread meets with 50 MB to spare, less than the lines would take (about
+%! ## 100 MB each).
+%! calls = {"rand ('seed', 1); k = int64 (randi (1e4, 4e6, 1)); r = qindexNum (k, int64 (1), 'quiet'); assert (r >= 1)", ...
+%!          "k = repmat ({repmat('x', 1, 250)}, 4e5, 1); r = qindexTextRef (k, {'a'}, 'quiet'); assert (isnan (r))", ...
+%!          "k = repmat ({repmat('x', 1, 250)}, 4e5, 1); r = qindexText (k, {'a'}, 'quiet'); assert (isnan (r))"};
+%! for k = 1:numel (calls)
+%!   [status, oneKb, out] = in_process ("1", 0, calls{k});
+%!   assert (status == 0 && ! isnan (oneKb), "%s: %s", calls{k}, out);
+%!   for threads = {"1", "8"}
+%!     [status, ~, out] = in_process (threads{1}, oneKb + 50e3, calls{k});
+%!     assert (status == 0, "%s on %s threads: %s", calls{k}, threads{1}, out);
+%!   endfor
 %! endfor

@@ -18,5 +18,8 @@ void failAllocation(uint64_t nth);
 uint64_t countedAllocations();
 // Frees every live block, as a host does when a call ends.
 void releaseAll();
+// The most bytes live at once since the last resetPeakBytes (or the start).
+void resetPeakBytes();
+size_t peakBytes();
 
 }  // namespace tablememory

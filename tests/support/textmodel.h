@@ -53,10 +53,16 @@ inline Texts textsOf(const std::vector<Element>& elements) {
     return texts;
 }
 
+// The part of a text a console line shows: up to its first zero byte.
+inline std::string shownPart(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
+
 // The lookup told plainly: the first occurrence of a text numbers it, every
 // later one is a duplicate line, and a query text that is not a key is a
 // not-found line; an element without text is skipped among the keys and a
-// silent miss among the queries.
+// silent miss among the queries. Texts are all their bytes, zeros too; a
+// line shows a text up to its first zero byte.
 // A query's position is the 1-based place among the key elements of the
 // first occurrence of its key, NaN alike for a miss.
 inline Outcome modelLookUp(const Texts& keys, const Texts& queries) {
@@ -70,7 +76,7 @@ inline Outcome modelLookUp(const Texts& keys, const Texts& queries) {
         const auto& key = keys.items[i];
         if (!key) continue;
         if (model.count(*key))
-            out.console += "Warn: duplicate key " + *key + "\n";
+            out.console += "Warn: duplicate key " + shownPart(*key) + "\n";
         else
             model.emplace(*key, Held{static_cast<uint32_t>(model.size() + 1), static_cast<double>(i + 1)});
     }
@@ -80,7 +86,7 @@ inline Outcome modelLookUp(const Texts& keys, const Texts& queries) {
             out.answers.push_back(found->second.ordinal);
             out.positions.push_back(found->second.position);
         } else {
-            if (query) out.console += "Warn: key " + *query + " not found\n";
+            if (query) out.console += "Warn: key " + shownPart(*query) + " not found\n";
             out.answers.push_back(kMiss);
             out.positions.push_back(kMiss);
         }

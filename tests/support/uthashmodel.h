@@ -121,19 +121,20 @@ inline void keyTableAdd(KeyTable<TextRefEntry>& table, TextRefEntry* entry, Text
     HASH_ADD_KEYPTR(hh, table.head, entry->key, text.length, entry);
 }
 
-// The field takes the bounded copy of the text: its bytes up to 16, then zero
-// bytes to the end of the field, as strncpy with limit 16 makes it. A text of
-// at most 15 bytes is then held whole, ended by a zero byte, and is indexed by
-// the field. A longer one fills the field without an ending zero, so the field
-// cannot tell its length; it is indexed instead by the caller's text itself,
-// whole, which must therefore stay valid for as long as the table is used (the
-// host's text does, until the call ends).
+// The field takes the bounded copy of the text: its first 16 bytes (a zero
+// byte among them too), then zero bytes to the end of the field. A text of at
+// most 15 bytes is then held whole and is indexed by the field, over the
+// text's own length, since a zero byte in the text would end it for
+// HASH_ADD_STR. A longer one fills the field, which holds only its start; it
+// is indexed instead by the caller's text itself, whole, which must therefore
+// stay valid for as long as the table is used (the host's text does, until
+// the call ends).
 inline void keyTableAdd(KeyTable<TextEntry>& table, TextEntry* entry, TextView text) {
     const size_t held = text.length < sizeof entry->key ? text.length : sizeof entry->key;
     memcpy(entry->key, text.data, held);
     QINDEX_ZERO(entry->key + held, sizeof entry->key - held);
     if (text.length < sizeof entry->key) {
-        HASH_ADD_STR(table.head, key, entry);
+        HASH_ADD_KEYPTR(hh, table.head, entry->key, text.length, entry);
     } else {
         HASH_ADD_KEYPTR(hh, table.head, text.data, text.length, entry);
     }

@@ -22,8 +22,8 @@ function [outputs, console] = textModel (keys, queries)
 endfunction
 
 ## The text of every element of the cell c, as a column of rows, and which
-## elements have one. The text is what the plug-ins read: a char array's
-## characters in column-major order up to the first zero byte. An element
+## elements have one. The text is what the plug-ins read: all of a char
+## array's characters in column-major order, zero bytes too. An element
 ## that holds no char array has no text (its place holds ""): it takes no
 ## ordinal and prints nothing. Builtins do the work on the whole cell: a soak
 ## asks for this model tens of thousands of times.
@@ -34,16 +34,17 @@ function [t, has] = elementTexts (c)
   for i = find (has & cellfun ("size", t, 1) != 1)'
     t{i} = reshape (t{i}, 1, numel (t{i}));
   endfor
-  zeroAt = strfind (t, char (0));
-  for i = find (! cellfun ("isempty", zeroAt))'
-    t{i} = t{i}(1:zeroAt{i}(1) - 1);
-  endfor
 endfunction
 
-## One line per text, each written by format, or "" for no texts.
+## One line per text, each written by format, or "" for no texts. A line
+## shows a text up to its first zero byte.
 function s = lines (format, texts)
   s = "";
   if (! isempty (texts))
+    zeroAt = strfind (texts, char (0));
+    for i = find (! cellfun ("isempty", zeroAt))(:)'
+      texts{i} = texts{i}(1:zeroAt{i}(1) - 1);
+    endfor
     s = sprintf (format, texts{:});
   endif
 endfunction
