@@ -5,16 +5,16 @@
 % such as one built from an earlier commit and one built from this tree.
 % At N = 1e5 and 1e6 (QINDEX_BENCH_SIZES, when set, names other sizes) and
 % every mix of bench_octave.m, each round calls each function in the four
-% routes, interleaved: the .oct build of BEFOREDIR, then of AFTERDIR (each
-% taken by putting its folder on the path alone, and called once untimed
-% there, so that loading it is not timed), and the .mex build of each
-% beside them, each with every thread the session has (nproc) and with one
-% (OMP_NUM_THREADS=1). Every call runs under evalc. The medians of
-% QINDEX_BENCH_ROUNDS rounds (default 9) count. Every answer of every round
-% is checked against the first route's, with its console lines; any
-% difference stops the run with an error. Prints one table of seconds and
-% ratios (after / before) and writes it to TABLEFILE (by default
-% build/bench/beside-results.md). QINDEX_BENCH_FUNCTIONS as for
+% routes, interleaved: the .oct build of BEFOREDIR and of AFTERDIR, each
+% going first in every other round (each taken by putting its folder on the
+% path alone, and called once untimed there, so that loading it is not
+% timed), and the .mex build of each beside it, each with every thread the
+% session has (nproc) and with one (OMP_NUM_THREADS=1). Every call runs
+% under evalc. The medians of QINDEX_BENCH_ROUNDS rounds (default 9) count.
+% Every answer of every round is checked against the first call's, with its
+% console lines; any difference stops the run with an error. Prints one
+% table of seconds and ratios (after / before) and writes it to TABLEFILE
+% (by default build/bench/beside-results.md). QINDEX_BENCH_FUNCTIONS as for
 % bench_octave.m.
 args = argv ();
 dirs = {make_absolute_filename(args{1}), make_absolute_filename(args{2})};
@@ -84,7 +84,9 @@ endif
 function t = rounds (reps, fn, nout, args, settings, dirs, names)
   times = zeros (2, 2, numel (settings), reps);
   for r = 1:reps
-    for b = 1:2
+    % Each build goes first in every other round, so that neither always
+    % finds the memory and caches as the other left them.
+    for b = 1 + mod ((0:1) + r + 1, 2)
       take_build (dirs, b, names);
       for s = 1:numel (settings)
         if (isempty (settings{s}))
@@ -94,7 +96,7 @@ function t = rounds (reps, fn, nout, args, settings, dirs, names)
         endif
         [times(b, 1, s, r), lines_oct, out_oct] = timed (str2func (fn), nout, args{:});
         [times(b, 2, s, r), lines_mex, out_mex] = timed (str2func (sprintf ("%s_mex%d", fn, b)), nout, args{:});
-        if (b == 1 && s == 1)
+        if (r == 1 && b == 1 && s == 1)
           first = out_oct;
           first_lines = lines_oct;
         endif
