@@ -86,21 +86,34 @@ template <class Table>
 GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
                                  uint64_t capacity, uint64_t* counts,
                                  const GroupingOutputs& out) {
-    const bool done = keyTableSweep(
+    // Words are accepted while the table has room; from the word that finds
+    // it full on, a second sweep only finds, so that neither sweep's visit
+    // asks at every word which of the two it does.
+    size_t full = n;
+    keyTableSweep(
         table, n, [words](size_t p) { return wordAt(words, p); },
         [&](size_t p, uint64_t word, const auto& probe) {
-            // A full table may only find; accepting would write entry capacity.
-            const bool full = table.accepted == capacity;
-            if (const auto* held = full ? keyTableFind(table, probe) : keyTableAccept(table, probe)) {
+            if (table.accepted == capacity) {
+                full = p;
+                return false;
+            }
+            if (const auto* held = keyTableAccept(table, probe)) {
                 out.groupNumbers[p] = held->index + 1;
                 return true;
             }
-            if (full) return false;
             const size_t group = table.accepted - 1;
             out.distinctValues[group] = word;
             out.firstPositions[group] = p + 1;
             out.groupNumbers[p] = group + 1;
             return true;
+        });
+    // A full table may only find: a new word would need entry capacity.
+    const bool done = keyTableSweep(
+        table, n - full, [words, full](size_t k) { return wordAt(words, full + k); },
+        [&](size_t k, uint64_t, const auto& probe) {
+            const auto* held = keyTableFind(table, probe);
+            if (held) out.groupNumbers[full + k] = held->index + 1;
+            return held != nullptr;
         });
     if (!done) return GroupingPass::CapacityTooSmall;
     for (size_t p = 0; p < n; ++p) ++counts[out.groupNumbers[p] - 1];

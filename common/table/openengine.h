@@ -188,12 +188,12 @@ inline void keyTableAdd(NumEntry* entry, const WordProbe& probe) {
 // A key given as itself is probed here; a probe a sweep made stands for
 // itself, so that a sweep's visits find and accept with the probes it made.
 template <class Table, class Key>
-Probe<Key> probeOf(const Table& table, const Key& key) {
+QINDEX_ALWAYS_INLINE Probe<Key> probeOf(const Table& table, const Key& key) {
     return table.probeFor(key);
 }
 
 template <class Table, class Key>
-const Probe<Key>& probeOf(const Table&, const Probe<Key>& probe) {
+QINDEX_ALWAYS_INLINE const Probe<Key>& probeOf(const Table&, const Probe<Key>& probe) {
     return probe;
 }
 
@@ -201,9 +201,10 @@ const Probe<Key>& probeOf(const Table&, const Probe<Key>& probe) {
 // table over an entry array (this one, or a partitioned one). A text is
 // compared over its whole length, so it finds a key only when both have the
 // same length and bytes (for fixed-width keys too). The key may be given as
-// itself or as the probe a sweep made of it.
+// itself or as the probe a sweep made of it. Always inlined, as the probe
+// walks are: as a call, the probe a sweep made goes through memory.
 template <class Table, class Key>
-auto keyTableFind(const Table& table, const Key& key) -> decltype(table.keys.entryAt(1)) {
+QINDEX_ALWAYS_INLINE auto keyTableFind(const Table& table, const Key& key) -> decltype(table.keys.entryAt(1)) {
     const uint32_t ref = findRef(table, probeOf(table, key));
     return ref ? table.keys.entryAt(ref) : nullptr;
 }
@@ -212,8 +213,9 @@ auto keyTableFind(const Table& table, const Key& key) -> decltype(table.keys.ent
 // a repeat and nothing changes), or null after entering the key in the next
 // entry with the next ordinal. The table must have accepted fewer keys than the
 // mostKeys it was set up for. The key may be given as itself or as its probe.
+// Always inlined, as keyTableFind.
 template <class Entry, class Key>
-Entry* keyTableAccept(KeyTable<Entry>& table, const Key& key) {
+QINDEX_ALWAYS_INLINE Entry* keyTableAccept(KeyTable<Entry>& table, const Key& key) {
     const auto& probe = probeOf(table, key);
     if (const uint32_t held = enterRef(table, probe, table.accepted + 1)) return table.keys.entryAt(held);
     Entry* entry = &table.keys.entries[table.accepted];
