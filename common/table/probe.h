@@ -16,8 +16,8 @@
 //                the slot count by a multiply-shift, so that the count need
 //                not be a power of two. H1 and H2 share no bit while a
 //                table holds fewer than 2^32 slots.
-//   a probe      starts at the home slot and walks on, one slot at a time,
-//                from the last slot to the first, to the slot whose key is
+//   a probe      starts at the home slot and walks forward, one slot at a
+//                time (past the last slot on to the first), to the slot whose key is
 //                the probe's or to an empty slot; a slot whose tag differs is
 //                passed over without reading its key.
 #pragma once
