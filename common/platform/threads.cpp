@@ -468,6 +468,12 @@ void Pool::endWorkers() {
 // threads runs for a millisecond or more, and a busy machine stays busy for
 // longer than a few of them.
 constexpr uint64_t kLoadReadingNs = 5000000;
+// The fewest free processors for which a call takes threads at all: a
+// threaded path does more work in all than the one-thread path (the
+// partitioned build's count and scatter, the texts' views), so that two
+// threads barely gain when both run and lose when the second one waits for
+// a processor; the run queue is also only a moment's reading.
+constexpr unsigned kLeastFreeForThreads = 3;
 
 uint64_t nowNs() {
     timespec now{};
@@ -556,6 +562,7 @@ unsigned threadsFree(unsigned threads) {
     const unsigned others = running > ours ? running - ours : 0;
     const unsigned processors = static_cast<unsigned>(online);
     const unsigned free = others < processors ? processors - others : 1;
+    if (free < kLeastFreeForThreads) return 1;
     return free < threads ? free : threads;
 #else
     return threads;

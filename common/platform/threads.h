@@ -39,9 +39,9 @@ unsigned hostThreadCount();
 // Of `threads`, as many as the processors that other work leaves free can
 // run, the caller's thread always among them: on Linux the processors less
 // the threads the system has running (its run queue, read at most every few
-// milliseconds) other than the caller's and the pool's; elsewhere, or when
-// OMP_DYNAMIC is "false", `threads`. On the caller's thread, as OpenMP's
-// dynamic adjustment does.
+// milliseconds) other than the caller's and the pool's, and 1 when fewer
+// than three are free; elsewhere, or when OMP_DYNAMIC is "false",
+// `threads`. On the caller's thread, as OpenMP's dynamic adjustment does.
 unsigned threadsFree(unsigned threads);
 
 // A test hook: makes the nth thread start (1-based) from now fail, as when

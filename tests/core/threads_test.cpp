@@ -906,6 +906,36 @@ TEST(HostThreadCount, ReadsTheSettingAsNprocDoesOnTheProcessorsThere) {
     }
 }
 
+// The processors other work leaves free bound a call's threads, never to
+// none nor past what it asked for; OMP_DYNAMIC "false" (as OpenMP reads it)
+// takes the count as it is, and any other setting leaves the bound on.
+TEST(ThreadsFree, BoundedByTheAskedCountAndOffWhenDynamicIsFalse) {
+    const char* was = std::getenv("OMP_DYNAMIC");
+    const std::string saved = was ? was : "";
+    struct Setting {
+        const char* dynamic;  // OMP_DYNAMIC, or null for unset
+        bool off;
+    };
+    const Setting settings[] = {
+        {"false", true}, {"FALSE", true}, {" False\n", true}, {"true", false},   {nullptr, false},
+        {"", false},     {"falsey", false}, {"fals", false},   {"no false", false},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(std::string("OMP_DYNAMIC '") + (setting.dynamic ? setting.dynamic : "(unset)") + "'");
+        if (setting.dynamic) setenv("OMP_DYNAMIC", setting.dynamic, 1);
+        else unsetenv("OMP_DYNAMIC");
+        EXPECT_EQ(threadsFree(1), 1u);
+        for (unsigned threads : {2u, 5u, kMostThreads}) {
+            const unsigned free = threadsFree(threads);
+            EXPECT_GE(free, 1u);
+            EXPECT_LE(free, threads);
+            if (setting.off) EXPECT_EQ(free, threads);
+        }
+    }
+    if (was) setenv("OMP_DYNAMIC", saved.c_str(), 1);
+    else unsetenv("OMP_DYNAMIC");
+}
+
 TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {
     const size_t least = parts::kThreadedWords;
     EXPECT_FALSE(parts::takesThreads(least, 1, least));
