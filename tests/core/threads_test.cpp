@@ -929,7 +929,9 @@ TEST(ThreadsFree, BoundedByTheAskedCountAndOffWhenDynamicIsFalse) {
             const unsigned free = threadsFree(threads);
             EXPECT_GE(free, 1u);
             EXPECT_LE(free, threads);
-            if (setting.off) EXPECT_EQ(free, threads);
+            if (setting.off) {
+                EXPECT_EQ(free, threads);
+            }
         }
     }
     if (was) setenv("OMP_DYNAMIC", saved.c_str(), 1);
