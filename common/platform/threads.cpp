@@ -12,9 +12,9 @@
 // how many of them are its team; its own code then runs on the caller's
 // thread. A phase is opened by the caller: it writes what the phase runs,
 // then the claim word (the phase's number and its blocks not yet claimed),
-// wakes those of the team's workers that sleep and that the phase's blocks
-// can use (each worker sleeps on its own, so the others sleep on), and
-// claims blocks itself. A block is claimed by a compare-and-swap of the claim
+// wakes two of the team's workers if they sleep, each of which wakes two
+// more while blocks are left to claim (each worker sleeps on its own, so the
+// others sleep on), and claims blocks itself. A block is claimed by a compare-and-swap of the claim
 // word, so a claim is always of the phase it was seen in; whoever claims a
 // block runs it and counts it done. The caller, having found no block left,
 // waits only for the blocks still running: a worker that comes late finds
@@ -300,6 +300,18 @@ bool claimBlock(size_t* block) {
     return false;
 }
 
+// Wakes the workers that thread k wakes in a phase of `blocks` blocks, when
+// they sleep: 2k + 1 and 2k + 2, of the team and of the first `blocks`
+// threads (no more can have a block). The wakes spread down a tree, so the
+// caller pays for two of them, and a phase whose blocks all go before they
+// come wakes no more.
+void wakeFrom(unsigned k, size_t blocks) {
+    const size_t team = pool.team.load(kAtomicRelaxed);
+    const size_t most = blocks < team ? blocks : team;
+    for (size_t child = 2 * size_t{k} + 1; child <= 2 * size_t{k} + 2; ++child)
+        if (child < most) wake(&pool.records[child].waiters);
+}
+
 // Runs a claimed block and counts it done; the one that does the phase's
 // last wakes the caller if it sleeps. Nothing of the phase is read once it
 // is counted.
@@ -366,6 +378,8 @@ void workerLoop(WorkerRecord* record) {
                     osPause(pool.holdMicroseconds.load(kAtomicRelaxed));
                 }
             }
+            // Still blocks to claim: the worker's part of the wakes.
+            if ((pool.claims.load(kAtomicRelaxed) & kUnclaimedMask) != 0) wakeFrom(worker, pool.blocks);
             runBlock(block);
         }
     }
@@ -587,7 +601,6 @@ void teamHoldWorkers(unsigned workers, unsigned microseconds) {
 }
 
 void teamPhase(void (*run)(void*, size_t), void* context, size_t count) {
-    const unsigned team = pool.team.load(kAtomicRelaxed);
     for (size_t first = 0; first < count; first += kMostBlocksOfPhase) {
         const size_t blocks = count - first < kMostBlocksOfPhase ? count - first : kMostBlocksOfPhase;
         // Every block of the phase before is done and counted, and no thread
@@ -600,9 +613,9 @@ void teamPhase(void (*run)(void*, size_t), void* context, size_t count) {
         const uint64_t phase = (pool.claims.load(kAtomicRelaxed) >> 32) + 1;
         pool.claims.store((phase << 32) | blocks, kAtomicSeqCst);
         // Of the team's workers, those the blocks can use and that sleep are
-        // woken; those that look find the phase themselves.
-        const size_t helpers = blocks - 1 < team - 1 ? blocks - 1 : team - 1;
-        for (size_t k = 1; k <= helpers; ++k) wake(&pool.records[k].waiters);
+        // woken, down a tree from the caller's thread; those that look find
+        // the phase themselves.
+        wakeFrom(0, blocks);
         size_t block = 0;
         while (claimBlock(&block)) runBlock(block);
         waitUntil(&pool.doneWaiters, [&] { return pool.done.load(kAtomicSeqCst) == blocks; }, false);
