@@ -263,7 +263,7 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
                 ++counts[group - 1];
             }
         });
-        // The offsets: each chunk of groups sums its sizes, worker 0 sums the
+        // The offsets: each chunk of groups sums its sizes, the caller sums the
         // sums, each chunk writes its offsets from its sum and groupCounts.
         team.forEach(groupChunks, [&](size_t g) {
             const size_t end = (g + 1) * groupChunk < groups ? (g + 1) * groupChunk : groups;

@@ -24,7 +24,7 @@
 // thread that meets its key held by a later position puts its own in its
 // place, so that the table ends with every key's first position whatever
 // the timing, and the marks of the positions put out are cleared by whoever
-// put them out. Every chunk then counts its first occurrences, worker 0
+// put them out. Every chunk then counts its first occurrences, the caller
 // sums them into the chunks' ranks, and the chunks write their ranks and the
 // duplicate lines of their other positions, in order; the query pass may
 // follow on the same team (lookUpThreaded). Both builds give the same marks,
@@ -267,9 +267,9 @@ void eachRepeatIn(const Table& table, size_t from, size_t to, Each&& each) {
 // and duplicate lines as indexKeys. The lines of the repeats are formatted
 // by the threads, each chunk's into its own part of one block, then printed
 // at once in input order by console.write(lines, bytes); for a console that
-// prints nothing no line is counted, formatted or given room. then(team) runs as
-// the last phase of the region that finishes the table, on every worker,
-// so that work after the key pass needs no team of its own.
+// prints nothing no line is counted, formatted or given room. then(team)
+// runs as the last phases of the region that finishes the table, so that
+// work after the key pass needs no team of its own.
 template <class Memory, class Console, class Then>
 void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory& memory,
                        Console&& console, Then&& then) {

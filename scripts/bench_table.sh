@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Puts a benchmark table into a document between its markers
-#   <!-- octave benchmark: begin --> and <!-- octave benchmark: end -->
+#   <!-- NAME: begin --> and <!-- NAME: end -->
+# (NAME "octave benchmark" unless a third argument names another),
 # replacing what stood there; appends both markers first when the document
 # has none.
-#   bash scripts/bench_table.sh TABLEFILE DOCUMENT
+#   bash scripts/bench_table.sh TABLEFILE DOCUMENT [NAME]
 set -euo pipefail
 table=$1
 document=$2
-begin='<!-- octave benchmark: begin -->'
-end='<!-- octave benchmark: end -->'
+name=${3:-octave benchmark}
+begin="<!-- $name: begin -->"
+end="<!-- $name: end -->"
 if ! grep -qF "$begin" "$document" 2>/dev/null; then
     printf '\n%s\n%s\n' "$begin" "$end" >>"$document"
 fi

@@ -539,12 +539,13 @@ struct MexHost {
     HostScratch scratch() const { return HostScratch{}; }
     // The threads the call may use: hostThreadCount(), and no more than the
     // host's own bound (maxNumCompThreads in MATLAB), which is asked once a
-    // call, on the caller's thread, before any worker starts.
+    // call, on the caller's thread, before any worker starts, nor than the
+    // processors other work leaves free (threadsFree).
     unsigned threads() const {
         if (threads_ == 0) {
             const unsigned most = hostComputeThreads();
             const unsigned count = hostThreadCount();
-            threads_ = most != 0 && most < count ? most : count;
+            threads_ = threadsFree(most != 0 && most < count ? most : count);
         }
         return threads_;
     }

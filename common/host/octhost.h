@@ -374,8 +374,9 @@ public:
     double nan() const { return lo_ieee_nan_value(); }
     // Plain call-scoped memory for the threaded passes (see OctScratch).
     OctScratch scratch() { return OctScratch{&memory_}; }
-    // The threads the call may use (see hostThreadCount).
-    unsigned threads() const { return hostThreadCount(); }
+    // The threads the call may use: hostThreadCount(), and no more than the
+    // processors other work leaves free (threadsFree).
+    unsigned threads() const { return threadsFree(hostThreadCount()); }
 
     // count zero-filled records of a kind, held until the call ends.
     template <class Record>

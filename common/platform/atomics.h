@@ -139,6 +139,9 @@ public:
     T exchange(T value, AtomicOrder order) { return atomicExchange(&value_, value, order); }
     T fetchAdd(T value, AtomicOrder order) { return atomicFetchAdd(&value_, value, order); }
     T fetchSub(T value, AtomicOrder order) { return atomicFetchSub(&value_, value, order); }
+    bool compareExchange(T& expected, T desired, AtomicOrder order) {
+        return atomicCompareExchange(&value_, expected, desired, order);
+    }
 
 private:
     T value_;

@@ -1,33 +1,41 @@
 // The threads of the threaded regions: a pool of worker threads kept for the
 // session, a small layer over the system's own threads (POSIX threads on
-// Linux and macOS, Win32 threads on Windows), and the wait between phases.
-// The one file that names the system's threads. It raises nothing: a thread
-// the system cannot start is a return code, and the region goes on without.
+// Linux and macOS, Win32 threads on Windows), and the claims of a phase's
+// blocks. The one file that names the system's threads. It raises nothing:
+// a thread the system cannot start is a return code, and the region goes on
+// without.
 //
 // The pool. Worker k (1 to kMostThreads - 1) is started the first time a
-// region asks for k + 1 threads and then waits for the next region. Every
-// wait of the threads is one helper, waitUntil: it looks at a word again and
-// again for a few hundred microseconds (giving its processor away in
-// between), then sleeps until woken. A region takes the pool (one region at
-// a time: another, nested or on another thread, runs on its caller alone),
-// starts the workers it lacks, hands them the work by moving their go
-// counters on, wakes those of them that sleep (each worker sleeps on its
-// own, so the others sleep on), runs worker 0's part on the caller's thread and waits until every worker
-// is done with it. The workers of a phase claim its items from one counter,
-// which the last of them to reach the wait after the phase sets back to 0.
-// Between regions no lock of the pool is held, so a host error raised on the
-// caller's thread between two regions (a longjmp through the gateway) leaves
-// nothing locked, and no worker touches anything of a call but inside a
-// region.
+// region asks for k + 1 threads and then waits for blocks to claim. A region
+// takes the pool (one region at a time: another, nested or on another
+// thread, runs on its caller alone), starts the workers it lacks and says
+// how many of them are its team; its own code then runs on the caller's
+// thread. A phase is opened by the caller: it writes what the phase runs,
+// then the claim word (the phase's number and its blocks not yet claimed),
+// wakes two of the team's workers if they sleep, each of which wakes two
+// more while blocks are left to claim (each worker sleeps on its own, so the
+// others sleep on), and claims blocks itself. A block is claimed by a compare-and-swap of the claim
+// word, so a claim is always of the phase it was seen in; whoever claims a
+// block runs it and counts it done. The caller, having found no block left,
+// waits only for the blocks still running: a worker that comes late finds
+// nothing and goes back to its wait, having touched nothing of the call. No
+// worker reads anything of a phase but while it holds one of its blocks, so
+// the region ends as soon as its last phase does.
+//
+// Every wait of the threads is one helper, waitUntil: it looks at a word
+// again and again for a few hundred microseconds (giving its processor away
+// in between), then sleeps until woken. Between regions no lock of the pool
+// is held, so a host error raised on the caller's thread between two regions
+// (a longjmp through the gateway) leaves nothing locked.
 //
 // The end of the pool. On Linux and macOS the pool is a static object whose
 // destructor, run when the plug-in is unloaded (dlclose) or the host exits,
 // ends every worker and joins it. On Windows a DLL's destructors run under
 // the loader's lock, where no thread can end, so each worker holds a
 // reference to the plug-in's module instead and, after kLingerMs without a
-// region (or when the pool ends), leaves through FreeLibraryAndExitThread: a
-// plug-in the host has freed stays loaded until its last worker has left,
-// and no worker ever runs in an unloaded plug-in.
+// block to claim (or when the pool ends), leaves through
+// FreeLibraryAndExitThread: a plug-in the host has freed stays loaded until
+// its last worker has left, and no worker ever runs in an unloaded plug-in.
 #include "platform/threads.h"
 
 #include <cstdlib>
@@ -45,6 +53,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <time.h>
+#endif
 #endif
 
 namespace {
@@ -89,6 +101,7 @@ bool osSleep(OsCondition* condition, OsLock* lock, unsigned milliseconds) {
 void osWakeAll(OsCondition* condition) { WakeAllConditionVariable(condition); }
 void osWakeOne(OsCondition* condition) { WakeConditionVariable(condition); }
 void osYield() { SwitchToThread(); }
+void osPause(unsigned microseconds) { Sleep((microseconds + 999) / 1000); }
 
 unsigned osProcessors() {
     DWORD_PTR process = 0;
@@ -120,9 +133,9 @@ bool osSleep(OsCondition* condition, OsLock* lock, unsigned) {
     pthread_cond_wait(condition, lock);
     return true;
 }
-void osWakeAll(OsCondition* condition) { pthread_cond_broadcast(condition); }
 void osWakeOne(OsCondition* condition) { pthread_cond_signal(condition); }
 void osYield() { sched_yield(); }
+void osPause(unsigned microseconds) { usleep(microseconds); }
 
 unsigned osProcessors() {
     unsigned count = 0;
@@ -142,89 +155,93 @@ unsigned osProcessors() {
 // ---- the pool ---------------------------------------------------------------
 
 #if defined(_WIN32) || defined(__linux__)
-// The stack a worker reserves: its regions' frames are small (blocks of some
-// tens of words), so the idle pools of a session's plug-ins reserve little
-// of a user's memory limit.
+// The stack a worker reserves: its blocks' frames are small (some tens of
+// words), so the idle pools of a session's plug-ins reserve little of a
+// user's memory limit.
 constexpr size_t kWorkerStackBytes = size_t{256} << 10;
 #endif
 
 // How often a waiting thread looks before it sleeps: a few hundred
-// microseconds. A phase of a large input takes milliseconds and its workers
-// end within microseconds of each other, and the regions of one call follow
-// each other closely.
+// microseconds. A block of a large input takes tens of microseconds or more,
+// and the phases and regions of one call follow each other closely.
 constexpr int kLooks = 2000;
 // Looks before the first yield of the processor.
 constexpr int kLooksBeforeYield = 64;
 #if defined(_WIN32)
-// How long a Windows worker waits for a region before it leaves.
+// How long a Windows worker waits for a block before it leaves.
 constexpr unsigned kLingerMs = 250;
 #endif
 
-// Where threads sleep until a word changes: its waker, having changed the
-// word, wakes them when one sleeps.
+// The claim word: a phase's number in the high half, its blocks not yet
+// claimed in the low half. A phase of more blocks runs as several.
+constexpr uint64_t kUnclaimedMask = 0xffffffffu;
+constexpr size_t kMostBlocksOfPhase = 0xffffffffu;
+
+// Where a thread sleeps until a word changes: its waker, having changed the
+// word, wakes it when it sleeps. One thread sleeps in each.
 struct Waiters {
     OsCondition wake = QINDEX_OS_CONDITION_INIT;
-    unsigned sleeping = 0;  // under the pool's lock
+    // Set, under the pool's lock, for as long as the thread sleeps or is
+    // about to; read by its waker without the lock.
+    Atomic<unsigned> sleeping{0};
 };
 
 // A worker's own words, on cache lines of their own, so that no other
 // worker's writes slow its looks.
 struct alignas(64) WorkerRecord {
-    // Moved on by the caller to hand the worker a region, or by the pool's
-    // end to end it.
+    // Moved on by the pool's end, to end the worker.
     Atomic<uint64_t> go{0};
     // The go count the worker has seen when it starts (set before its start).
     uint64_t seenAtStart = 0;
-    // Where the worker sleeps between regions: each its own, so that a region
-    // wakes only the workers it uses.
+    // Where the worker sleeps while there is nothing for it to claim: each
+    // its own, so that a phase wakes only the workers it can use.
     Waiters waiters;
     // Under the pool's lock: whether the worker runs.
     bool alive = false;
     OsThread thread{};
 };
 
-// The wait between phases: a count of workers still to come and a
-// generation, so that a worker that comes again waits for the next round.
-// The last to come moves the generation on under the pool's lock, so that no
-// sleeper misses it. On cache lines of their own, apart from the region's
-// words the workers read as they start.
-struct alignas(64) Phases {
-    unsigned workers = 0;  // set before the region's workers start
-    Atomic<unsigned> arrived{0};
-    Atomic<uint64_t> generation{0};
-    Waiters waiters;
-};
-
 struct Pool {
-    // The region the workers run, written before their go counters move and
-    // only read while it runs: a cache line of its own.
-    alignas(64) void (*work)(void*, Team&) = nullptr;
+    // The phase that runs: written by the region's caller before it opens
+    // the phase, read by a thread only while it holds one of its blocks, so
+    // on a cache line the claims do not write.
+    alignas(64) void (*run)(void*, size_t) = nullptr;
     void* context = nullptr;
-    TeamShared* shared = nullptr;
+    size_t first = 0;   // the phase's first block, of the forEach it is part of
+    size_t blocks = 0;  // its blocks
     // Under lock, and seen by a worker whose go counter moves: the pool ends.
     bool quit = false;
 
+    // The claim word of the open phase.
+    alignas(64) Atomic<uint64_t> claims{0};
+    // The workers of the region that runs, the caller's thread included:
+    // worker k claims only while k is below it.
+    Atomic<unsigned> team{0};
+    // Regions run so far (the hold hook's count).
+    Atomic<uint64_t> regions{0};
+
+    // The blocks of the open phase done so far.
+    alignas(64) Atomic<size_t> done{0};
+    // Where the caller waits for them.
+    Waiters doneWaiters;
+
     // Taken (1) by the region that runs, for its whole time.
     alignas(64) Atomic<unsigned> busy{0};
+    // Workers not asleep: the threads of the pool the system may be running.
+    Atomic<unsigned> awake{0};
     // The lock of every sleep of the threads.
     OsLock lock = QINDEX_OS_LOCK_INIT;
-    // Where a caller waits for the end of its region.
-    Waiters done;
 #if defined(_WIN32)
     OsCondition leftWake = QINDEX_OS_CONDITION_INIT;
     unsigned live = 0;  // under lock: the workers that run
 #endif
 
-    // The workers still in the region.
-    alignas(64) Atomic<unsigned> remaining{0};
-
-    // The wait between phases of the region that runs.
-    Phases phases;
-
-    // The test hook, under lock: the start that fails, counted from its
-    // setting.
+    // The test hooks, under lock: the start that fails, counted from its
+    // setting; then the workers held back and for how long.
     unsigned failStartAt = 0;
     unsigned startsCounted = 0;
+    Atomic<unsigned> holdWorkers{0};
+    Atomic<unsigned> holdMicroseconds{0};
 
     WorkerRecord records[kMostThreads];
 
@@ -240,28 +257,68 @@ Pool pool;
 // (giving the processor away after the first kLooksBeforeYield), then sleeps
 // in `waiters` under the pool's lock until its waker, having made ready()
 // hold, wakes it; a sleep of a Windows worker ends after `milliseconds` when
-// not 0. False only when they ran out before ready() held.
+// not 0. False only when they ran out before ready() held. ready() reads its
+// words in sequential order, so that it and wake() never miss each other.
+// A worker counts itself out of the pool's awake threads while it sleeps.
 template <class Ready>
-bool waitUntil(Waiters* waiters, const Ready& ready, unsigned milliseconds = 0) {
+bool waitUntil(Waiters* waiters, const Ready& ready, bool worker, unsigned milliseconds = 0) {
     for (int look = 0; look < kLooks; ++look) {
         if (ready()) return true;
         if (look >= kLooksBeforeYield) osYield();
     }
     osLock(&pool.lock);
-    ++waiters->sleeping;
+    waiters->sleeping.store(1, kAtomicSeqCst);
+    if (worker) pool.awake.fetchSub(1, kAtomicRelaxed);
     bool held = ready();
     while (!held && osSleep(&waiters->wake, &pool.lock, milliseconds)) held = ready();
-    --waiters->sleeping;
+    if (worker) pool.awake.fetchAdd(1, kAtomicRelaxed);
+    waiters->sleeping.store(0, kAtomicRelaxed);
     osUnlock(&pool.lock);
     return held;
 }
 
-void finishRegion() {
-    if (pool.remaining.fetchSub(1, kAtomicAcqRel) != 1) return;
+// Wakes the thread of `waiters` if it sleeps, once its word has changed (in
+// sequential order).
+void wake(Waiters* waiters) {
+    if (waiters->sleeping.load(kAtomicSeqCst) == 0) return;
+    // Under the lock, the sleeper is in its sleep, or past its last look.
     osLock(&pool.lock);
-    const bool sleeps = pool.done.sleeping != 0;
+    osWakeOne(&waiters->wake);
     osUnlock(&pool.lock);
-    if (sleeps) osWakeOne(&pool.done.wake);
+}
+
+// Claims a block of the open phase: true with its number, within the
+// phase's forEach, in *block.
+bool claimBlock(size_t* block) {
+    uint64_t word = pool.claims.load(kAtomicRelaxed);
+    while ((word & kUnclaimedMask) != 0) {
+        if (pool.claims.compareExchange(word, word - 1, kAtomicAcquire)) {
+            *block = pool.first + (pool.blocks - static_cast<size_t>(word & kUnclaimedMask));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Wakes the workers that thread k wakes in a phase of `blocks` blocks, when
+// they sleep: 2k + 1 and 2k + 2, of the team and of the first `blocks`
+// threads (no more can have a block). The wakes spread down a tree, so the
+// caller pays for two of them, and a phase whose blocks all go before they
+// come wakes no more.
+void wakeFrom(unsigned k, size_t blocks) {
+    const size_t team = pool.team.load(kAtomicRelaxed);
+    const size_t most = blocks < team ? blocks : team;
+    for (size_t child = 2 * size_t{k} + 1; child <= 2 * size_t{k} + 2; ++child)
+        if (child < most) wake(&pool.records[child].waiters);
+}
+
+// Runs a claimed block and counts it done; the one that does the phase's
+// last wakes the caller if it sleeps. Nothing of the phase is read once it
+// is counted.
+void runBlock(size_t block) {
+    const size_t blocks = pool.blocks;
+    pool.run(pool.context, block);
+    if (pool.done.fetchAdd(1, kAtomicSeqCst) + 1 == blocks) wake(&pool.doneWaiters);
 }
 
 #if defined(_WIN32)
@@ -270,35 +327,41 @@ void finishRegion() {
 [[noreturn]] void leave(WorkerRecord* record) {
     record->alive = false;
     --pool.live;
+    pool.awake.fetchSub(1, kAtomicRelaxed);
     osWakeAll(&pool.leftWake);
     osUnlock(&pool.lock);
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&finishRegion), &module);
+                       reinterpret_cast<LPCWSTR>(&runBlock), &module);
     FreeLibraryAndExitThread(module, 0);
 }
 #endif
 
-// A worker's life: wait for its go counter to move, run its part of the
-// region, and again, until the pool ends.
+// A worker's life: wait until the open phase has a block for it (it is of
+// the region's team and a block is unclaimed), claim and run blocks while
+// there are, and again, until the pool ends.
 void workerLoop(WorkerRecord* record) {
     const unsigned worker = static_cast<unsigned>(record - pool.records);
-    uint64_t seen = record->seenAtStart;
+    const uint64_t seen = record->seenAtStart;
+    uint64_t heldIn = 0;  // the last region in which the hold hook held it
+    const auto ending = [&] { return record->go.load(kAtomicSeqCst) != seen; };
+    const auto claimable = [&] {
+        return (pool.claims.load(kAtomicSeqCst) & kUnclaimedMask) != 0 && worker < pool.team.load(kAtomicSeqCst);
+    };
+    const auto ready = [&] { return ending() || claimable(); };
     for (;;) {
-        const auto moved = [&] { return record->go.load(kAtomicAcquire) != seen; };
 #if defined(_WIN32)
-        if (!waitUntil(&record->waiters, moved, kLingerMs)) {
-            // No region for kLingerMs: the worker leaves, unless one came
-            // since.
+        if (!waitUntil(&record->waiters, ready, true, kLingerMs)) {
+            // Nothing to claim for kLingerMs: the worker leaves, unless
+            // something came since.
             osLock(&pool.lock);
-            if (!moved()) leave(record);
+            if (!ready()) leave(record);
             osUnlock(&pool.lock);
         }
 #else
-        waitUntil(&record->waiters, moved);
+        waitUntil(&record->waiters, ready, true);
 #endif
-        seen = record->go.load(kAtomicAcquire);
-        if (pool.quit) {
+        if (ending()) {
 #if defined(_WIN32)
             osLock(&pool.lock);
             leave(record);
@@ -306,9 +369,19 @@ void workerLoop(WorkerRecord* record) {
             return;
 #endif
         }
-        Team team(pool.shared, worker);
-        pool.work(pool.context, team);
-        finishRegion();
+        size_t block = 0;
+        while (worker < pool.team.load(kAtomicRelaxed) && claimBlock(&block)) {
+            if (worker <= pool.holdWorkers.load(kAtomicRelaxed)) {
+                const uint64_t region = pool.regions.load(kAtomicRelaxed);
+                if (region != heldIn) {
+                    heldIn = region;
+                    osPause(pool.holdMicroseconds.load(kAtomicRelaxed));
+                }
+            }
+            // Still blocks to claim: the worker's part of the wakes.
+            if ((pool.claims.load(kAtomicRelaxed) & kUnclaimedMask) != 0) wakeFrom(worker, pool.blocks);
+            runBlock(block);
+        }
     }
 }
 
@@ -327,9 +400,11 @@ bool startWorker(unsigned k) {
                             &module))
         return false;
     record->seenAtStart = record->go.load(kAtomicRelaxed);
+    pool.awake.fetchAdd(1, kAtomicRelaxed);
     HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, &workerMain, record,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
+        pool.awake.fetchSub(1, kAtomicRelaxed);
         FreeLibrary(module);
         return false;
     }
@@ -341,25 +416,32 @@ bool startWorker(unsigned k) {
 #else
 void* workerMain(void* record) {
     workerLoop(static_cast<WorkerRecord*>(record));
+    pool.awake.fetchSub(1, kAtomicRelaxed);
     return nullptr;
 }
 
 bool startWorker(unsigned k) {
     WorkerRecord* record = &pool.records[k];
     record->seenAtStart = record->go.load(kAtomicRelaxed);
+    pool.awake.fetchAdd(1, kAtomicRelaxed);
 #if defined(__linux__)
     // A small stack: the default is the process's stack limit, often 8 MiB
     // of address space a thread, where a worker needs little.
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    const int failed = pthread_create(&record->thread, &attributes, &workerMain, record);
-    pthread_attr_destroy(&attributes);
+    int failed = pthread_attr_init(&attributes);
+    if (failed == 0) {
+        pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+        failed = pthread_create(&record->thread, &attributes, &workerMain, record);
+        pthread_attr_destroy(&attributes);
+    }
 #else
     // macOS gives a thread 512 KiB of stack already.
     const int failed = pthread_create(&record->thread, nullptr, &workerMain, record);
 #endif
-    if (failed != 0) return false;
+    if (failed != 0) {
+        pool.awake.fetchSub(1, kAtomicRelaxed);
+        return false;
+    }
     record->alive = true;
     return true;
 }
@@ -373,8 +455,8 @@ void Pool::endWorkers() {
     quit = true;
     for (WorkerRecord& record : records) {
         if (!record.alive) continue;
-        record.go.fetchAdd(1, kAtomicRelease);
-        if (record.waiters.sleeping != 0) osWakeOne(&record.waiters.wake);
+        record.go.fetchAdd(1, kAtomicSeqCst);
+        if (record.waiters.sleeping.load(kAtomicSeqCst) != 0) osWakeOne(&record.waiters.wake);
     }
 #if defined(_WIN32)
     while (live != 0) osSleep(&leftWake, &lock, 0);
@@ -393,6 +475,71 @@ void Pool::endWorkers() {
 #endif
 }
 
+// ---- the processors other work leaves free ---------------------------------
+
+#if defined(__linux__)
+// How long a reading of the system's run queue serves: a call that takes
+// threads runs for a millisecond or more, and a busy machine stays busy for
+// longer than a few of them.
+constexpr uint64_t kLoadReadingNs = 5000000;
+// The fewest free processors for which a call takes threads at all: a
+// threaded path does more work in all than the one-thread path (the
+// partitioned build's count and scatter, the texts' views), so that two
+// threads barely gain when both run and lose when the second one waits for
+// a processor; the run queue is also only a moment's reading.
+constexpr unsigned kLeastFreeForThreads = 3;
+
+uint64_t nowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// The threads the system runs or has ready to run now, the caller's
+// included: the first number of /proc/loadavg's fourth field ("4/250");
+// 0 where it cannot be read.
+unsigned runningThreads() {
+    const int file = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    char text[128];
+    const ssize_t length = read(file, text, sizeof text - 1);
+    close(file);
+    if (length <= 0) return 0;
+    text[length] = '\0';
+    const char* at = text;
+    for (int field = 0; field < 3; ++field) {
+        while (*at != '\0' && *at != ' ') ++at;
+        while (*at == ' ') ++at;
+    }
+    unsigned long count = 0;
+    if (*at < '0' || *at > '9') return 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        count = count * 10 + static_cast<unsigned long>(*at - '0');
+        if (count > 1000000) return 0;
+    }
+    return *at == '/' ? static_cast<unsigned>(count) : 0;
+}
+
+// False when OMP_DYNAMIC says "false" (in any case, with white space around
+// it), as OpenMP reads it: the thread count is then taken as it is, however
+// busy the machine.
+bool dynamicThreads() {
+    const char* text = std::getenv("OMP_DYNAMIC");
+    if (!text) return true;
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (space(*text)) ++text;
+    const char* word = "false";
+    for (; *word != '\0'; ++word, ++text)
+        if ((*text | 0x20) != *word) return true;
+    while (space(*text)) ++text;
+    return *text != '\0';
+}
+
+// The last reading and when it was taken; two host threads may ask at once.
+Atomic<uint64_t> loadReadAt{0};
+Atomic<unsigned> loadRunning{0};
+#endif
+
 }  // namespace
 
 unsigned hostThreadCount() {
@@ -409,6 +556,33 @@ unsigned hostThreadCount() {
     return count < kMostThreads ? count : kMostThreads;
 }
 
+unsigned threadsFree(unsigned threads) {
+#if defined(__linux__)
+    if (threads <= 1 || !dynamicThreads()) return threads;
+    const uint64_t now = nowNs();
+    const uint64_t readAt = loadReadAt.load(kAtomicAcquire);
+    unsigned running = loadRunning.load(kAtomicRelaxed);
+    if (readAt == 0 || now - readAt > kLoadReadingNs) {
+        running = runningThreads();
+        loadRunning.store(running, kAtomicRelaxed);
+        loadReadAt.store(now != 0 ? now : 1, kAtomicRelease);
+    }
+    if (running == 0) return threads;
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (online <= 0) return threads;
+    // The others' threads: all that run but the caller's and the pool's own
+    // (those that spin, or have just been woken).
+    const unsigned ours = 1 + pool.awake.load(kAtomicRelaxed);
+    const unsigned others = running > ours ? running - ours : 0;
+    const unsigned processors = static_cast<unsigned>(online);
+    const unsigned free = others < processors ? processors - others : 1;
+    if (free < kLeastFreeForThreads) return 1;
+    return free < threads ? free : threads;
+#else
+    return threads;
+#endif
+}
+
 void teamFailThreadStart(unsigned nth) {
     // The pool's workers are ended, so that the next region starts its own.
     if (pool.busy.exchange(1, kAtomicAcquire) == 0) {
@@ -421,40 +595,41 @@ void teamFailThreadStart(unsigned nth) {
     osUnlock(&pool.lock);
 }
 
-void teamWait(TeamShared* shared) {
-    auto* phases = static_cast<Phases*>(shared->sync);
-    if (!phases) {
-        shared->next.store(0, kAtomicRelaxed);
-        return;
+void teamHoldWorkers(unsigned workers, unsigned microseconds) {
+    pool.holdMicroseconds.store(microseconds, kAtomicRelaxed);
+    pool.holdWorkers.store(microseconds != 0 ? workers : 0, kAtomicRelaxed);
+}
+
+void teamPhase(void (*run)(void*, size_t), void* context, size_t count) {
+    for (size_t first = 0; first < count; first += kMostBlocksOfPhase) {
+        const size_t blocks = count - first < kMostBlocksOfPhase ? count - first : kMostBlocksOfPhase;
+        // Every block of the phase before is done and counted, and no thread
+        // reads this phase's words until it has claimed one of its blocks.
+        pool.run = run;
+        pool.context = context;
+        pool.first = first;
+        pool.blocks = blocks;
+        pool.done.store(0, kAtomicRelaxed);
+        const uint64_t phase = (pool.claims.load(kAtomicRelaxed) >> 32) + 1;
+        pool.claims.store((phase << 32) | blocks, kAtomicSeqCst);
+        // Of the team's workers, those the blocks can use and that sleep are
+        // woken, down a tree from the caller's thread; those that look find
+        // the phase themselves.
+        wakeFrom(0, blocks);
+        size_t block = 0;
+        while (claimBlock(&block)) runBlock(block);
+        waitUntil(&pool.doneWaiters, [&] { return pool.done.load(kAtomicSeqCst) == blocks; }, false);
     }
-    const uint64_t generation = phases->generation.load(kAtomicAcquire);
-    if (phases->arrived.fetchAdd(1, kAtomicAcqRel) + 1 == phases->workers) {
-        // Every worker is past its claims: the counter starts again at 0
-        // (after a step alone it still is, and is left as it is).
-        phases->arrived.store(0, kAtomicRelaxed);
-        if (shared->next.load(kAtomicRelaxed) != 0) shared->next.store(0, kAtomicRelaxed);
-        osLock(&pool.lock);
-        phases->generation.store(generation + 1, kAtomicRelease);
-        const bool sleeps = phases->waiters.sleeping != 0;
-        osUnlock(&pool.lock);
-        if (sleeps) osWakeAll(&phases->waiters.wake);
-        return;
-    }
-    waitUntil(&phases->waiters, [&] { return phases->generation.load(kAtomicAcquire) != generation; });
 }
 
 unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context) {
     if (threads > kMostThreads) threads = kMostThreads;
-    TeamShared shared{};
-    // One thread, or the pool taken by another region: the caller alone,
-    // whose waits between phases have nothing to wait for.
+    // One thread, or the pool taken by another region: the caller alone.
     if (threads <= 1 || pool.busy.exchange(1, kAtomicAcquire) != 0) {
-        Team team(&shared, 0);
+        Team team(false);
         work(context, team);
         return 1;
     }
-    shared.sync = &pool.phases;
-
     osLock(&pool.lock);
     unsigned count = 1;
     for (; count < threads; ++count) {
@@ -462,28 +637,14 @@ unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context
         if (++pool.startsCounted == pool.failStartAt) break;
         if (!startWorker(count)) break;
     }
-    pool.work = work;
-    pool.context = context;
-    pool.shared = &shared;
-    pool.phases.workers = count;
-    pool.phases.arrived.store(0, kAtomicRelaxed);
-    pool.remaining.store(count - 1, kAtomicRelaxed);
-    // The region's workers only, and of them only those that sleep, are
-    // woken, one by one: a wake costs the caller microseconds, while a
-    // worker takes far longer to come out of its sleep.
-    bool asleep[kMostThreads] = {};
-    for (unsigned k = 1; k < count; ++k) {
-        pool.records[k].go.fetchAdd(1, kAtomicRelease);
-        asleep[k] = pool.records[k].waiters.sleeping != 0;
-    }
     osUnlock(&pool.lock);
-    for (unsigned k = 1; k < count; ++k)
-        if (asleep[k]) osWakeOne(&pool.records[k].waiters.wake);
+    pool.regions.fetchAdd(1, kAtomicRelaxed);
+    pool.team.store(count, kAtomicSeqCst);
 
-    Team team(&shared, 0);
+    Team team(count > 1);
     work(context, team);
 
-    waitUntil(&pool.done, [] { return pool.remaining.load(kAtomicAcquire) == 0; });
+    pool.team.store(0, kAtomicRelaxed);
     pool.busy.store(0, kAtomicRelease);
     return count;
 }

@@ -1,12 +1,19 @@
-// The threads of one call: each threaded region of a core runs on a team of
-// the call's threads, the caller's among them, and returns once every one is
-// done with it. The threads come from a pool kept for the session
-// (threads.cpp, the one file that names the system's threads), so that a
-// region costs microseconds to start; no thread runs anything of a call
-// outside its regions, and none is left once the plug-in is unloaded or the
-// host exits.
+// The threads of one call: each threaded region of a core runs its phases on
+// a team of the call's threads, the caller's among them. The threads come
+// from a pool kept for the session (threads.cpp, the one file that names the
+// system's threads), so that a region costs microseconds to start; no thread
+// runs anything of a call outside its phases, and none is left once the
+// plug-in is unloaded or the host exits.
 //
-// A region's work runs on plain memory its caller took beforehand and cannot
+// A region's own code runs on the caller's thread alone. A phase is a count
+// of blocks of work that the threads claim one at a time, the caller's
+// among them, and it ends when its blocks are done, not when every thread
+// has come: a worker the system leaves unscheduled claims nothing, and a
+// phase waits only for blocks that are running. What a phase keeps per
+// thread belongs to its blocks, so whichever thread runs a block, a region
+// gives what one thread gives.
+//
+// A phase's work runs on plain memory its caller took beforehand and cannot
 // fail: it makes no host call, takes no memory and raises nothing, so that
 // every host error of a call happens on the caller's thread between regions,
 // where no object with a destructor is alive and no lock is held.
@@ -29,60 +36,71 @@ constexpr unsigned kMostThreads = 64;
 // enough to use them.
 unsigned hostThreadCount();
 
+// Of `threads`, as many as the processors that other work leaves free can
+// run, the caller's thread always among them: on Linux the processors less
+// the threads the system has running (its run queue, read at most every few
+// milliseconds) other than the caller's and the pool's, and 1 when fewer
+// than three are free; elsewhere, or when OMP_DYNAMIC is "false",
+// `threads`. On the caller's thread, as OpenMP's dynamic adjustment does.
+unsigned threadsFree(unsigned threads);
+
 // A test hook: makes the nth thread start (1-based) from now fail, as when
 // the system has no thread to give; 0 lets every start succeed.
 void teamFailThreadStart(unsigned nth);
 
-// What the threads of one region share: the wait between phases (in
-// threads.cpp) and the claim counter of its phase, on a cache line of its
-// own, so that the claims slow nothing else.
-struct TeamShared {
-    void* sync;
-    alignas(64) Atomic<size_t> next;
-};
+// A test hook: workers 1 to `workers` of every region from now on, having
+// claimed their first block of the region, wait `microseconds` before they
+// run it, as a worker the system does not schedule; 0 holds none back.
+void teamHoldWorkers(unsigned workers, unsigned microseconds);
 
-// Blocks until every worker of the region has called it as often. The last
-// to come sets the claim counter back to 0 for the next phase, before any
-// worker goes on.
-void teamWait(TeamShared* shared);
+// Runs a phase of the region that runs on the caller's thread: run(context,
+// k) for every k in [0, count), each on one thread of the region's team,
+// the caller's included; returns once every one is done, with all their
+// writes seen.
+void teamPhase(void (*run)(void* context, size_t k), void* context, size_t count);
 
-// One worker's view of its region. Every worker runs the same work and
-// calls forEach and alone in the same order, with the same counts.
+// The caller's view of its region.
 class Team {
 public:
-    Team(TeamShared* shared, unsigned worker) : shared_(shared), worker_(worker) {}
+    explicit Team(bool shared) : shared_(shared) {}
 
-    unsigned worker() const { return worker_; }
+    // The caller's thread, the one that runs the region's own code.
+    unsigned worker() const { return 0; }
 
-    // each(k) for every k in [0, count), each k on exactly one worker, taken
-    // one at a time as workers come free; returns once every k is done, on
-    // every worker, so that the next phase sees all of this one's writes.
+    // each(k) for every k in [0, count), each k on exactly one thread of the
+    // team, claimed one at a time as threads come free; returns once every k
+    // is done, so that what follows sees all of this phase's writes.
     template <class Each>
     void forEach(size_t count, Each&& each) {
-        for (;;) {
-            const size_t k = shared_->next.fetchAdd(1, kAtomicRelaxed);
-            if (k >= count) break;
-            each(k);
-        }
-        teamWait(shared_);
+        runPhase(count, each);
     }
 
-    // fn() on worker 0 alone, between two phases: the others wait for it.
+    // fn() on the caller's thread, between two phases.
     template <class Fn>
     void alone(Fn&& fn) {
-        if (worker_ == 0) fn();
-        teamWait(shared_);
+        fn();
     }
 
 private:
-    TeamShared* shared_;
-    unsigned worker_;
+    template <class Each>
+    void runPhase(size_t count, Each& each) {
+        if (!shared_ || count <= 1) {
+            for (size_t k = 0; k < count; ++k) each(k);
+            return;
+        }
+        struct Trampoline {
+            static void run(void* context, size_t k) { (*static_cast<Each*>(context))(k); }
+        };
+        teamPhase(&Trampoline::run, const_cast<void*>(static_cast<const void*>(&each)), count);
+    }
+
+    bool shared_;
 };
 
-// Runs work(team) on `threads` threads at once (the caller's is worker 0)
-// and returns once every one has returned; returns how many ran. A thread
-// that cannot be started is done without: the workers that did start share
-// the whole work, so the region's result is the same.
+// Runs work(team) on the caller's thread, its phases on a team of `threads`
+// threads (the caller's among them); returns how many the team has. A
+// thread that cannot be started is done without: the threads that did start
+// share the whole work, so the region's result is the same.
 unsigned teamRunWith(unsigned threads, void (*work)(void* context, Team& team), void* context);
 
 template <class Work>

@@ -1,5 +1,5 @@
 // The console lines of a threaded pass, in the order one thread prints them:
-// each chunk of the input counts the bytes of its lines, worker 0 sums the
+// each chunk of the input counts the bytes of its lines, the caller sums the
 // counts into where each chunk's lines start, the block of lines is taken
 // between two parallel regions (where no thread runs), each chunk writes its
 // own lines at its start, and the caller prints the block at once. A quiet

@@ -20,12 +20,12 @@
 //               within its partition plus 1; a table kept for finds then
 //               turns it into the key's ordinal (finish).
 //
-// The build: each chunk counts its keys per partition (count), worker 0
+// The build: each chunk counts its keys per partition (count), the caller
 // turns the counts into segment starts (place), each chunk scatters its keys
 // into their segments (scatter), each partition enters its records in order
 // into its hash array and marks each one accepted (its own number) or
 // repeated (the number of the record that first held its key) (enter), and
-// worker 0 sums the accepted keys of the chunks before each chunk (number).
+// the caller sums the accepted keys of the chunks before each chunk (number).
 // Each chunk can then walk its positions in order again (walk), giving its
 // accepted keys their ordinals from its chunk's sum. A partition of at most
 // kPartitionKeys records keeps its records and hash array in the
@@ -71,7 +71,7 @@ struct Partition {
 };
 
 // How n keys are cut into chunks and partitions, for a team of `workers`.
-// Enough chunks and partitions that every worker has several of each to take,
+// Enough chunks and partitions that every thread has several of each to claim,
 // and partitions of about kPartitionKeys records.
 struct Layout {
     size_t n;
@@ -332,7 +332,7 @@ struct Build {
     }
 
     // The build's phases on a team, through number: repeat as for enter;
-    // numbered(accepted) runs on worker 0 once the keys are numbered.
+    // numbered(accepted) runs on the caller's thread once the keys are numbered.
     template <class Repeat, class Numbered>
     void enterAll(Team& team, Repeat&& repeat, Numbered&& numbered) const {
         team.forEach(layout.chunks, [&](size_t c) { count(c); });

@@ -746,6 +746,53 @@ TEST(QuietThreadedCalls, TakeNoMemoryForTheLinesTheyDoNotPrint) {
     EXPECT_GT(text(packedRepeats, openengine::TextRefEntry{}, loud), text(packedRepeats, openengine::TextRefEntry{}, quiet));
 }
 
+// Workers the system leaves unscheduled, as the hold hook makes them: each
+// holds the first block it claims in a region for a while, so that its
+// block ends last, or it comes to a phase that the others have finished.
+// The call still completes, and its answers, entries, columns and lines are
+// those of one thread, whichever thread did which block.
+TEST(HeldBackWorkers, LeaveTheAnswersAndLinesOfOneThread) {
+    struct Hold {
+        unsigned workers;
+        unsigned microseconds;
+    };
+    const Hold holds[] = {{1, 3000}, {2, 800}, {kMostThreads, 300}};
+    std::mt19937_64 random(23);
+    const std::vector<uint64_t> keys = randomWords(random, 60000, 9000);
+    const std::vector<uint64_t> queries = randomWords(random, 60000, 9000);
+    const NumOutcome numAlone = lookUpAlone(keys, queries, WordFormat::Signed);
+    const size_t groups = modelGroupCount(keys);
+    const Grouped groupedAlone = groupAlone(keys, groups);
+    const Texts textKeys = randomTexts(random, 30000);
+    const Texts textQueries = randomTexts(random, 3 * kTextChunk + 5);
+    const PackedTexts packedKeys(textKeys);
+    std::vector<openengine::TextRefEntry> aloneSlots;
+    const Outcome textAlone = textLookUpOpen(textKeys, textQueries, aloneSlots, packedKeys);
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE("held workers " + std::to_string(hold.workers) + ", " + std::to_string(hold.microseconds) +
+                     " us");
+        teamHoldWorkers(hold.workers, hold.microseconds);
+        CountedScratch memory;
+        const NumOutcome num = lookUpThreaded(keys, queries, WordFormat::Signed, 6, memory);
+        const Grouped grouped = groupThreaded(keys, groups, 6, memory);
+        std::vector<openengine::TextRefEntry> slots;
+        const Outcome text = textLookUpThreadedKeys(textKeys, textQueries, 6, memory, slots, packedKeys);
+        teamHoldWorkers(0, 0);
+        EXPECT_TRUE(sameAnswers(num.answers, numAlone.answers));
+        EXPECT_TRUE(sameAnswers(num.positions, numAlone.positions));
+        EXPECT_EQ(num.console, numAlone.console);
+        EXPECT_EQ(num.ordinals, numAlone.ordinals);
+        ASSERT_EQ(grouped.pass, GroupingPass::Done);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(grouped.columns.column(k), groupedAlone.columns.column(k)) << kGroupColumnNames[k];
+        EXPECT_TRUE(sameAnswers(text.answers, textAlone.answers));
+        EXPECT_EQ(text.console, textAlone.console);
+        EXPECT_TRUE(sameTextSlots(slots, aloneSlots));
+        EXPECT_TRUE(memory.live.empty());
+        EXPECT_FALSE(memory.offThread);
+    }
+}
+
 // ---- the team ----------------------------------------------------------
 
 // Many phases, each claiming from the one counter the phase before set back:
@@ -808,6 +855,33 @@ TEST(Team, RegionsOfTwoCallersAtOnceEachRunWhole) {
         ASSERT_EQ(second[k], 2 * kRegions) << "item " << k;
     }
     EXPECT_EQ(std::max(firstMost, secondMost), 6u);
+}
+
+// A held worker's block is still done once, and before its phase ends: the
+// phase after it sees its write, in every region, with one worker held or
+// all of them (the caller then does every block the held ones did not
+// claim).
+TEST(Team, HeldBackWorkersDoTheirBlockOnceBeforeThePhaseEnds) {
+    for (unsigned held : {1u, 5u}) {
+        SCOPED_TRACE("held workers " + std::to_string(held));
+        teamHoldWorkers(held, 400);
+        constexpr size_t kItems = 64;
+        bool ordered = true;
+        std::vector<int> done(kItems, 0);
+        for (int region = 0; region < 20; ++region) {
+            auto work = [&](Team& team) {
+                team.forEach(kItems, [&](size_t k) { done[k] += 1; });
+                team.forEach(kItems, [&](size_t k) {
+                    if (done[k] != 2 * region + 1) ordered = false;  // a write each, by one thread
+                    done[k] += 1;
+                });
+            };
+            EXPECT_EQ(teamRun(6, work), 6u);
+        }
+        teamHoldWorkers(0, 0);
+        EXPECT_TRUE(ordered);
+        for (size_t k = 0; k < kItems; ++k) ASSERT_EQ(done[k], 40) << k;
+    }
 }
 
 TEST(Team, RunsWithTheThreadsThatStarted) {
@@ -884,6 +958,38 @@ TEST(HostThreadCount, ReadsTheSettingAsNprocDoesOnTheProcessorsThere) {
         if (had[k]) setenv(names[k], saved[k].c_str(), 1);
         else unsetenv(names[k]);
     }
+}
+
+// The processors other work leaves free bound a call's threads, never to
+// none nor past what it asked for; OMP_DYNAMIC "false" (as OpenMP reads it)
+// takes the count as it is, and any other setting leaves the bound on.
+TEST(ThreadsFree, BoundedByTheAskedCountAndOffWhenDynamicIsFalse) {
+    const char* was = std::getenv("OMP_DYNAMIC");
+    const std::string saved = was ? was : "";
+    struct Setting {
+        const char* dynamic;  // OMP_DYNAMIC, or null for unset
+        bool off;
+    };
+    const Setting settings[] = {
+        {"false", true}, {"FALSE", true}, {" False\n", true}, {"true", false},   {nullptr, false},
+        {"", false},     {"falsey", false}, {"fals", false},   {"no false", false},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(std::string("OMP_DYNAMIC '") + (setting.dynamic ? setting.dynamic : "(unset)") + "'");
+        if (setting.dynamic) setenv("OMP_DYNAMIC", setting.dynamic, 1);
+        else unsetenv("OMP_DYNAMIC");
+        EXPECT_EQ(threadsFree(1), 1u);
+        for (unsigned threads : {2u, 5u, kMostThreads}) {
+            const unsigned free = threadsFree(threads);
+            EXPECT_GE(free, 1u);
+            EXPECT_LE(free, threads);
+            if (setting.off) {
+                EXPECT_EQ(free, threads);
+            }
+        }
+    }
+    if (was) setenv("OMP_DYNAMIC", saved.c_str(), 1);
+    else unsetenv("OMP_DYNAMIC");
 }
 
 TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {

@@ -31,31 +31,44 @@ namespace {
 // numtable::kThreadedWords 2^15).
 constexpr size_t kLarge = size_t{1} << 18;
 
-// Sets OMP_NUM_THREADS for the calls of a scope and puts it back after.
+// Sets OMP_NUM_THREADS for the calls of a scope, and OMP_DYNAMIC to false
+// so that the calls take exactly that many threads whatever else the
+// machine runs (their allocations are counted), and puts both back after.
 class ThreadSetting {
 public:
-    explicit ThreadSetting(const char* threads) {
-        const char* was = std::getenv("OMP_NUM_THREADS");
-        had_ = was != nullptr;
-        if (had_) saved_ = was;
-        set(threads);
-    }
-    ~ThreadSetting() { set(had_ ? saved_.c_str() : nullptr); }
+    explicit ThreadSetting(const char* threads) : threads_("OMP_NUM_THREADS", threads), dynamic_("OMP_DYNAMIC", "false") {}
 
 private:
-    // The variable at a value, or unset (nullptr), in the environment the
-    // plug-ins read (on Windows the C runtime's, which they share).
-    static void set(const char* value) {
-#if defined(_WIN32)
-        _putenv(("OMP_NUM_THREADS=" + std::string(value ? value : "")).c_str());
-#else
-        if (value) setenv("OMP_NUM_THREADS", value, 1);
-        else unsetenv("OMP_NUM_THREADS");
-#endif
-    }
+    // One variable at a value, or unset (nullptr), in the environment the
+    // plug-ins read (on Windows the C runtime's, which they share), for the
+    // scope.
+    class Variable {
+    public:
+        Variable(const char* name, const char* value) : name_(name) {
+            const char* was = std::getenv(name);
+            had_ = was != nullptr;
+            if (had_) saved_ = was;
+            set(value);
+        }
+        ~Variable() { set(had_ ? saved_.c_str() : nullptr); }
 
-    bool had_ = false;
-    std::string saved_;
+    private:
+        void set(const char* value) const {
+#if defined(_WIN32)
+            _putenv((name_ + "=" + std::string(value ? value : "")).c_str());
+#else
+            if (value) setenv(name_.c_str(), value, 1);
+            else unsetenv(name_.c_str());
+#endif
+        }
+
+        std::string name_;
+        bool had_ = false;
+        std::string saved_;
+    };
+
+    Variable threads_;
+    Variable dynamic_;
 };
 
 // Words with zeros, repeats and misses among them.
