@@ -240,6 +240,13 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const long rounds = argc > 2 ? std::atol(argv[2]) : 200;
+    // A call's thread count, and with it the allocations a fault sweep
+    // counts, must not follow the machine's load.
+#if defined(_WIN32)
+    _putenv("OMP_DYNAMIC=false");
+#else
+    setenv("OMP_DYNAMIC", "false", 1);
+#endif
     // Each function's calls below are its own, so each plug-in is loaded by
     // its name where its calls need it.
     standin::Plugin textRef, text, num, group;
