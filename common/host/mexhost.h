@@ -427,6 +427,8 @@ struct MexHost {
     [[noreturn]] void fail(const char* id, const char* message) const { hostFail(id, message); }
 
     ArgKind kind(int arg) const { return hostArgKind(prhs[arg]); }
+    // An argument's number of dimensions (at least 2).
+    size_t ndims(int arg) const { return hostNumberOfDimensions(prhs[arg]); }
     // Writes what an argument is (its size and class) into a message.
     void describe(int arg, MessageText& message) const {
         const mxArray* array = prhs[arg];

@@ -401,6 +401,8 @@ public:
     [[noreturn]] void fail(const char* id, const char* message) const { octFail(id, message); }
 
     ArgKind kind(int arg) const { return octArgKind(args_(arg)); }
+    // An argument's number of dimensions (at least 2).
+    size_t ndims(int arg) const { return static_cast<size_t>(args_(arg).ndims()); }
     // Writes what an argument is (its size and class) into a message.
     void describe(int arg, MessageText& message) const {
         const octave_value& array = args_(arg);
