@@ -104,12 +104,12 @@
 %!test
 %! ## qismember: values, an integer class against double, rows and texts,
 %! ## with the partitioned build and threaded finds, against MATLAB's answers
-%! ## by Octave's ismember on the reversed set.
+%! ## (memberModel).
 %! rand ("seed", 9);
 %! s = randi (400000, 1, 300000);
 %! a = reshape (randi (400000, 1, 300000), 600, 500);
 %! texts = cellstr (reshape (sprintf ("t%07d", randi (400000, 1, 300000)), 8, [])')';
-%! calls = {{a, s}, {int32(a), s}, {a, int32(s)}, {reshape (a, [], 2), reshape (s, [], 2), "rows"}, ...
+%! calls = {{a, s}, {int32(a), s}, {a, int32(s)}, {reshape(a, [], 2), reshape(s, [], 2), "rows"}, ...
 %!          {texts(1:100000), texts}};
 %! for k = 1:numel (calls)
 %!   args = calls{k};
@@ -117,18 +117,7 @@
 %!   [out7, r7] = with_threads ("7", @qismember, 2, args{:});
 %!   assert (isequal (r7, r1));
 %!   assert ({out7, out1}, {"", ""});
-%!   if (numel (args) == 3)
-%!     [tf, r] = ismember (args{1}, flipud (args{2}), "rows");
-%!     n = rows (args{2});
-%!   else
-%!     [tf, r] = ismember (double (args{1}), double (args{2})(end:-1:1));
-%!     if (iscell (args{1}))
-%!       [tf, r] = ismember (args{1}, args{2}(end:-1:1));
-%!     endif
-%!     n = numel (args{2});
-%!   endif
-%!   loc = zeros (size (r));
-%!   loc(tf) = n + 1 - r(tf);
+%!   [tf, loc] = memberModel (args{:});
 %!   assert (r7, {tf, loc});
 %! endfor
 
