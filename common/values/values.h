@@ -49,6 +49,16 @@
 //   ValueRecords, RowRecords   record views for the partitioned build
 //                              (partitions.h), and finishPositions, which
 //                              leaves its partitions to a position view
+//
+// Texts are the host adapters' (MexHost::texts, OctHost::texts and
+// charText give TextViews), gathered into an array for PositionTexts; two
+// are equal when their lengths and bytes are.
+//
+// Code size: withValueKeys compiles its callable once for each of the 20
+// pairings of a run's kind and a domain, and withValueKeyPair for every
+// pairing of two (36): a callable that holds a table's passes should take
+// only the entered side through withValueKeys and read the other side's
+// keys a block at a time (keyBlockReaderFor), as qismember's run does.
 #pragma once
 
 #include <cstddef>
@@ -384,6 +394,13 @@ struct RowKeys {
         return true;
     }
     const void* addressOf(size_t r) const { return keys.addressOf(r); }
+    // Asks the cache for row r's elements, each column's a line apart in a
+    // tall matrix; the first kPrefetchColumns of them.
+    static constexpr size_t kPrefetchColumns = 8;
+    QINDEX_ALWAYS_INLINE void prefetchRow(size_t r) const {
+        for (size_t j = 0, at = r; j < cols && j < kPrefetchColumns; ++j, at += rows)
+            QINDEX_PREFETCH(keys.addressOf(at));
+    }
 };
 
 // A row's hash over its key words, as RowKeys::rowHash makes it.
@@ -530,7 +547,7 @@ struct PositionRowWords {
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const RowWordsProbe& probe) const {
         return rows.rowIs(ref - 1, probe.key.words);
     }
-    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(rows.addressOf(ref - 1)); }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { rows.prefetchRow(ref - 1); }
     QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
     QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t) const {}
 };
@@ -552,7 +569,8 @@ struct PositionTexts {
 // ---- one table ----------------------------------------------------------------
 
 // One hash array over a key view of positions, for at most mostKeys keys
-// (fewer than 2^32), whose words the caller takes (slotsFor) and clears.
+// (fewer than 2^32), of slotCountFor(mostKeys) words the caller takes and
+// clears.
 // findRef, enterRef and sweep (opentable.h) take it as it is.
 template <class View>
 struct ValueTable {
@@ -564,11 +582,9 @@ struct ValueTable {
     QINDEX_ALWAYS_INLINE Probe<Key> probeFor(Key key) const {
         return probeIn(*this, key);
     }
-
-    static size_t slotsFor(size_t mostKeys) { return slotCountFor(mostKeys); }
 };
 
-// A table over a view and a cleared block of slotsFor(mostKeys) words.
+// A table over a view and a cleared block of slotCountFor(mostKeys) words.
 template <class View>
 ValueTable<View> valueTableOver(View view, uint32_t* words, size_t mostKeys) {
     return ValueTable<View>{view, hashArrayOver(words, slotCountFor(mostKeys), mostKeys)};
