@@ -2,13 +2,14 @@
 % bench_memory.m:
 %   octave-cli --no-history -q bench/octave/peak_call.m TOOLBOXDIR WORK N MIX ROUTE
 % WORK is a qindex function, N the size, MIX the hit fraction of a lookup
-% (or -1: every key but a few a repeat, repeat_data.m) or the distinct
-% values of qgroupNum as a divisor of N; ROUTE is "builtin", "qindex" (the
-% build Octave takes from TOOLBOXDIR, the .oct) or "mex" (the .mex beside
-% it), the last two with OMP_NUM_THREADS as the caller set it. Makes the
-% data as bench_octave.m does, then prints the rise of the peak resident
-% size over the one call, in MiB (peak_rise.m), so that nothing an earlier
-% call freed and the process kept can hide what this call takes.
+% (or -1: every key but a few a repeat, repeat_data.m), the hit fraction of
+% qismember on doubles, or the distinct values of qgroupNum as a divisor of
+% N; ROUTE is "builtin", "qindex" (the build Octave takes from TOOLBOXDIR,
+% the .oct) or "mex" (the .mex beside it), the last two with
+% OMP_NUM_THREADS as the caller set it. Makes the data as bench_octave.m
+% does, then prints the rise of the peak resident size over the one call, in
+% MiB (peak_rise.m), so that nothing an earlier call freed and the process
+% kept can hide what this call takes.
 args = argv ();
 addpath (make_absolute_filename (args{1}));
 here = fileparts (mfilename ("fullpath"));
@@ -35,6 +36,15 @@ switch (work)
       rise = peak_rise (@group_builtin, 5, x);
     else
       rise = peak_rise (@qgroupNum, 5, x, d);
+    endif
+  case "qismember"
+    ## Doubles, MATLAB's answers both ways: the built-in route looks up in
+    ## the reversed set (member_builtin).
+    [s, a] = member_data (n, mix, "double", 0);
+    if (builtin)
+      rise = peak_rise (@member_builtin, 2, a, s);
+    else
+      rise = peak_rise (fn, 2, a, s);
     endif
   otherwise
     if (mix < 0)

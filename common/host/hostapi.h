@@ -111,6 +111,9 @@ mxArray* mxCreateNumericMatrix_730(mwSize rows, mwSize cols, mxClassID classid,
                                    mxComplexity complexity);
 mxArray* mxCreateNumericMatrix(mwSize rows, mwSize cols, mxClassID classid,
                                mxComplexity complexity);  // v7.3
+mxArray* mxCreateNumericArray_730(mwSize ndim, const mwSize* dims, mxClassID classid,
+                                  mxComplexity complexity);
+mxArray* mxCreateLogicalArray_730(mwSize ndim, const mwSize* dims);
 
 // Console and errors. A host error ends the call and never returns.
 int mexPrintf(const char* format, ...);
@@ -239,5 +242,23 @@ inline mxArray* hostCreateUint64Column(size_t rows) {
     return mxCreateNumericMatrix(rows, 1, mxUINT64_CLASS, mxREAL);
 #else
     return mxCreateNumericMatrix_730(rows, 1, mxUINT64_CLASS, mxREAL);
+#endif
+}
+
+// A new real array of doubles or of logicals (zero-filled) of the given
+// dimensions.
+inline mxArray* hostCreateDoubleArray(size_t ndims, const mwSize* dims) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    return mxCreateNumericArray(static_cast<mwSize>(ndims), dims, mxDOUBLE_CLASS, mxREAL);
+#else
+    return mxCreateNumericArray_730(ndims, dims, mxDOUBLE_CLASS, mxREAL);
+#endif
+}
+
+inline mxArray* hostCreateLogicalArray(size_t ndims, const mwSize* dims) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    return mxCreateLogicalArray(static_cast<mwSize>(ndims), dims);
+#else
+    return mxCreateLogicalArray_730(ndims, dims);
 #endif
 }
