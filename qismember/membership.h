@@ -167,28 +167,34 @@ void findRange(const Table& table, const Source& aSource, size_t begin, size_t e
 }
 
 // The finds of every key of a, on one thread or, for many, on `threads`,
-// each thread with scratch of its own.
+// in chunks that each have scratch of their own: a chunk's scratch is its
+// block's, whichever thread runs it, so the chunks are few (several for
+// each thread) and long.
 template <class Table, class Source, class Memory>
 void findAll(const Table& table, const Source& aSource, size_t aCount, const Threads& threads, Memory& memory,
              const Answers& out) {
     const bool threaded = threads.count > 1 && aCount >= threads.leastFinds;
-    const unsigned workers = threaded ? threads.count : 1;
+    size_t chunkLength = aCount;
+    if (threaded) {
+        const size_t most = size_t{8} * threads.count;
+        chunkLength = (aCount + most - 1) / most;
+        if (chunkLength < kFindChunk) chunkLength = kFindChunk;
+    }
+    const size_t chunks = aCount == 0 ? 0 : (aCount + chunkLength - 1) / chunkLength;
     const size_t scratchWords = aSource.scratchWords();
-    auto* scratch = scratchWords ? static_cast<uint64_t*>(memory.take(workers * scratchWords * sizeof(uint64_t)))
+    auto* scratch = scratchWords ? static_cast<uint64_t*>(memory.take(chunks * scratchWords * sizeof(uint64_t)))
                                  : nullptr;
     if (!threaded) {
         findRange(table, aSource, 0, aCount, scratch, out);
     } else {
-        const size_t chunks = (aCount + kFindChunk - 1) / kFindChunk;
         auto work = [&](Team& team) {
-            uint64_t* own = scratch ? scratch + team.worker() * scratchWords : nullptr;
             team.forEach(chunks, [&](size_t c) {
-                const size_t begin = c * kFindChunk;
-                findRange(table, aSource, begin, begin + kFindChunk < aCount ? begin + kFindChunk : aCount, own,
-                          out);
+                const size_t begin = c * chunkLength;
+                const size_t end = aCount - begin > chunkLength ? begin + chunkLength : aCount;
+                findRange(table, aSource, begin, end, scratch ? scratch + c * scratchWords : nullptr, out);
             });
         };
-        teamRun(workers, work);
+        teamRun(threads.count, work);
     }
     if (scratch) memory.give(scratch);
 }

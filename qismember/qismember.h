@@ -139,7 +139,7 @@ void qismemberGateway(Host& host) {
             m.add(".");
             host.fail("qismember:badOption", m.text());
         }
-        if (!isOption(option.text, kRowsOption)) {
+        if (!isOption(option, kRowsOption)) {
             MessageText m;
             m.add("Unknown option ").quoted(option.text, option.length).add("; the only option is 'rows'.");
             host.fail("qismember:badOption", m.text());

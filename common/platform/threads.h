@@ -64,9 +64,6 @@ class Team {
 public:
     explicit Team(bool shared) : shared_(shared) {}
 
-    // The caller's thread, the one that runs the region's own code.
-    unsigned worker() const { return 0; }
-
     // each(k) for every k in [0, count), each k on exactly one thread of the
     // team, claimed one at a time as threads come free; returns once every k
     // is done, so that what follows sees all of this phase's writes.

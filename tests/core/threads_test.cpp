@@ -806,7 +806,7 @@ TEST(Team, EveryItemOfEveryPhaseRunsOnceInPhaseOrder) {
         std::vector<int> done(kItems, 0);
         bool ordered = true;
         int aloneRuns = 0;
-        unsigned aloneWorker = 99;
+        std::thread::id aloneThread;
         auto work = [&](Team& team) {
             for (int phase = 0; phase < kPhases; ++phase) {
                 team.forEach(kItems, [&](size_t k) {
@@ -815,7 +815,7 @@ TEST(Team, EveryItemOfEveryPhaseRunsOnceInPhaseOrder) {
                 });
                 team.alone([&] {
                     ++aloneRuns;
-                    aloneWorker = team.worker();
+                    aloneThread = std::this_thread::get_id();
                 });
             }
         };
@@ -824,7 +824,7 @@ TEST(Team, EveryItemOfEveryPhaseRunsOnceInPhaseOrder) {
         EXPECT_TRUE(ordered);
         for (size_t k = 0; k < kItems; ++k) ASSERT_EQ(done[k], kPhases);
         EXPECT_EQ(aloneRuns, kPhases);
-        EXPECT_EQ(aloneWorker, 0u);
+        EXPECT_EQ(aloneThread, std::this_thread::get_id());  // the caller's
     }
 }
 
