@@ -1,0 +1,103 @@
+// qunique's run functions as the tests, the fuzz target and the benchmarks
+// call them, over plain arrays: the element views of doubles, 64-bit
+// integers, rows of doubles and texts, and the two answer columns in
+// vectors. The memory is the key table's counted storage (runs.h).
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runs.h"
+#include "table/keys.h"
+#include "unique.h"
+#include "uniquemodel.h"
+
+// The canonical key of a double: -0 made +0, then the bits flipped so that
+// their unsigned order is the numbers' order.
+inline uint64_t testDoubleKey(double x) {
+    if (x == 0) x = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits >> 63 ? ~bits : bits | uint64_t{1} << 63;
+}
+
+struct DoubleWords {
+    const double* x;
+    bool keyless(size_t i) const { return std::isnan(x[i]); }
+    uint64_t key(size_t i) const { return testDoubleKey(x[i]); }
+};
+
+struct Int64Words {
+    const int64_t* x;
+    bool keyless(size_t) const { return false; }
+    uint64_t key(size_t i) const { return static_cast<uint64_t>(x[i]) ^ uint64_t{1} << 63; }
+};
+
+// A matrix of doubles laid out as a host lays it out, column after column.
+struct DoubleRows {
+    const double* x;
+    size_t rows;
+    size_t width;
+    bool keyless(size_t i, size_t j) const { return std::isnan(x[i + j * rows]); }
+    uint64_t key(size_t i, size_t j) const { return testDoubleKey(x[i + j * rows]); }
+};
+
+// Texts, where `none` marks the elements that are no text.
+struct TextList {
+    const std::vector<std::string>* texts;
+    const std::vector<bool>* none;
+    TextView text(size_t i) const {
+        if (none && (*none)[i]) return TextView{nullptr, 0};
+        return TextView{(*texts)[i].data(), (*texts)[i].size()};
+    }
+};
+
+// The two answer columns as a host makes them: ic first, ia once the
+// groups are counted.
+struct UniqueColumns {
+    std::vector<double> ia;
+    std::vector<double> ic;
+    double* groupColumn(size_t n) {
+        ic.assign(n, -1);
+        return ic.data();
+    }
+    double* firstColumn(size_t groups) {
+        ia.assign(groups, -1);
+        return ia.data();
+    }
+};
+
+// One call of a run function (uniqueWordsRun, uniqueRowsRun or
+// uniqueTextsRun) over a view of n elements; notText, when given, gets the
+// result's.
+template <class View, class Run>
+UniqueAnswer runUniqueWith(Run&& run, const View& view, size_t n, UniqueOrder order, size_t* notText = nullptr) {
+    TableScratch memory;
+    UniqueColumns columns;
+    const UniqueResult result = run(view, UniqueCall{n, order}, memory, columns);
+    if (notText) *notText = result.notText;
+    return UniqueAnswer{columns.ia, columns.ic};
+}
+
+inline UniqueAnswer runUniqueDoubles(const std::vector<double>& x, UniqueOrder order) {
+    return runUniqueWith([](auto&&... a) { return uniqueWordsRun(a...); }, DoubleWords{x.data()}, x.size(), order);
+}
+
+inline UniqueAnswer runUniqueInt64(const std::vector<int64_t>& x, UniqueOrder order) {
+    return runUniqueWith([](auto&&... a) { return uniqueWordsRun(a...); }, Int64Words{x.data()}, x.size(), order);
+}
+
+inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, size_t width, UniqueOrder order) {
+    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); }, DoubleRows{x.data(), rows, width}, rows,
+                         order);
+}
+
+inline UniqueAnswer runUniqueTexts(const std::vector<std::string>& texts, UniqueOrder order,
+                                   const std::vector<bool>* none = nullptr, size_t* notText = nullptr) {
+    return runUniqueWith([](auto&&... a) { return uniqueTextsRun(a...); }, TextList{&texts, none}, texts.size(),
+                         order, notText);
+}
