@@ -36,20 +36,37 @@
 #include <cstring>
 
 #include "platform/compiler.h"
+#include "platform/threads.h"
 #include "table/hash.h"
 #include "table/keys.h"
 #include "table/opentable.h"
+#include "table/partitions.h"
 #include "table/probe.h"
 #include "radixsort.h"
 
 enum class UniqueOrder { Sorted, Stable };
 
+// The fewest elements a call of words takes threads for: below, starting
+// and waking the threads of a region costs more than they save.
+constexpr size_t kUniqueThreadedValues = size_t{1} << 16;
+
 // One call over plain memory: n elements (below 2^32, which the gateway
-// checks) in the given order.
+// checks) in the given order, on `threads` threads (1 for none) from
+// leastThreaded elements on (kUniqueThreadedValues but in the tests).
+// Rows and texts take one thread.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
+    unsigned threads = 1;
+    size_t leastThreaded = kUniqueThreadedValues;
 };
+
+// The threads a call of n elements takes of the host's, asked for with
+// hostThreads() only when it is large enough to take any.
+template <class HostThreads>
+unsigned uniqueThreads(size_t n, HostThreads&& hostThreads) {
+    return n >= kUniqueThreadedValues ? hostThreads() : 1;
+}
 
 // How a call ended: `groups` distinct values (rows, texts), or, for texts,
 // the element without text that stopped it, by its position + 1 (0 when
@@ -91,14 +108,59 @@ struct GroupTable {
     QINDEX_ALWAYS_INLINE Probe<Key> probeFor(Key key) const { return probeIn(*this, key); }
 };
 
-// A cleared hash array for groups of n elements, from memory: at most four
-// sevenths full, since it is sized for every element being new.
+// The hash array of a group pass starts small and grows, so that few
+// distinct values keep it in the cache and an input of many is never
+// cleared for more slots than it fills: it holds groups up to four sevenths
+// of its slots (its limit), and when a run of new elements could pass that
+// it is taken anew, twice the size, and the groups are entered again. Every
+// slot refers to groups up to n, so the tag bits stay the same.
+constexpr size_t kFirstSlots = size_t{1} << 12;
+
+inline size_t slotLimit(size_t slots) { return slots * 4 / 7; }
+
+// A cleared hash array of `slots` slots for group numbers up to n, from
+// memory.
 template <class Memory>
-HashArray takeHashArray(size_t n, Memory& memory) {
-    const size_t slots = denseSlotCountFor(n);
+HashArray takeHashArray(size_t slots, size_t n, Memory& memory) {
     auto* words = static_cast<uint32_t*>(memory.take(slots * sizeof(uint32_t)));
     QINDEX_ZERO(words, slots * sizeof(uint32_t));
     return hashArrayOver(words, slots, n);
+}
+
+// Runs pass(from, count) over the n elements in runs, each of at most as
+// many elements as the array has room for new groups below its limit, and
+// grows the array before a run would get less than kFirstSlots / 2 (or the
+// rest of the elements). groups() tells the groups so far; hashOf(g) the
+// hash of group g's key, and keyed(g) whether it has one. The array is
+// given back at the end.
+template <class Memory, class Groups, class HashOf, class Keyed, class Pass>
+void inRuns(HashArray& array, size_t n, Memory& memory, Groups&& groups, HashOf&& hashOf, Keyed&& keyed,
+            Pass&& pass) {
+    const size_t firstWant = n < kFirstSlots / 2 ? n : kFirstSlots / 2;
+    size_t slots = 2;
+    while (slotLimit(slots) < firstWant) slots *= 2;
+    array = takeHashArray(slots, n, memory);
+    for (size_t done = 0; done < n;) {
+        const size_t rest = n - done;
+        const size_t want = rest < kFirstSlots / 2 ? rest : kFirstSlots / 2;
+        if (slotLimit(array.slots) - groups() < want) {
+            size_t grown = array.slots * 2;
+            while (slotLimit(grown) - groups() < want) grown *= 2;
+            memory.give(array.words);
+            array = takeHashArray(grown, n, memory);
+            for (size_t g = 0, end = groups(); g < end; ++g) {
+                if (!keyed(g)) continue;
+                ProbeSequence sequence(array, hashOf(g));
+                sequence.walk([](uint32_t) { return false; });
+                *sequence.slot() = sequence.wordFor(g + 1);
+            }
+        }
+        const size_t room = slotLimit(array.slots) - groups();
+        const size_t count = rest < room ? rest : room;
+        if (!pass(done, count)) break;
+        done += count;
+    }
+    memory.give(array.words);
 }
 
 // The end of every sorted call: order[r] is the group that comes r-th, and
@@ -128,10 +190,201 @@ void appendKeyless(uint32_t* order, size_t at, const uint32_t* first, size_t gro
 
 }  // namespace uniquecore
 
-// qunique over words: the group pass is a sweep (opentable.h), so that the
-// hash array's misses of 32 elements overlap. ic = storage.groupColumn(n)
-// is taken first and holds the group numbers from the pass on; ia =
-// storage.firstColumn(groups) once the groups are counted.
+namespace uniquecore {
+
+// The record view of the partitioned build over the elements' keys: a
+// keyless element is skipped, a record keeps the key itself.
+template <class Elements>
+struct KeyRecords {
+    const Elements* elements;
+    bool skips(size_t i) const { return elements->keyless(i); }
+    uint64_t firstValue(size_t i) const { return elements->key(i); }
+    uint64_t value(size_t i) const { return elements->key(i); }
+    uint64_t hashOf(uint64_t value) const { return hashWord(value); }
+    bool same(uint64_t a, uint32_t, uint64_t b, uint32_t) const { return a == b; }
+};
+
+// The group pass over words on one thread: a sweep (opentable.h) per run
+// of inRuns, so that the hash array's misses of 32 elements overlap.
+// Returns the number of groups.
+template <class Elements, class Memory>
+size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory) {
+    GroupTable<uint64_t> table{GroupKeys<uint64_t>{keys}, HashArray{}};
+    size_t groups = 0;
+    inRuns(
+        table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashWord(keys[g]); },
+        [&](size_t g) { return !elements.keyless(first[g]); },
+        [&](size_t from, size_t count) {
+            return sweep(table, count, [&](size_t k) { return elements.key(from + k); },
+                         [&](size_t k, uint64_t key, const Probe<uint64_t>& probe) {
+                             const size_t i = from + k;
+                             if (!elements.keyless(i)) {
+                                 if (const uint32_t held = enterRef(table, probe, groups + 1)) {
+                                     ic[i] = held;
+                                     return true;
+                                 }
+                                 keys[groups] = key;
+                             }
+                             first[groups] = static_cast<uint32_t>(i);
+                             ic[i] = static_cast<double>(++groups);
+                             return true;
+                         });
+        });
+    return groups;
+}
+
+// The group pass over words on a team, the partitioned build of
+// table/partitions.h, with the groups of one thread: each partition enters
+// its records, each chunk counts its keyless elements, and then each chunk
+// walks its positions in order, numbering the groups it meets first (a
+// first record's key, or a keyless element) from the groups its earlier
+// chunks opened; a first record's value makes way for its group number, and
+// each partition writes every one of its records' groups into ic. memory as
+// for groupingRunThreaded. Returns the number of groups.
+template <class Elements, class Memory>
+size_t groupWordsThreaded(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic,
+                          unsigned threads, Memory& memory) {
+    using namespace parts;
+    const Layout layout = layoutFor(n, threads);
+    const Blocks blocks = takeBlocks(layout, memory);
+    const Build<KeyRecords<Elements>> build{layout, blocks, KeyRecords<Elements>{&elements}};
+    size_t groups = 0;
+    // The keyless elements of each chunk, then the groups before it.
+    size_t* before = blocks.chunkSums;
+    auto all = [&](Team& team) {
+        team.forEach(layout.chunks, [&](size_t c) {
+            size_t keyless = 0;
+            for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i)
+                keyless += elements.keyless(i);
+            before[c] = keyless;
+        });
+        build.enterAll(team, [](size_t) { return size_t{0}; }, [&](size_t) {
+            size_t sum = 0;
+            for (size_t c = 0; c < layout.chunks; ++c) {
+                const size_t keyless = before[c];
+                before[c] = sum + blocks.chunkOrdinals[c];
+                sum += keyless;
+            }
+            groups = sum + blocks.chunkOrdinals[layout.chunks];
+        });
+        team.forEach(layout.chunks, [&](size_t c) {
+            size_t group = before[c];
+            size_t next = chunkStart(layout, c);
+            auto keylessUpTo = [&](size_t end) {
+                for (; next < end; ++next) {
+                    if (!elements.keyless(next)) continue;
+                    first[group] = static_cast<uint32_t>(next);
+                    ic[next] = static_cast<double>(++group);
+                }
+            };
+            build.walk(c, [&](size_t i, uint64_t key, size_t j, size_t p) {
+                keylessUpTo(i);
+                next = i + 1;
+                const size_t record = blocks.partitions[p].firstRecord + j;
+                if (blocks.recordMark[record] != j) return;
+                keys[group] = key;
+                first[group] = static_cast<uint32_t>(i);
+                blocks.recordValue[record] = ++group;
+            });
+            keylessUpTo(chunkEnd(layout, c));
+        });
+        team.forEach(layout.parts, [&](size_t p) {
+            const Partition& part = blocks.partitions[p];
+            for (size_t j = part.firstRecord, end = j + part.records; j < end; ++j)
+                ic[blocks.recordPosition[j]] =
+                    static_cast<double>(blocks.recordValue[part.firstRecord + blocks.recordMark[j]]);
+        });
+    };
+    teamRun(threads, all);
+    giveBlocks(blocks, memory, false);
+    return groups;
+}
+
+// The sort of `count` distinct keys with their items on a team: the keys'
+// leading bits past those all share pick one of kSortBuckets buckets;
+// each chunk counts its keys per bucket, worker 0 turns the counts into
+// starts, each chunk scatters its pairs into the spare arrays, and each
+// bucket is sorted there by radixSortPairs, its result copied back into the
+// spare arrays where it ended in the first ones. The sorted pairs end in
+// the spare arrays. counts has kSortBuckets * chunks words.
+constexpr unsigned kSortBucketBits = 10;
+constexpr size_t kSortBuckets = size_t{1} << kSortBucketBits;
+
+inline void sortKeysThreaded(uint64_t* keys, uint32_t* items, uint64_t* spareKeys, uint32_t* spareItems,
+                             size_t count, size_t chunks, uint32_t* counts, unsigned threads) {
+    const size_t chunkKeys = (count + chunks - 1) / chunks;
+    uint64_t differs = 0;
+    for (size_t r = 1; r < count; ++r) differs |= keys[r] ^ keys[0];
+    unsigned top = 0;
+    while (top < 64 && (differs >> top) != 0) ++top;
+    const unsigned shift = top > kSortBucketBits ? top - kSortBucketBits : 0;
+    auto bucketOf = [&](uint64_t key) { return static_cast<size_t>((key >> shift) & (kSortBuckets - 1)); };
+    auto all = [&](Team& team) {
+        team.forEach(chunks, [&](size_t c) {
+            uint32_t* row = counts + c * kSortBuckets;
+            std::memset(row, 0, kSortBuckets * sizeof(uint32_t));
+            const size_t end = (c + 1) * chunkKeys < count ? (c + 1) * chunkKeys : count;
+            for (size_t r = c * chunkKeys; r < end; ++r) ++row[bucketOf(keys[r])];
+        });
+        team.alone([&] {
+            uint32_t sum = 0;
+            for (size_t b = 0; b < kSortBuckets; ++b)
+                for (size_t c = 0; c < chunks; ++c) {
+                    const uint32_t here = counts[c * kSortBuckets + b];
+                    counts[c * kSortBuckets + b] = sum;
+                    sum += here;
+                }
+        });
+        team.forEach(chunks, [&](size_t c) {
+            uint32_t* row = counts + c * kSortBuckets;
+            const size_t end = (c + 1) * chunkKeys < count ? (c + 1) * chunkKeys : count;
+            for (size_t r = c * chunkKeys; r < end; ++r) {
+                const uint32_t at = row[bucketOf(keys[r])]++;
+                spareKeys[at] = keys[r];
+                spareItems[at] = items[r];
+            }
+        });
+        // After the scatter, chunk c's row holds the ends of its segments:
+        // the last chunk's end of bucket b is where bucket b ends.
+        team.forEach(kSortBuckets, [&](size_t b) {
+            const size_t end = counts[(chunks - 1) * kSortBuckets + b];
+            const size_t start = b == 0 ? 0 : counts[(chunks - 1) * kSortBuckets + b - 1];
+            if (end - start < 2) return;
+            const SortedPairs<uint32_t> sorted =
+                radixSortPairs(spareKeys + start, spareItems + start, keys + start, items + start, end - start);
+            if (sorted.keys == spareKeys + start) return;
+            std::memcpy(spareKeys + start, sorted.keys, (end - start) * sizeof(uint64_t));
+            std::memcpy(spareItems + start, sorted.items, (end - start) * sizeof(uint32_t));
+        });
+    };
+    teamRun(threads, all);
+}
+
+// ic renumbered to the sorted order on a team, as place does.
+inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t groups, uint32_t* rank, double* ia,
+                          double* ic, size_t n, unsigned threads) {
+    const size_t piece = parts::kChunkWords;
+    auto all = [&](Team& team) {
+        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
+            for (size_t r = c * piece, end = r + piece < groups ? r + piece : groups; r < end; ++r) {
+                rank[order[r]] = static_cast<uint32_t>(r + 1);
+                ia[r] = static_cast<double>(first[order[r]]) + 1;
+            }
+        });
+        team.forEach((n + piece - 1) / piece, [&](size_t c) {
+            for (size_t i = c * piece, end = i + piece < n ? i + piece : n; i < end; ++i)
+                ic[i] = rank[static_cast<size_t>(ic[i]) - 1];
+        });
+    };
+    teamRun(threads, all);
+}
+
+}  // namespace uniquecore
+
+// qunique over words. ic = storage.groupColumn(n) is taken first and holds
+// the group numbers from the group pass on; ia = storage.firstColumn(groups)
+// once the groups are counted. Large calls on several threads take the
+// threaded group pass, sort and renumbering, with the same answers.
 template <class Elements, class Memory, class Storage>
 UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -141,24 +394,13 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
         storage.firstColumn(0);
         return UniqueResult{0, 0};
     }
+    const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded);
+    // Both blocks are filled a group at a time: pages past the last group
+    // are never touched.
     auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const GroupTable<uint64_t> table{GroupKeys<uint64_t>{keys}, takeHashArray(n, memory)};
-    size_t groups = 0;
-    sweep(table, n, [&](size_t i) { return elements.key(i); },
-          [&](size_t i, uint64_t key, const Probe<uint64_t>& probe) {
-              if (!elements.keyless(i)) {
-                  if (const uint32_t held = enterRef(table, probe, groups + 1)) {
-                      ic[i] = held;
-                      return true;
-                  }
-                  keys[groups] = key;
-              }
-              first[groups] = static_cast<uint32_t>(i);
-              ic[i] = static_cast<double>(++groups);
-              return true;
-          });
-    memory.give(table.array.words);
+    const size_t groups = threaded ? groupWordsThreaded(elements, n, keys, first, ic, call.threads, memory)
+                                   : groupWords(elements, n, keys, first, ic, memory);
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
@@ -172,9 +414,22 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
             keys[keyed] = keys[g];
             items[keyed++] = static_cast<uint32_t>(g);
         }
-        const SortedPairs<uint32_t> sorted = radixSortPairs(keys, items, spareKeys, items + groups, keyed);
+        uint32_t* spareItems = items + groups;
+        const size_t sortChunks = threaded ? 4 * size_t{call.threads} : 0;
+        SortedPairs<uint32_t> sorted{spareKeys, spareItems};
+        if (threaded && keyed >= call.leastThreaded) {
+            auto* counts = static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t)));
+            sortKeysThreaded(keys, items, spareKeys, spareItems, keyed, sortChunks, counts, call.threads);
+            memory.give(counts);
+        } else {
+            sorted = radixSortPairs(keys, items, spareKeys, spareItems, keyed);
+        }
         appendKeyless(sorted.items, keyed, first, groups, [&](size_t i) { return elements.keyless(i); });
-        place(sorted.items, first, groups, sorted.items == items ? items + groups : items, ia, ic, n);
+        uint32_t* rank = sorted.items == items ? spareItems : items;
+        if (threaded)
+            placeThreaded(sorted.items, first, groups, rank, ia, ic, n, call.threads);
+        else
+            place(sorted.items, first, groups, rank, ia, ic, n);
         memory.give(spareKeys);
         memory.give(items);
     }
@@ -233,22 +488,28 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         return UniqueResult{0, 0};
     }
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const HashArray array = takeHashArray(n, memory);
+    HashArray array{};
     size_t groups = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!rowKeyless(rows, i)) {
-            ProbeSequence sequence(array, rowHash(rows, i));
-            const uint32_t held = sequence.walk([&](uint32_t ref) { return sameRow(rows, first[ref - 1], i); });
-            if (held != 0) {
-                ic[i] = sequence.refOf(held);
-                continue;
+    inRuns(
+        array, n, memory, [&] { return groups; }, [&](size_t g) { return rowHash(rows, first[g]); },
+        [&](size_t g) { return !rowKeyless(rows, first[g]); },
+        [&](size_t from, size_t count) {
+            for (size_t i = from; i < from + count; ++i) {
+                if (!rowKeyless(rows, i)) {
+                    ProbeSequence sequence(array, rowHash(rows, i));
+                    const uint32_t held =
+                        sequence.walk([&](uint32_t ref) { return sameRow(rows, first[ref - 1], i); });
+                    if (held != 0) {
+                        ic[i] = sequence.refOf(held);
+                        continue;
+                    }
+                    *sequence.slot() = sequence.wordFor(groups + 1);
+                }
+                first[groups] = static_cast<uint32_t>(i);
+                ic[i] = static_cast<double>(++groups);
             }
-            *sequence.slot() = sequence.wordFor(groups + 1);
-        }
-        first[groups] = static_cast<uint32_t>(i);
-        ic[i] = static_cast<double>(++groups);
-    }
-    memory.give(array.words);
+            return true;
+        });
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
@@ -296,25 +557,30 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
     }
     auto* keys = static_cast<TextView*>(memory.take(n * sizeof(TextView)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const GroupTable<TextView> table{GroupKeys<TextView>{keys}, takeHashArray(n, memory)};
+    GroupTable<TextView> table{GroupKeys<TextView>{keys}, HashArray{}};
     size_t groups = 0;
     size_t notText = 0;
-    sweep(table, n, [&](size_t i) { return texts.text(i); },
-          [&](size_t i, TextView key, const Probe<TextView>& probe) {
-              if (!key.data) {
-                  notText = i + 1;
-                  return false;
-              }
-              if (const uint32_t held = enterRef(table, probe, groups + 1)) {
-                  ic[i] = held;
-                  return true;
-              }
-              keys[groups] = key;
-              first[groups] = static_cast<uint32_t>(i);
-              ic[i] = static_cast<double>(++groups);
-              return true;
-          });
-    memory.give(table.array.words);
+    inRuns(
+        table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashOfKey(keys[g]); },
+        [](size_t) { return true; },
+        [&](size_t from, size_t count) {
+            return sweep(table, count, [&](size_t k) { return texts.text(from + k); },
+                         [&](size_t k, TextView key, const Probe<TextView>& probe) {
+                             const size_t i = from + k;
+                             if (!key.data) {
+                                 notText = i + 1;
+                                 return false;
+                             }
+                             if (const uint32_t held = enterRef(table, probe, groups + 1)) {
+                                 ic[i] = held;
+                                 return true;
+                             }
+                             keys[groups] = key;
+                             first[groups] = static_cast<uint32_t>(i);
+                             ic[i] = static_cast<double>(++groups);
+                             return true;
+                         });
+        });
     if (notText != 0) {
         memory.give(first);
         memory.give(keys);

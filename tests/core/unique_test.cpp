@@ -89,6 +89,23 @@ TEST(UniqueDifferential, WordsMatchTheModelInBothOrders) {
                 }
 }
 
+TEST(UniqueThreads, WordsOnManyThreadsAnswerAsOne) {
+    std::mt19937_64 random(23);
+    for (size_t n : {size_t{1}, size_t{100}, size_t{70000}, size_t{300000}})
+        for (size_t distinct : {size_t{2}, n / 50 + 1, n})
+            for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                SCOPED_TRACE(::testing::Message() << "n " << n << " distinct " << distinct);
+                const std::vector<double> x = randomDoubles(random, n, distinct, true);
+                const UniqueAnswer one = runUniqueDoubles(x, order);
+                for (unsigned threads : {2u, 5u}) {
+                    const UniqueAnswer many = runUniqueDoubles(x, order, threads);
+                    ASSERT_EQ(many.ia, one.ia) << threads << " threads";
+                    ASSERT_EQ(many.ic, one.ic) << threads << " threads";
+                }
+                ASSERT_EQ(tablememory::liveBlocks(), 0u);
+            }
+}
+
 TEST(UniqueDifferential, Int64ExtremesMatchTheModel) {
     std::mt19937_64 random(7);
     const int64_t edges[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min() + 1, -1, 0, 1,
@@ -179,10 +196,11 @@ TEST(UniqueMemory, EveryAllocationFailingInTurnRaisesOutOfMemory) {
     const std::vector<double> x = randomDoubles(random, 500, 40, true);
     const std::vector<std::string> texts = {"b", "a", "b", "c"};
     for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable})
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             uint64_t allocations = 0;
             auto run = [&] {
                 if (kind == 0) runUniqueDoubles(x, order);
+                if (kind == 3) runUniqueDoubles(x, order, 3);
                 if (kind == 1) runUniqueRows(x, 250, 2, order);
                 if (kind == 2) runUniqueTexts(texts, order);
             };

@@ -73,22 +73,25 @@ struct UniqueColumns {
 
 // One call of a run function (uniqueWordsRun, uniqueRowsRun or
 // uniqueTextsRun) over a view of n elements; notText, when given, gets the
-// result's.
+// result's. A thread count above 1 takes the threaded passes at every size.
 template <class View, class Run>
-UniqueAnswer runUniqueWith(Run&& run, const View& view, size_t n, UniqueOrder order, size_t* notText = nullptr) {
+UniqueAnswer runUniqueWith(Run&& run, const View& view, size_t n, UniqueOrder order, size_t* notText = nullptr,
+                           unsigned threads = 1) {
     TableScratch memory;
     UniqueColumns columns;
-    const UniqueResult result = run(view, UniqueCall{n, order}, memory, columns);
+    const UniqueResult result = run(view, UniqueCall{n, order, threads, 1}, memory, columns);
     if (notText) *notText = result.notText;
     return UniqueAnswer{columns.ia, columns.ic};
 }
 
-inline UniqueAnswer runUniqueDoubles(const std::vector<double>& x, UniqueOrder order) {
-    return runUniqueWith([](auto&&... a) { return uniqueWordsRun(a...); }, DoubleWords{x.data()}, x.size(), order);
+inline UniqueAnswer runUniqueDoubles(const std::vector<double>& x, UniqueOrder order, unsigned threads = 1) {
+    return runUniqueWith([](auto&&... a) { return uniqueWordsRun(a...); }, DoubleWords{x.data()}, x.size(), order,
+                         nullptr, threads);
 }
 
-inline UniqueAnswer runUniqueInt64(const std::vector<int64_t>& x, UniqueOrder order) {
-    return runUniqueWith([](auto&&... a) { return uniqueWordsRun(a...); }, Int64Words{x.data()}, x.size(), order);
+inline UniqueAnswer runUniqueInt64(const std::vector<int64_t>& x, UniqueOrder order, unsigned threads = 1) {
+    return runUniqueWith([](auto&&... a) { return uniqueWordsRun(a...); }, Int64Words{x.data()}, x.size(), order,
+                         nullptr, threads);
 }
 
 inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, size_t width, UniqueOrder order) {
