@@ -11,6 +11,9 @@
 % Grouping of 64-bit integers
 %   qgroupNum     - Faster unique and grouping of int64/uint64 values: groups numbered by first appearance.
 %
+% Distinct values of every class
+%   qunique       - Faster unique for every class: distinct values, rows or texts, sorted or stable.
+%
 % Which function to pick
 %   Text keys of any length: qindexTextRef, which holds each key by
 %     reference in a 24-byte entry and takes the least memory.
@@ -22,6 +25,8 @@
 %     query never equals an int64 key.
 %   unique- or accumarray-style grouping of int64 or uint64 values:
 %     qgroupNum, with every group's value, first position, size and members.
+%   unique on double, int32, logical, char, texts or rows, with MATLAB's
+%     outputs [c, ia, ic]: qunique, a drop-in unique, sorted or 'stable'.
 %
 % Ordinals and positions
 %   The lookups answer each query with an ordinal, which counts the distinct
