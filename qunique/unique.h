@@ -14,13 +14,13 @@
 //               element, or (rows) the row at its first position
 //   slot        a hash array word whose reference is a group number, g + 1
 //
-// The elements come through a view of what the value layer makes of the
-// input:
-//   words  keyless(i): element i has no key (NaN); key(i): its canonical
-//          64-bit word, whose unsigned order is the values' order
-//   rows   width; keyless(i, j): row i's element in column j has no key;
-//          key(i, j): its word
-//   texts  text(i): element i's text, data null for an element that is none
+// The elements come through the value layer's views of the input:
+//   words  keyAt(i, key): element i's key word, whose unsigned order is the
+//          values' order, false for none (NaN)
+//   rows   rows, cols, rowHash(r, hash) (false for a row holding an
+//          element without key), sameRow(r, rows, r2), and keys.keyAt for
+//          the element of row r in column j, at r + j * rows
+//   texts  texts(i): element i's text, data null for an element that is none
 //
 // Stable order is first appearance, NaNs where they stand. Sorted order is
 // the keys' ascending order (texts by their bytes, which for UTF-8 is the
@@ -78,6 +78,17 @@ struct UniqueResult {
 
 namespace uniquecore {
 
+// An element's key word as a sweep carries it: held is false for an element
+// without key, which is never looked up (the table layer's hooks below are
+// found by argument-dependent lookup).
+struct MaybeWord {
+    uint64_t word;
+    bool held;
+};
+
+inline uint64_t hashOfKey(const MaybeWord& key) { return hashWord(key.word); }
+inline bool probes(const Probe<MaybeWord>& probe) { return probe.key.held; }
+
 // The key view of groups held by key (opentable.h): reference r names group
 // r - 1, whose key is keys[r - 1].
 template <class Key>
@@ -85,8 +96,8 @@ struct GroupKeys {
     static constexpr bool kBytesElsewhere = sizeof(Key) != sizeof(uint64_t);
     Key* keys;
 
-    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<uint64_t>& probe) const {
-        return keys[ref - 1] == probe.key;
+    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<MaybeWord>& probe) const {
+        return keys[ref - 1] == probe.key.word;
     }
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<TextView>& probe) const {
         return sameText(keys[ref - 1], probe.key);
@@ -98,10 +109,11 @@ struct GroupKeys {
     }
 };
 
-// A table of groups over one hash array.
-template <class Key>
+// A table of groups over one hash array: group keys of the kind Stored,
+// probed with keys of the kind Key.
+template <class Stored, class Key>
 struct GroupTable {
-    GroupKeys<Key> keys;
+    GroupKeys<Stored> keys;
     HashArray array;
 
     const HashArray& arrayFor(uint64_t) const { return array; }
@@ -192,14 +204,25 @@ void appendKeyless(uint32_t* order, size_t at, const uint32_t* first, size_t gro
 
 namespace uniquecore {
 
+// Whether element i has a key.
+template <class Elements>
+QINDEX_ALWAYS_INLINE bool keyed(const Elements& elements, size_t i) {
+    uint64_t key;
+    return elements.keyAt(i, key);
+}
+
 // The record view of the partitioned build over the elements' keys: a
 // keyless element is skipped, a record keeps the key itself.
 template <class Elements>
 struct KeyRecords {
     const Elements* elements;
-    bool skips(size_t i) const { return elements->keyless(i); }
-    uint64_t firstValue(size_t i) const { return elements->key(i); }
-    uint64_t value(size_t i) const { return elements->key(i); }
+    bool skips(size_t i) const { return !keyed(*elements, i); }
+    uint64_t firstValue(size_t i) const { return value(i); }
+    uint64_t value(size_t i) const {
+        uint64_t key = 0;
+        elements->keyAt(i, key);
+        return key;
+    }
     uint64_t hashOf(uint64_t value) const { return hashWord(value); }
     bool same(uint64_t a, uint32_t, uint64_t b, uint32_t) const { return a == b; }
 };
@@ -209,21 +232,26 @@ struct KeyRecords {
 // Returns the number of groups.
 template <class Elements, class Memory>
 size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory) {
-    GroupTable<uint64_t> table{GroupKeys<uint64_t>{keys}, HashArray{}};
+    GroupTable<uint64_t, MaybeWord> table{GroupKeys<uint64_t>{keys}, HashArray{}};
     size_t groups = 0;
     inRuns(
         table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashWord(keys[g]); },
-        [&](size_t g) { return !elements.keyless(first[g]); },
+        [&](size_t g) { return keyed(elements, first[g]); },
         [&](size_t from, size_t count) {
-            return sweep(table, count, [&](size_t k) { return elements.key(from + k); },
-                         [&](size_t k, uint64_t key, const Probe<uint64_t>& probe) {
+            return sweep(table, count,
+                         [&](size_t k) {
+                             MaybeWord key{0, false};
+                             key.held = elements.keyAt(from + k, key.word);
+                             return key;
+                         },
+                         [&](size_t k, MaybeWord key, const Probe<MaybeWord>& probe) {
                              const size_t i = from + k;
-                             if (!elements.keyless(i)) {
+                             if (key.held) {
                                  if (const uint32_t held = enterRef(table, probe, groups + 1)) {
                                      ic[i] = held;
                                      return true;
                                  }
-                                 keys[groups] = key;
+                                 keys[groups] = key.word;
                              }
                              first[groups] = static_cast<uint32_t>(i);
                              ic[i] = static_cast<double>(++groups);
@@ -255,7 +283,7 @@ size_t groupWordsThreaded(const Elements& elements, size_t n, uint64_t* keys, ui
         team.forEach(layout.chunks, [&](size_t c) {
             size_t keyless = 0;
             for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i)
-                keyless += elements.keyless(i);
+                keyless += !keyed(elements, i);
             before[c] = keyless;
         });
         build.enterAll(team, [](size_t) { return size_t{0}; }, [&](size_t) {
@@ -272,7 +300,7 @@ size_t groupWordsThreaded(const Elements& elements, size_t n, uint64_t* keys, ui
             size_t next = chunkStart(layout, c);
             auto keylessUpTo = [&](size_t end) {
                 for (; next < end; ++next) {
-                    if (!elements.keyless(next)) continue;
+                    if (keyed(elements, next)) continue;
                     first[group] = static_cast<uint32_t>(next);
                     ic[next] = static_cast<double>(++group);
                 }
@@ -408,23 +436,24 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
         auto* spareKeys = static_cast<uint64_t*>(memory.take(groups * sizeof(uint64_t)));
         // The keyed groups' keys move to the front of keys, in group order.
-        size_t keyed = 0;
+        size_t withKeys = 0;
         for (size_t g = 0; g < groups; ++g) {
-            if (elements.keyless(first[g])) continue;
-            keys[keyed] = keys[g];
-            items[keyed++] = static_cast<uint32_t>(g);
+            if (!uniquecore::keyed(elements, first[g])) continue;
+            keys[withKeys] = keys[g];
+            items[withKeys++] = static_cast<uint32_t>(g);
         }
         uint32_t* spareItems = items + groups;
         const size_t sortChunks = threaded ? 4 * size_t{call.threads} : 0;
         SortedPairs<uint32_t> sorted{spareKeys, spareItems};
-        if (threaded && keyed >= call.leastThreaded) {
+        if (threaded && withKeys >= call.leastThreaded) {
             auto* counts = static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t)));
-            sortKeysThreaded(keys, items, spareKeys, spareItems, keyed, sortChunks, counts, call.threads);
+            sortKeysThreaded(keys, items, spareKeys, spareItems, withKeys, sortChunks, counts, call.threads);
             memory.give(counts);
         } else {
-            sorted = radixSortPairs(keys, items, spareKeys, spareItems, keyed);
+            sorted = radixSortPairs(keys, items, spareKeys, spareItems, withKeys);
         }
-        appendKeyless(sorted.items, keyed, first, groups, [&](size_t i) { return elements.keyless(i); });
+        appendKeyless(sorted.items, withKeys, first, groups,
+                      [&](size_t i) { return !uniquecore::keyed(elements, i); });
         uint32_t* rank = sorted.items == items ? spareItems : items;
         if (threaded)
             placeThreaded(sorted.items, first, groups, rank, ia, ic, n, call.threads);
@@ -440,35 +469,13 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
 
 namespace uniquecore {
 
-// The hash of row i: every word of it mixed in turn.
-template <class Rows>
-uint64_t rowHash(const Rows& rows, size_t i) {
-    uint64_t h = 0x9E3779B97F4A7C15u ^ rows.width;
-    for (size_t j = 0; j < rows.width; ++j) h = hashWord(h ^ rows.key(i, j));
-    return h;
-}
-
-// Whether row i holds an element without a key.
-template <class Rows>
-bool rowKeyless(const Rows& rows, size_t i) {
-    for (size_t j = 0; j < rows.width; ++j)
-        if (rows.keyless(i, j)) return true;
-    return false;
-}
-
-// The word a row's element in column j sorts by: its key, or, for an
+// The word row i's element in column j sorts by: its key, or, for an
 // element without one, the largest word, which no key of a class with
 // keyless elements reaches (the key of +Inf lies below it).
 template <class Rows>
 uint64_t rowSortWord(const Rows& rows, size_t i, size_t j) {
-    return rows.keyless(i, j) ? ~uint64_t{0} : rows.key(i, j);
-}
-
-template <class Rows>
-bool sameRow(const Rows& rows, size_t a, size_t b) {
-    for (size_t j = 0; j < rows.width; ++j)
-        if (rows.key(a, j) != rows.key(b, j)) return false;
-    return true;
+    uint64_t key;
+    return rows.keys.keyAt(i + j * rows.rows, key) ? key : ~uint64_t{0};
 }
 
 }  // namespace uniquecore
@@ -490,15 +497,24 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
     HashArray array{};
     size_t groups = 0;
+    auto hashOf = [&](size_t i) {
+        uint64_t hash = 0;
+        rows.rowHash(i, hash);
+        return hash;
+    };
     inRuns(
-        array, n, memory, [&] { return groups; }, [&](size_t g) { return rowHash(rows, first[g]); },
-        [&](size_t g) { return !rowKeyless(rows, first[g]); },
+        array, n, memory, [&] { return groups; }, [&](size_t g) { return hashOf(first[g]); },
+        [&](size_t g) {
+            uint64_t hash;
+            return rows.rowHash(first[g], hash);
+        },
         [&](size_t from, size_t count) {
             for (size_t i = from; i < from + count; ++i) {
-                if (!rowKeyless(rows, i)) {
-                    ProbeSequence sequence(array, rowHash(rows, i));
+                uint64_t hash;
+                if (rows.rowHash(i, hash)) {
+                    ProbeSequence sequence(array, hash);
                     const uint32_t held =
-                        sequence.walk([&](uint32_t ref) { return sameRow(rows, first[ref - 1], i); });
+                        sequence.walk([&](uint32_t ref) { return rows.sameRow(first[ref - 1], rows, i); });
                     if (held != 0) {
                         ic[i] = sequence.refOf(held);
                         continue;
@@ -518,7 +534,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         auto* keys = static_cast<uint64_t*>(memory.take(2 * groups * sizeof(uint64_t)));
         for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
         uint32_t* order = items;
-        for (size_t j = rows.width; j-- > 0;) {
+        for (size_t j = rows.cols; j-- > 0;) {
             for (size_t r = 0; r < groups; ++r) keys[r] = rowSortWord(rows, first[order[r]], j);
             uint32_t* spare = order == items ? items + groups : items;
             order = radixSortPairs(keys, order, keys + groups, spare, groups).items;
@@ -557,14 +573,14 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
     }
     auto* keys = static_cast<TextView*>(memory.take(n * sizeof(TextView)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    GroupTable<TextView> table{GroupKeys<TextView>{keys}, HashArray{}};
+    GroupTable<TextView, TextView> table{GroupKeys<TextView>{keys}, HashArray{}};
     size_t groups = 0;
     size_t notText = 0;
     inRuns(
         table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashOfKey(keys[g]); },
         [](size_t) { return true; },
         [&](size_t from, size_t count) {
-            return sweep(table, count, [&](size_t k) { return texts.text(from + k); },
+            return sweep(table, count, [&](size_t k) { return texts(from + k); },
                          [&](size_t k, TextView key, const Probe<TextView>& probe) {
                              const size_t i = from + k;
                              if (!key.data) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runs.h"
+#include "table/hash.h"
 #include "table/keys.h"
 #include "unique.h"
 #include "uniquemodel.h"
@@ -27,30 +28,51 @@ inline uint64_t testDoubleKey(double x) {
 
 struct DoubleWords {
     const double* x;
-    bool keyless(size_t i) const { return std::isnan(x[i]); }
-    uint64_t key(size_t i) const { return testDoubleKey(x[i]); }
+    bool keyAt(size_t i, uint64_t& key) const {
+        key = testDoubleKey(x[i]);
+        return !std::isnan(x[i]);
+    }
 };
 
 struct Int64Words {
     const int64_t* x;
-    bool keyless(size_t) const { return false; }
-    uint64_t key(size_t i) const { return static_cast<uint64_t>(x[i]) ^ uint64_t{1} << 63; }
+    bool keyAt(size_t i, uint64_t& key) const {
+        key = static_cast<uint64_t>(x[i]) ^ uint64_t{1} << 63;
+        return true;
+    }
 };
 
 // A matrix of doubles laid out as a host lays it out, column after column.
 struct DoubleRows {
-    const double* x;
+    DoubleWords keys;
     size_t rows;
-    size_t width;
-    bool keyless(size_t i, size_t j) const { return std::isnan(x[i + j * rows]); }
-    uint64_t key(size_t i, size_t j) const { return testDoubleKey(x[i + j * rows]); }
+    size_t cols;
+    bool rowHash(size_t r, uint64_t& hash) const {
+        uint64_t h = cols;
+        for (size_t j = 0; j < cols; ++j) {
+            uint64_t key;
+            if (!keys.keyAt(r + j * rows, key)) return false;
+            h = hashWord(h ^ key);
+        }
+        hash = h;
+        return true;
+    }
+    bool sameRow(size_t r, const DoubleRows& other, size_t r2) const {
+        for (size_t j = 0; j < cols; ++j) {
+            uint64_t a, b;
+            keys.keyAt(r + j * rows, a);
+            other.keys.keyAt(r2 + j * other.rows, b);
+            if (a != b) return false;
+        }
+        return true;
+    }
 };
 
 // Texts, where `none` marks the elements that are no text.
 struct TextList {
     const std::vector<std::string>* texts;
     const std::vector<bool>* none;
-    TextView text(size_t i) const {
+    TextView operator()(size_t i) const {
         if (none && (*none)[i]) return TextView{nullptr, 0};
         return TextView{(*texts)[i].data(), (*texts)[i].size()};
     }
@@ -95,7 +117,7 @@ inline UniqueAnswer runUniqueInt64(const std::vector<int64_t>& x, UniqueOrder or
 }
 
 inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, size_t width, UniqueOrder order) {
-    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); }, DoubleRows{x.data(), rows, width}, rows,
+    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); }, DoubleRows{DoubleWords{x.data()}, rows, width}, rows,
                          order);
 }
 
