@@ -348,6 +348,28 @@ public:
                          [&dims](size_t k) { return dims(static_cast<int>(k)); }, array.issparse(),
                          array.iscomplex());
     }
+    // An argument's number of dimensions (at least 2) and its k-th one.
+    size_t dimensionCount(int arg) const { return static_cast<size_t>(args_(arg).ndims()); }
+    size_t dimension(int arg, size_t k) const { return static_cast<size_t>(args_(arg).dims()(static_cast<int>(k))); }
+
+    // Output `slot`, made of the elements of argument `arg` at the 1-based
+    // positions at[0 .. count) (whole rows of them with GatherShape::Rows),
+    // by Octave's own indexing, so of the argument's class, in the shape
+    // given.
+    void gathered(int slot, int arg, const double* at, size_t count, const GatherShape& shape) {
+        const auto rows = static_cast<octave_idx_type>(count);
+        NDArray positions(dim_vector(rows, 1));
+        if (count != 0) std::memcpy(positions.fortran_vec(), at, count * sizeof(double));
+        octave_value_list index;
+        index(0) = positions;
+        if (shape.form == GatherShape::Rows) index(1) = octave_value(octave_value::magic_colon_t);
+        octave_value out = args_(arg).index_op(index);
+        const octave_idx_type cols = static_cast<octave_idx_type>(shape.form == GatherShape::Rows ? shape.cols : 1);
+        values_out_[slot] = shape.form == GatherShape::Row ? out.reshape(dim_vector(1, rows))
+                                                            : out.reshape(dim_vector(rows, cols));
+        kinds_[slot] = Output::Value;
+    }
+
     // Whether argument 0 or 1 can be read as a cell of texts: Octave has no
     // string arrays, so only a cell array is.
     bool textCell(int arg) const { return args_(arg).iscell(); }
@@ -425,12 +447,14 @@ public:
         octave_value_list out;
         const int asked = nargout_ > 1 ? nargout_ : 1;
         for (int k = 0; k < asked && k < kMostOutputs && kinds_[k] != Output::None; ++k)
-            out(k) = kinds_[k] == Output::Double ? octave_value(doubles_[k]) : octave_value(words64_[k]);
+            out(k) = kinds_[k] == Output::Double  ? octave_value(doubles_[k])
+                     : kinds_[k] == Output::Value ? values_out_[k]
+                                                  : octave_value(words64_[k]);
         return out;
     }
 
 private:
-    enum class Output { None, Double, Uint64 };
+    enum class Output { None, Double, Uint64, Value };
 
     const octave_value_list& args_;
     const int nargout_;
@@ -441,4 +465,5 @@ private:
     Output kinds_[kMostOutputs] = {};
     ColumnVector doubles_[kMostOutputs];
     uint64NDArray words64_[kMostOutputs];
+    octave_value values_out_[kMostOutputs];
 };
