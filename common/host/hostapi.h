@@ -252,6 +252,24 @@ inline mxArray* hostCreateUint64Column(size_t rows) {
 #endif
 }
 
+// A new real array of doubles or of logicals (zero-filled) of the given
+// dimensions.
+inline mxArray* hostCreateDoubleArray(size_t ndims, const mwSize* dims) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    return mxCreateNumericArray(static_cast<mwSize>(ndims), dims, mxDOUBLE_CLASS, mxREAL);
+#else
+    return mxCreateNumericArray_730(ndims, dims, mxDOUBLE_CLASS, mxREAL);
+#endif
+}
+
+inline mxArray* hostCreateLogicalArray(size_t ndims, const mwSize* dims) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    return mxCreateLogicalArray(static_cast<mwSize>(ndims), dims);
+#else
+    return mxCreateLogicalArray_730(ndims, dims);
+#endif
+}
+
 // A new real rows-by-cols array of the class code klass: numeric, logical,
 // char or cell (zero-filled, or of empty cells). A class of numbers is made
 // by mxCreateNumericArray, which takes every numeric class code.

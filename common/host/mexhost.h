@@ -23,6 +23,7 @@
 #include "table/keytable.h"
 #include "host/message.h"
 #include "platform/threads.h"
+#include "values/values.h"
 
 #if defined(QINDEX_HAVE_SSE2)
 #include <emmintrin.h>
@@ -316,6 +317,9 @@ struct HostCellTexts {
         if (!element) return TextView{nullptr, 0};
         return textOf(element);
     }
+    // The text of one array read as an element's would be: a char array's
+    // characters, or a string scalar's; none for any other class.
+    TextView ofArray(const mxArray* array) const { return textOf(array); }
 
 private:
     TextView textOf(const mxArray* element) const {
@@ -367,6 +371,26 @@ private:
         return TextView{copy, bytes};
     }
 };
+
+// The kind of a numeric, logical or char array's elements (values.h); a
+// double for any other class, which no body reads as values.
+inline values::ValueKind hostValueKind(const mxArray* array) {
+    using values::ValueKind;
+    switch (mxGetClassID(array)) {
+        case mxSINGLE_CLASS: return ValueKind::Single;
+        case mxINT8_CLASS: return ValueKind::Int8;
+        case mxUINT8_CLASS: return ValueKind::Uint8;
+        case mxINT16_CLASS: return ValueKind::Int16;
+        case mxUINT16_CLASS: return ValueKind::Uint16;
+        case mxINT32_CLASS: return ValueKind::Int32;
+        case mxUINT32_CLASS: return ValueKind::Uint32;
+        case mxINT64_CLASS: return ValueKind::Int64;
+        case mxUINT64_CLASS: return ValueKind::Uint64;
+        case mxLOGICAL_CLASS: return ValueKind::Logical;
+        case mxCHAR_CLASS: return sizeof(mxChar) == 1 ? ValueKind::Char8 : ValueKind::Char16;
+        default: return ValueKind::Double;
+    }
+}
 
 // What a gateway body sees of an argument: its class, whether it is sparse
 // or complex, and its element count.
@@ -547,6 +571,42 @@ struct MexHost {
     // come zero-filled, lazily, so it is the column above.
     uint64_t* uint64ColumnToFill(int slot, size_t rows) const { return uint64Column(slot, rows); }
 
+    // The elements of a numeric, logical or char argument as a run of its
+    // kind (values.h), with its rows (its first dimension) and columns (the
+    // product of the others); the body checked its class. An empty array's
+    // data is null.
+    values::ValueMatrix valueMatrix(int arg) const {
+        const mxArray* array = prhs[arg];
+        const size_t ndims = hostNumberOfDimensions(array);
+        const mwSize* dims = hostDimensions(array);
+        size_t cols = 1;
+        for (size_t k = 1; k < ndims; ++k) cols *= static_cast<size_t>(dims[k]);
+        return values::ValueMatrix{
+            values::ValueRun{hostValueKind(array), mxGetData(array), mxGetNumberOfElements(array)},
+            static_cast<size_t>(dims[0]), cols};
+    }
+    // The text of a char argument (or a string scalar) as one text, read as
+    // a cell's elements are (see HostCellTexts); valid until releaseTexts().
+    TextView charText(int arg) { return HostCellTexts{nullptr, 0, &texts_}.ofArray(prhs[arg]); }
+
+    // Output `slot`, a new zero-filled array of the shape of argument `arg`
+    // (logicals or doubles), or a column of `rows` logicals, and its data:
+    // null for an empty one.
+    uint8_t* logicalLike(int slot, int arg) const {
+        return static_cast<uint8_t*>(mxGetData(madeLike(slot, arg, true)));
+    }
+    double* doubleLike(int slot, int arg) const {
+        return static_cast<double*>(mxGetData(madeLike(slot, arg, false)));
+    }
+    uint8_t* logicalColumn(int slot, size_t rows) const {
+        hostConsoleFlush();
+        hostAfford(rows, 1);
+        const mwSize dims[2] = {static_cast<mwSize>(rows), 1};
+        mxArray* column = hostCreateLogicalArray(2, dims);
+        place(slot, column);
+        return static_cast<uint8_t*>(mxGetData(column));
+    }
+
 private:
     // The elements at the positions, row after row of a matrix of `stride`
     // rows, copied from `from` into `to`, `width` bytes each.
@@ -571,6 +631,15 @@ private:
     }
     void place(int slot, mxArray* column) const {
         if (slot < (nlhs > 1 ? nlhs : 1)) plhs[slot] = column;
+    }
+    mxArray* madeLike(int slot, int arg, bool logical) const {
+        hostConsoleFlush();
+        hostAfford(mxGetNumberOfElements(prhs[arg]), logical ? 1 : sizeof(double));
+        const size_t ndims = hostNumberOfDimensions(prhs[arg]);
+        const mwSize* dims = hostDimensions(prhs[arg]);
+        mxArray* array = logical ? hostCreateLogicalArray(ndims, dims) : hostCreateDoubleArray(ndims, dims);
+        place(slot, array);
+        return array;
     }
 };
 

@@ -26,6 +26,7 @@
 #include "table/keytable.h"
 #include "host/message.h"
 #include "platform/threads.h"
+#include "values/values.h"
 
 #ifndef QINDEX_FUNCTION
 #error "QINDEX_FUNCTION names the plug-in"
@@ -281,6 +282,66 @@ private:
     size_t count_ = 0;
 };
 
+// The elements of a numeric, logical or char array as a run of its kind
+// (values.h), held for the call: the array of its own class Octave gives
+// (shared with the argument, not copied, for a full array; a range or a
+// scalar is made full, as the .mex build's host does).
+class OctValues {
+public:
+    OctValues() = default;
+    explicit OctValues(const octave_value& array) {
+        using values::ValueKind;
+        const octave_idx_type count = array.numel();
+        if (array.islogical()) {
+            hold(ValueKind::Logical, bools_ = array.bool_array_value());
+        } else if (array.is_string()) {
+            hold(ValueKind::Char8, chars_ = array.char_array_value());
+        } else if (array.is_single_type()) {
+            hold(ValueKind::Single, singles_ = array.float_array_value());
+        } else if (array.is_int8_type()) {
+            hold(ValueKind::Int8, int8_ = array.int8_array_value());
+        } else if (array.is_uint8_type()) {
+            hold(ValueKind::Uint8, uint8_ = array.uint8_array_value());
+        } else if (array.is_int16_type()) {
+            hold(ValueKind::Int16, int16_ = array.int16_array_value());
+        } else if (array.is_uint16_type()) {
+            hold(ValueKind::Uint16, uint16_ = array.uint16_array_value());
+        } else if (array.is_int32_type()) {
+            hold(ValueKind::Int32, int32_ = array.int32_array_value());
+        } else if (array.is_uint32_type()) {
+            hold(ValueKind::Uint32, uint32_ = array.uint32_array_value());
+        } else if (array.is_int64_type()) {
+            hold(ValueKind::Int64, int64_ = array.int64_array_value());
+        } else if (array.is_uint64_type()) {
+            hold(ValueKind::Uint64, uint64_ = array.uint64_array_value());
+        } else {
+            hold(ValueKind::Double, doubles_ = array.array_value());
+        }
+        if (count == 0) run_.data = nullptr;
+    }
+    const values::ValueRun& run() const { return run_; }
+
+private:
+    template <class Array>
+    void hold(values::ValueKind kind, const Array& array) {
+        run_ = values::ValueRun{kind, array.data(), static_cast<size_t>(array.numel())};
+    }
+
+    NDArray doubles_;
+    FloatNDArray singles_;
+    int8NDArray int8_;
+    uint8NDArray uint8_;
+    int16NDArray int16_;
+    uint16NDArray uint16_;
+    int32NDArray int32_;
+    uint32NDArray uint32_;
+    int64NDArray int64_;
+    uint64NDArray uint64_;
+    boolNDArray bools_;
+    charNDArray chars_;
+    values::ValueRun run_{values::ValueKind::Double, nullptr, 0};
+};
+
 // The memory of one call: the entry array and the work arrays it takes, and
 // every block of the key table's own storage, which keyTableAlloc takes from
 // the call that is running. The destructor frees whatever is still held, so a
@@ -439,6 +500,35 @@ public:
         return reinterpret_cast<uint64_t*>(data);
     }
 
+    // The elements of a numeric, logical or char argument as a run of its
+    // kind (values.h), held for the call, with its rows (its first
+    // dimension) and columns (the product of the others).
+    values::ValueMatrix valueMatrix(int arg) {
+        values_[arg] = OctValues(args_(arg));
+        const dim_vector dims = args_(arg).dims();
+        size_t cols = 1;
+        for (int k = 1; k < dims.ndims(); ++k) cols *= static_cast<size_t>(dims(k));
+        return values::ValueMatrix{values_[arg].run(), static_cast<size_t>(dims(0)), cols};
+    }
+    // The text of a char argument as one text, read as a cell's elements
+    // are (see OctCellTexts), held for the call.
+    TextView charText(int arg) {
+        cells_[arg] = Cell(args_(arg));
+        return OctCellTexts{cells_[arg], 1, octQuotedTypes()}(0);
+    }
+
+    // Output `slot`, a new zero-filled array of the shape of argument `arg`
+    // (logicals or doubles), or a column of `rows` logicals, and its data.
+    uint8_t* logicalLike(int slot, int arg) { return logicalOutput(slot, args_(arg).dims()); }
+    double* doubleLike(int slot, int arg) {
+        arrays_[slot] = NDArray(args_(arg).dims(), 0.0);
+        kinds_[slot] = Output::DoubleArray;
+        return arrays_[slot].fortran_vec();
+    }
+    uint8_t* logicalColumn(int slot, size_t rows) {
+        return logicalOutput(slot, dim_vector(static_cast<octave_idx_type>(rows), 1));
+    }
+
     // The outputs the caller asked for (at least one), in slot order. The
     // console's lines go out first, as they were printed before the call
     // returned.
@@ -447,14 +537,23 @@ public:
         octave_value_list out;
         const int asked = nargout_ > 1 ? nargout_ : 1;
         for (int k = 0; k < asked && k < kMostOutputs && kinds_[k] != Output::None; ++k)
-            out(k) = kinds_[k] == Output::Double  ? octave_value(doubles_[k])
-                     : kinds_[k] == Output::Value ? values_out_[k]
-                                                  : octave_value(words64_[k]);
+            out(k) = kinds_[k] == Output::Double        ? octave_value(doubles_[k])
+                     : kinds_[k] == Output::DoubleArray ? octave_value(arrays_[k])
+                     : kinds_[k] == Output::Logical     ? octave_value(bools_[k])
+                     : kinds_[k] == Output::Value       ? values_out_[k]
+                                                        : octave_value(words64_[k]);
         return out;
     }
 
 private:
-    enum class Output { None, Double, Uint64, Value };
+    enum class Output { None, Double, Uint64, DoubleArray, Logical, Value };
+
+    uint8_t* logicalOutput(int slot, const dim_vector& dims) {
+        bools_[slot] = boolNDArray(dims, false);
+        kinds_[slot] = Output::Logical;
+        static_assert(sizeof(bool) == 1, "a logical is one byte");
+        return reinterpret_cast<uint8_t*>(bools_[slot].fortran_vec());
+    }
 
     const octave_value_list& args_;
     const int nargout_;
@@ -462,6 +561,9 @@ private:
     OctConsole console_;
     Cell cells_[2];
     OctWords words_[2];
+    OctValues values_[2];
+    NDArray arrays_[kMostOutputs];
+    boolNDArray bools_[kMostOutputs];
     Output kinds_[kMostOutputs] = {};
     ColumnVector doubles_[kMostOutputs];
     uint64NDArray words64_[kMostOutputs];

@@ -614,16 +614,21 @@ char* mxArrayToUTF8String(const mxArray* a) {
     return out;
 }
 
+// An empty array has no data block, as in the real host: its data, its
+// doubles and its characters are null.
 mxChar* mxGetChars(const mxArray* a) {
-    return a->classId == mxCHAR_CLASS ? static_cast<mxChar*>(a->data) : nullptr;
+    return a->classId == mxCHAR_CLASS && mxGetNumberOfElements(a) != 0 ? static_cast<mxChar*>(a->data)
+                                                                       : nullptr;
 }
 
-void* mxGetData(const mxArray* a) { return a->strings ? nullptr : a->data; }
+void* mxGetData(const mxArray* a) {
+    return a->strings || mxGetNumberOfElements(a) == 0 ? nullptr : a->data;
+}
 
 double* mxGetPr(const mxArray* a) {
     if (a->classId != mxDOUBLE_CLASS)
         standin::detail::raise("standin:notDouble", "mxGetPr of an array that is not double.");
-    return static_cast<double*>(a->data);
+    return mxGetNumberOfElements(a) == 0 ? nullptr : static_cast<double*>(a->data);
 }
 
 double mxGetScalar(const mxArray* a) {

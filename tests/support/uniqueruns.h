@@ -12,61 +12,16 @@
 #include <vector>
 
 #include "runs.h"
-#include "table/hash.h"
 #include "table/keys.h"
 #include "unique.h"
+#include "values/values.h"
 #include "uniquemodel.h"
 
-// The canonical key of a double: -0 made +0, then the bits flipped so that
-// their unsigned order is the numbers' order.
-inline uint64_t testDoubleKey(double x) {
-    if (x == 0) x = 0;
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits >> 63 ? ~bits : bits | uint64_t{1} << 63;
-}
-
-struct DoubleWords {
-    const double* x;
-    bool keyAt(size_t i, uint64_t& key) const {
-        key = testDoubleKey(x[i]);
-        return !std::isnan(x[i]);
-    }
-};
-
-struct Int64Words {
-    const int64_t* x;
-    bool keyAt(size_t i, uint64_t& key) const {
-        key = static_cast<uint64_t>(x[i]) ^ uint64_t{1} << 63;
-        return true;
-    }
-};
-
-// A matrix of doubles laid out as a host lays it out, column after column.
-struct DoubleRows {
-    DoubleWords keys;
-    size_t rows;
-    size_t cols;
-    bool rowHash(size_t r, uint64_t& hash) const {
-        uint64_t h = cols;
-        for (size_t j = 0; j < cols; ++j) {
-            uint64_t key;
-            if (!keys.keyAt(r + j * rows, key)) return false;
-            h = hashWord(h ^ key);
-        }
-        hash = h;
-        return true;
-    }
-    bool sameRow(size_t r, const DoubleRows& other, size_t r2) const {
-        for (size_t j = 0; j < cols; ++j) {
-            uint64_t a, b;
-            keys.keyAt(r + j * rows, a);
-            other.keys.keyAt(r2 + j * other.rows, b);
-            if (a != b) return false;
-        }
-        return true;
-    }
-};
+// The value layer's views of doubles, 64-bit integers and rows of doubles,
+// as the gateway reads a host's arrays.
+using DoubleWords = values::ValueKeys<values::ValueKind::Double, values::ValueKind::Double>;
+using Int64Words = values::ValueKeys<values::ValueKind::Int64, values::ValueKind::Int64>;
+using DoubleRows = values::RowKeys<DoubleWords>;
 
 // Texts, where `none` marks the elements that are no text.
 struct TextList {
@@ -117,7 +72,7 @@ inline UniqueAnswer runUniqueInt64(const std::vector<int64_t>& x, UniqueOrder or
 }
 
 inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, size_t width, UniqueOrder order) {
-    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); }, DoubleRows{DoubleWords{x.data()}, rows, width}, rows,
+    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); }, values::rowKeysOf(DoubleWords{x.data()}, rows, width), rows,
                          order);
 }
 
