@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch ((kind >> 2) % 4) {
         case 0: {
             const std::vector<double> x = fuzzDoubles(in, count);
-            want = uniqueModel(x, x.size(), 1, order);
+            want = uniqueModel(x, x.size(), 1, order == UniqueOrder::Stable);
             if (!fuzzTableWork(failAt, [&] { got = runUniqueDoubles(x, order, threads); })) return 0;
             checkSame(got, want, "doubles as the model");
             break;
         }
         case 1: {
             const std::vector<int64_t> x = fuzzIntegers(in, count);
-            want = uniqueModel(x, x.size(), 1, order);
+            want = uniqueModel(x, x.size(), 1, order == UniqueOrder::Stable);
             if (!fuzzTableWork(failAt, [&] { got = runUniqueInt64(x, order, threads); })) return 0;
             checkSame(got, want, "integers as the model");
             break;
@@ -88,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::vector<double> x = fuzzDoubles(in, count);
             const size_t rows = width ? x.size() / width : in.byte() % 8;
             x.resize(rows * width);
-            want = uniqueModel(x, rows, width, order);
+            want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
             if (!fuzzTableWork(failAt, [&] { got = runUniqueRows(x, rows, width, order); })) return 0;
             checkSame(got, want, "rows as the model");
             break;
         }
         default: {
             const std::vector<std::string> texts = fuzzTextList(in, count);
-            want = uniqueModel(texts, texts.size(), 1, order);
+            want = uniqueModel(texts, texts.size(), 1, order == UniqueOrder::Stable);
             if (!fuzzTableWork(failAt, [&] { got = runUniqueTexts(texts, order); })) return 0;
             checkSame(got, want, "texts as the model");
             break;

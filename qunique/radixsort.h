@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "table/keys.h"
+
 // Where a sort left the sorted pairs: in the arrays it was given or in the
 // spare ones.
 template <class Item>
@@ -48,7 +50,7 @@ SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKey
     }
     // count is below 2^32: qunique takes fewer elements.
     uint32_t counts[8][256];
-    std::memset(counts, 0, sizeof counts);
+    QINDEX_ZERO(counts, sizeof counts);
     for (size_t r = 0; r < count; ++r) {
         const uint64_t key = keys[r];
         for (unsigned b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];

@@ -30,7 +30,6 @@
 // that tie in that order by appearance.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -350,7 +349,7 @@ inline void sortKeysThreaded(uint64_t* keys, uint32_t* items, uint64_t* spareKey
     auto all = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
             uint32_t* row = counts + c * kSortBuckets;
-            std::memset(row, 0, kSortBuckets * sizeof(uint32_t));
+            QINDEX_ZERO(row, kSortBuckets * sizeof(uint32_t));
             const size_t end = (c + 1) * chunkKeys < count ? (c + 1) * chunkKeys : count;
             for (size_t r = c * chunkKeys; r < end; ++r) ++row[bucketOf(keys[r])];
         });
@@ -557,10 +556,44 @@ inline bool textBefore(TextView a, TextView b) {
     return order != 0 ? order < 0 : a.length < b.length;
 }
 
+// Sorts count items by before(a, b), stably: a bottom-up merge sort between
+// items and spare (room for count each), runs of 16 sorted by insertion
+// first. Returns the array that holds the sorted items, items or spare.
+template <class Before>
+uint32_t* mergeSort(uint32_t* items, uint32_t* spare, size_t count, Before&& before) {
+    constexpr size_t kRun = 16;
+    for (size_t start = 0; start < count; start += kRun) {
+        const size_t end = start + kRun < count ? start + kRun : count;
+        for (size_t r = start + 1; r < end; ++r) {
+            const uint32_t item = items[r];
+            size_t at = r;
+            for (; at > start && before(item, items[at - 1]); --at) items[at] = items[at - 1];
+            items[at] = item;
+        }
+    }
+    uint32_t* from = items;
+    uint32_t* to = spare;
+    for (size_t width = kRun; width < count; width *= 2) {
+        for (size_t start = 0; start < count; start += 2 * width) {
+            const size_t middle = start + width < count ? start + width : count;
+            const size_t end = start + 2 * width < count ? start + 2 * width : count;
+            size_t a = start;
+            size_t b = middle;
+            for (size_t out = start; out < end; ++out)
+                to[out] = a < middle && (b == end || !before(from[b], from[a])) ? from[a++] : from[b++];
+        }
+        uint32_t* was = from;
+        from = to;
+        to = was;
+    }
+    return from;
+}
+
 }  // namespace uniquecore
 
 // qunique over texts, as uniqueWordsRun over words: a group's key is its
-// first element's text, which the view keeps valid for the call. An
+// first element's text, which the view keeps valid for the call; sorted by
+// a merge sort of the groups. An
 // element without text stops the call (notText), with nothing left taken.
 template <class Texts, class Memory, class Storage>
 UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& memory, Storage& storage) {
@@ -608,8 +641,9 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
     } else {
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
         for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
-        std::sort(items, items + groups, [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); });
-        place(items, first, groups, items + groups, ia, ic, n);
+        uint32_t* order = mergeSort(items, items + groups, groups,
+                                    [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); });
+        place(order, first, groups, order == items ? items + groups : items, ia, ic, n);
         memory.give(items);
     }
     memory.give(first);

@@ -40,7 +40,10 @@
 %     units, which differs only between characters above U+FFFF and those
 %     from U+E000 to U+FFFF.
 %     A char array is a set of characters, as in unique('hello'); a cell
-%     array of texts or a string array is a set of texts.
+%     array of texts or a string array is a set of texts. An element of a
+%     cell that is a char array of more than one row is taken as the text
+%     of its characters in column-major order, where MATLAB's unique asks
+%     for char rows.
 %
 %   Where GNU Octave's unique differs (QUNIQUE answers as MATLAB does, in
 %   both hosts)
@@ -67,6 +70,10 @@
 %     qunique:tooManyOutputs      more than three outputs requested
 %     qunique:badOption           an option that is not 'sorted', 'stable'
 %                                 or 'rows', or not a text
+%     qunique:unsupportedClass    A is not a full real numeric, logical or
+%                                 char array, cell array of texts or string
+%                                 array (a struct, a sparse or complex
+%                                 array, say)
 %     qunique:conflictingOptions  both 'sorted' and 'stable'
 %     qunique:rowsNotMatrix       'rows' with an array of more than two
 %                                 dimensions, a cell array or a string array
@@ -133,3 +140,4 @@ error('qunique:noPlugin', ['qunique has no compiled plug-in here for %s %s on %s
 %!error id=qunique:conflictingOptions qunique ([1 2], 'sorted', 'stable')
 %!error id=qunique:rowsNotMatrix qunique (ones (2, 2, 2), 'rows')
 %!error id=qunique:cellNotTexts qunique ({'a', 1})
+%!error id=qunique:unsupportedClass qunique (struct ('a', 1))

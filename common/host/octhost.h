@@ -424,7 +424,8 @@ public:
         octave_value_list index;
         index(0) = positions;
         if (shape.form == GatherShape::Rows) index(1) = octave_value(octave_value::magic_colon_t);
-        octave_value out = args_(arg).index_op(index);
+        octave_value from = args_(arg);
+        octave_value out = from.index_op(index);
         const octave_idx_type cols = static_cast<octave_idx_type>(shape.form == GatherShape::Rows ? shape.cols : 1);
         values_out_[slot] = shape.form == GatherShape::Row ? out.reshape(dim_vector(1, rows))
                                                             : out.reshape(dim_vector(rows, cols));

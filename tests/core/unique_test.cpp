@@ -82,7 +82,7 @@ TEST(UniqueDifferential, WordsMatchTheModelInBothOrders) {
                                                       << " stable " << (order == UniqueOrder::Stable));
                     const std::vector<double> x = randomDoubles(random, n, distinct, wide);
                     const UniqueAnswer got = runUniqueDoubles(x, order);
-                    const UniqueAnswer want = uniqueModel(x, n, 1, order);
+                    const UniqueAnswer want = uniqueModel(x, n, 1, order == UniqueOrder::Stable);
                     ASSERT_EQ(got.ia, want.ia);
                     ASSERT_EQ(got.ic, want.ic);
                     ASSERT_EQ(tablememory::liveBlocks(), 0u);
@@ -118,7 +118,7 @@ TEST(UniqueDifferential, Int64ExtremesMatchTheModel) {
                 v = r % 3 == 0 ? edges[r % 6] : static_cast<int64_t>(r % 2 ? r : r % 1000);
             }
             const UniqueAnswer got = runUniqueInt64(x, order);
-            const UniqueAnswer want = uniqueModel(x, n, 1, order);
+            const UniqueAnswer want = uniqueModel(x, n, 1, order == UniqueOrder::Stable);
             ASSERT_EQ(got.ia, want.ia);
             ASSERT_EQ(got.ic, want.ic);
         }
@@ -133,7 +133,7 @@ TEST(UniqueDifferential, RowsMatchTheModelInBothOrders) {
                 // Few values per column, so that rows repeat and tie on leading columns.
                 std::vector<double> x = randomDoubles(random, rows * width, 4, false);
                 const UniqueAnswer got = runUniqueRows(x, rows, width, order);
-                const UniqueAnswer want = uniqueModel(x, rows, width, order);
+                const UniqueAnswer want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
                 ASSERT_EQ(got.ia, want.ia);
                 ASSERT_EQ(got.ic, want.ic);
             }
@@ -151,7 +151,7 @@ TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
                     t.push_back(static_cast<char>(random() % 3 == 0 ? 0xC0 + random() % 0x30 : 'a' + random() % 3));
             }
             const UniqueAnswer got = runUniqueTexts(texts, order);
-            const UniqueAnswer want = uniqueModel(texts, n, 1, order);
+            const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
             ASSERT_EQ(got.ia, want.ia);
             ASSERT_EQ(got.ic, want.ic);
         }

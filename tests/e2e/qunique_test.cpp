@@ -18,11 +18,13 @@
 namespace {
 
 class QuniqueHost : public ::testing::Test {
+public:
+    static standin::Plugin plugin;
+
 protected:
     static void SetUpTestSuite() { plugin = loadPlugin("qunique"); }
     static void TearDownTestSuite() { standin::unload(&plugin); }
     void TearDown() override { standin::failAllocation(0); }
-    static standin::Plugin plugin;
 };
 
 standin::Plugin QuniqueHost::plugin;
@@ -242,7 +244,9 @@ TEST_F(QuniqueHost, FewerOutputsFillOnlyTheSlotsTheCallerHas) {
         ASSERT_TRUE(result.ok);
         ASSERT_EQ(result.outputs.size(), static_cast<size_t>(std::max(nlhs, 1)));
         EXPECT_EQ(doublesOf(result.outputs[0]), (std::vector<double>{1, 3}));
-        if (nlhs >= 2) EXPECT_EQ(doublesOf(result.outputs[1]), (std::vector<double>{2, 1}));
+        if (nlhs >= 2) {
+            EXPECT_EQ(doublesOf(result.outputs[1]), (std::vector<double>{2, 1}));
+        }
         destroyAll(result, {});
         expectNothingLeft(1);
     }
@@ -261,7 +265,7 @@ TEST_F(QuniqueHost, ManyRandomValuesMatchTheModelInBothOrders) {
     mxArray* stable = makeText("stable");
     for (bool isStable : {false, true}) {
         SCOPED_TRACE(isStable);
-        const UniqueAnswer want = uniqueModel(x, n, 1, isStable ? UniqueOrder::Stable : UniqueOrder::Sorted);
+        const UniqueAnswer want = uniqueModel(x, n, 1, isStable);
         standin::CallResult result =
             callUnique(isStable ? std::vector<const mxArray*>{a, stable} : std::vector<const mxArray*>{a});
         ASSERT_TRUE(result.ok);
@@ -313,6 +317,7 @@ TEST_F(QuniqueHost, EveryFailedAllocationEndsCleanly) {
     mxDestroyArray(a);
     // Texts: c is a cell, so each failing call is checked for what it left.
     mxArray* cell = makeCell({T("b"), T("a"), T("b"), T("c")});
+    const size_t held = standin::liveArrays();
     standin::failAllocation(0);
     standin::CallResult good = standin::call(plugin, 3, {cell});
     ASSERT_TRUE(good.ok);
@@ -324,7 +329,7 @@ TEST_F(QuniqueHost, EveryFailedAllocationEndsCleanly) {
         ASSERT_FALSE(failed.ok) << "allocation " << nth;
         ASSERT_EQ(failed.errorId, "standin:outOfMemory") << "allocation " << nth;
         ASSERT_EQ(standin::liveBlocks(), 0u) << "allocation " << nth;
-        ASSERT_EQ(standin::liveArrays(), 1u) << "allocation " << nth;
+        ASSERT_EQ(standin::liveArrays(), held) << "allocation " << nth;
     }
     standin::failAllocation(0);
     mxDestroyArray(cell);

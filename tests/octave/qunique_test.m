@@ -166,4 +166,3 @@
 %!error id=qunique:rowsNotMatrix qunique (ones (2, 2, 2), "rows")
 %!error id=qunique:rowsNotMatrix qunique ({"a"}, "rows")
 %!error id=qunique:cellNotTexts qunique ({"a", 1})
-%!error id=qunique:cellNotTexts qunique ({"a"; ["ab"; "cd"]})

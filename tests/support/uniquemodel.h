@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "unique.h"
 
 // The outputs ia and ic of one call, as doubles.
 struct UniqueAnswer {
@@ -35,9 +34,10 @@ struct ModelOrder {
 };
 
 // The model over `rows` rows of `width` elements, element (i, j) at
-// elements[i + j * rows] as a host lays a matrix out; a vector is width 1.
+// elements[i + j * rows] as a host lays a matrix out (a vector is width 1),
+// sorted or stable.
 template <class T>
-UniqueAnswer uniqueModel(const std::vector<T>& elements, size_t rows, size_t width, UniqueOrder order) {
+UniqueAnswer uniqueModel(const std::vector<T>& elements, size_t rows, size_t width, bool stable) {
     auto row = [&](size_t i) {
         std::vector<T> r;
         for (size_t j = 0; j < width; ++j) r.push_back(elements[i + j * rows]);
@@ -67,7 +67,7 @@ UniqueAnswer uniqueModel(const std::vector<T>& elements, size_t rows, size_t wid
     }
     std::vector<size_t> orderOf(first.size());
     for (size_t g = 0; g < first.size(); ++g) orderOf[g] = g;
-    if (order == UniqueOrder::Sorted)
+    if (!stable)
         std::stable_sort(orderOf.begin(), orderOf.end(),
                          [&](size_t a, size_t b) { return rowBefore(row(first[a]), row(first[b])); });
     std::vector<double> rank(first.size());
