@@ -1,4 +1,4 @@
-## The four functions in GNU Octave, as .oct and as .mex, on inputs large
+## Every function in GNU Octave, as .oct and as .mex, on inputs large
 ## enough for their threaded paths: with OMP_NUM_THREADS at 1 (the one-thread
 ## path) and at several threads, the same answers, classes, shapes and
 ## console lines, checked against the built-ins too.
@@ -46,6 +46,22 @@
 %!   assert (class (g6{3}), "uint64");
 %!   assert (typecast (g6{1}(g6{3}), "int64"), x(:));
 %!   assert (sort (g6{5}), uint64 (1:300000)');
+%! endfor
+
+%!test
+%! ## qunique: every mix of distinct values, NaN among them, both orders.
+%! for d = [30, 30000, 300000]
+%!   rand ("seed", d);
+%!   x = floor (rand (1, 300000) * d) * 0.25 - 7;
+%!   x(1:1001:end) = NaN;
+%!   for options = {{}, {"stable"}}
+%!     [out1, u1] = with_threads ("1", @qunique, 3, x, options{1}{:});
+%!     [out6, u6] = with_threads ("6", @qunique, 3, x, options{1}{:});
+%!     assert (isequaln (u6, u1));
+%!     assert ({out1, out6}, {"", ""});
+%!     assert (isequaln (u6{1}(u6{3}), x(:)'));
+%!     assert (isequaln (u6{1}, x(u6{2})));
+%!   endfor
 %! endfor
 
 %!test
