@@ -34,6 +34,11 @@ printf ("\nqgroupNum: groups of equal values, numbered by first appearance\n");
 show ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)", "distinctValues", "firstPositions", ...
       "groupNumbers", "groupCounts", "groupedPositions");
 
+printf ("\nqunique: MATLAB's unique for every class; each NaN its own value, -0 is 0\n");
+show ("qunique ([9 2 NaN 9 -0 0 NaN])", "c", "ia", "ic");
+show ("qunique ([9 2 NaN 9 -0 0 NaN], 'stable')", "c", "ia", "ic");
+show ("qunique ([1 2; 1 1; 1 2], 'rows')", "c", "ia", "ic");
+
 % One million int64 elements: unique nonzero keys with queries of which
 % about half are keys, and values drawn from a hundred thousand distinct ones.
 n = 1e6;
@@ -75,4 +80,15 @@ if (k != numel (d0) || ! isequal (typecast (d(1:k), "int64"), d0) || ! isequal (
 endif
 printf ("%-44s %10.4f %10.4f %7.2fx\n", "qgroupNum vs unique + accumarray + sort", t_builtin, ...
         t_qindex, t_builtin / t_qindex);
-printf ("Answers checked: both agree with the built-ins.\n");
+
+% qunique against unique on a million doubles of a hundred thousand
+% distinct values; unique asked for first occurrences, MATLAB's ia.
+x = double (values) * 0.5;
+tic; [u0, ia0, ic0] = unique (x, "first"); t_builtin = toc;
+tic; [u1, ia1, ic1] = qunique (x); t_qindex = toc;
+if (! isequal (u1, u0) || ! isequal (ia1, ia0(:)) || ! isequal (ic1, ic0(:)))
+  error ("demo:wrongAnswers", "qunique and unique differ");
+endif
+printf ("%-44s %10.4f %10.4f %7.2fx\n", "qunique vs unique (double)", t_builtin, t_qindex, ...
+        t_builtin / t_qindex);
+printf ("Answers checked: all agree with the built-ins.\n");

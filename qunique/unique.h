@@ -51,8 +51,10 @@ constexpr size_t kUniqueThreadedValues = size_t{1} << 16;
 
 // One call over plain memory: n elements (below 2^32, which the gateway
 // checks) in the given order, on `threads` threads (1 for none) from
-// leastThreaded elements on (kUniqueThreadedValues but in the tests).
-// Rows and texts take one thread.
+// leastThreaded elements on, where its first elements are nearly all
+// distinct; the tests set leastThreaded below kUniqueThreadedValues, and
+// every call so large then takes the threads. Rows and texts take one
+// thread.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
@@ -406,12 +408,37 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
     teamRun(threads, all);
 }
 
+// The most elements the choice of the threaded path looks at, and how many
+// of them must be distinct (out of 8) for it: the partitioned build pays
+// where the one thread's hash array would outgrow the caches, and costs more
+// than it saves where few values repeat many times, whose table stays in
+// the cache (docs/BENCHMARKS.md).
+constexpr size_t kSampleElements = size_t{1} << 16;
+constexpr size_t kSampleDistinctEighths = 7;
+
+// Whether the first min(n / 8, kSampleElements) elements are nearly all
+// distinct (kSampleDistinctEighths of 8): a group pass over them alone, in
+// blocks of its own from memory.
+template <class Elements, class Memory>
+bool mostlyDistinct(const Elements& elements, size_t n, Memory& memory) {
+    const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
+    auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
+    auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
+    auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
+    const size_t groups = groupWords(elements, m, keys, first, ic, memory);
+    memory.give(ic);
+    memory.give(first);
+    memory.give(keys);
+    return groups * 8 >= m * kSampleDistinctEighths;
+}
+
 }  // namespace uniquecore
 
 // qunique over words. ic = storage.groupColumn(n) is taken first and holds
 // the group numbers from the group pass on; ia = storage.firstColumn(groups)
-// once the groups are counted. Large calls on several threads take the
-// threaded group pass, sort and renumbering, with the same answers.
+// once the groups are counted. Large calls on several threads whose first
+// elements are nearly all distinct (mostlyDistinct) take the threaded group
+// pass, sort and renumbering, with the same answers.
 template <class Elements, class Memory, class Storage>
 UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -421,7 +448,8 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
         storage.firstColumn(0);
         return UniqueResult{0, 0};
     }
-    const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded);
+    const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded) &&
+                          (call.leastThreaded < kUniqueThreadedValues || mostlyDistinct(elements, n, memory));
     // Both blocks are filled a group at a time: pages past the last group
     // are never touched.
     auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));

@@ -106,6 +106,20 @@ TEST(UniqueThreads, WordsOnManyThreadsAnswerAsOne) {
             }
 }
 
+TEST(UniqueThreads, TakenOnlyWhereTheFirstElementsAreNearlyAllDistinct) {
+    std::mt19937_64 random(31);
+    const size_t n = 400000;
+    std::vector<double> distinct(n), repeating(n);
+    for (size_t i = 0; i < n; ++i) {
+        distinct[i] = static_cast<double>(i) * 3 - 1e5;
+        repeating[i] = static_cast<double>(random() % (n / 10));
+    }
+    TableScratch memory;
+    EXPECT_TRUE(uniquecore::mostlyDistinct(DoubleWords{distinct.data()}, n, memory));
+    EXPECT_FALSE(uniquecore::mostlyDistinct(DoubleWords{repeating.data()}, n, memory));
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
 TEST(UniqueDifferential, Int64ExtremesMatchTheModel) {
     std::mt19937_64 random(7);
     const int64_t edges[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min() + 1, -1, 0, 1,
