@@ -309,6 +309,20 @@ TEST_F(QuniqueHost, BadCallsRaiseTheirIdentifiers) {
     });
 }
 
+TEST_F(QuniqueHost, TwoToThe32ElementsAreAnError) {
+    // 2^32 logicals: the host's block is taken lazily, and the call fails
+    // before it reads one. Not under wine, whose heap commits a block whole.
+#if defined(_WIN32)
+    GTEST_SKIP() << "a 4 GB block is committed whole under wine";
+#endif
+    mxArray* a = mxCreateLogicalMatrix(size_t{1} << 16, size_t{1} << 16);
+    standin::CallResult result = standin::call(plugin, 3, {a});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorId, "qunique:tooManyElements");
+    destroyAll(result, {a});
+    expectNothingLeft(0);
+}
+
 TEST_F(QuniqueHost, EveryFailedAllocationEndsCleanly) {
     std::vector<double> x(3000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>((i * 7919) % 500);
