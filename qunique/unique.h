@@ -42,6 +42,7 @@
 #include "table/partitions.h"
 #include "table/probe.h"
 #include "radixsort.h"
+#include "values/values.h"
 
 enum class UniqueOrder { Sorted, Stable };
 
@@ -96,6 +97,11 @@ template <class Key>
 struct GroupKeys {
     static constexpr bool kBytesElsewhere = sizeof(Key) != sizeof(uint64_t);
     Key* keys;
+    // Rows: each group's row of `cols` key words at keys[g * cols], and
+    // how a probe's row is compared with one (rowWordsSame).
+    size_t cols = 1;
+    bool (*sameRow)(const void* rows, const uint64_t* words, size_t row) = nullptr;
+    const void* rows = nullptr;
 
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<MaybeWord>& probe) const {
         return keys[ref - 1] == probe.key.word;
@@ -103,12 +109,28 @@ struct GroupKeys {
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<TextView>& probe) const {
         return sameText(keys[ref - 1], probe.key);
     }
-    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[ref - 1]); }
+    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<values::RowKey>& probe) const {
+        return sameRow(rows, keys + (ref - 1) * cols, probe.key.row);
+    }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[(ref - 1) * cols]); }
     QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
     QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t ref) const {
         if constexpr (kBytesElsewhere) QINDEX_PREFETCH(keys[ref - 1].data);
     }
 };
+
+// Whether row `row` of a matrix's rows (values.h's RowKeys) has the key
+// words `words`.
+template <class Rows>
+bool rowWordsSame(const void* rows, const uint64_t* words, size_t row) {
+    const Rows& matrix = *static_cast<const Rows*>(rows);
+    for (size_t j = 0; j < matrix.cols; ++j) {
+        uint64_t key = 0;
+        matrix.keys.keyAt(row + j * matrix.rows, key);
+        if (key != words[j]) return false;
+    }
+    return true;
+}
 
 // A table of groups over one hash array: group keys of the kind Stored,
 // probed with keys of the kind Key.
@@ -522,36 +544,40 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         return UniqueResult{0, 0};
     }
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    HashArray array{};
+    // Group g's row of key words at g * cols, filled a group at a time: the
+    // pages past the last group are never touched. rows.cols is at most
+    // the elements over the rows, so the product fits.
+    const size_t cols = rows.cols;
+    auto* words = static_cast<uint64_t*>(memory.take((cols ? n * cols : 1) * sizeof(uint64_t)));
+    GroupTable<uint64_t, values::RowKey> table{GroupKeys<uint64_t>{words, cols, &rowWordsSame<Rows>, &rows},
+                                               HashArray{}};
     size_t groups = 0;
-    auto hashOf = [&](size_t i) {
-        uint64_t hash = 0;
-        rows.rowHash(i, hash);
-        return hash;
-    };
     inRuns(
-        array, n, memory, [&] { return groups; }, [&](size_t g) { return hashOf(first[g]); },
+        table.array, n, memory, [&] { return groups; },
+        [&](size_t g) {
+            uint64_t hash = 0;
+            rows.rowHash(first[g], hash);
+            return hash;
+        },
         [&](size_t g) {
             uint64_t hash;
             return rows.rowHash(first[g], hash);
         },
         [&](size_t from, size_t count) {
-            for (size_t i = from; i < from + count; ++i) {
-                uint64_t hash;
-                if (rows.rowHash(i, hash)) {
-                    ProbeSequence sequence(array, hash);
-                    const uint32_t held =
-                        sequence.walk([&](uint32_t ref) { return rows.sameRow(first[ref - 1], rows, i); });
-                    if (held != 0) {
-                        ic[i] = sequence.refOf(held);
-                        continue;
-                    }
-                    *sequence.slot() = sequence.wordFor(groups + 1);
-                }
-                first[groups] = static_cast<uint32_t>(i);
-                ic[i] = static_cast<double>(++groups);
-            }
-            return true;
+            return sweep(table, count, [&](size_t k) { return values::rowKeyOf(rows, 0, from + k); },
+                         [&](size_t k, const values::RowKey& key, const Probe<values::RowKey>& probe) {
+                             const size_t i = from + k;
+                             if (key.held) {
+                                 if (const uint32_t held = enterRef(table, probe, groups + 1)) {
+                                     ic[i] = held;
+                                     return true;
+                                 }
+                                 rows.rowWords(i, words + groups * cols);
+                             }
+                             first[groups] = static_cast<uint32_t>(i);
+                             ic[i] = static_cast<double>(++groups);
+                             return true;
+                         });
         });
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
@@ -562,7 +588,11 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
         uint32_t* order = items;
         for (size_t j = rows.cols; j-- > 0;) {
-            for (size_t r = 0; r < groups; ++r) keys[r] = rowSortWord(rows, first[order[r]], j);
+            for (size_t r = 0; r < groups; ++r) {
+                const size_t g = order[r];
+                uint64_t hash;
+                keys[r] = rows.rowHash(first[g], hash) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
+            }
             uint32_t* spare = order == items ? items + groups : items;
             order = radixSortPairs(keys, order, keys + groups, spare, groups).items;
         }
@@ -570,6 +600,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         memory.give(keys);
         memory.give(items);
     }
+    memory.give(words);
     memory.give(first);
     return UniqueResult{groups, 0};
 }
