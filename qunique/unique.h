@@ -293,8 +293,8 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
 // each partition writes every one of its records' groups into ic. memory as
 // for groupingRunThreaded. Returns the number of groups.
 template <class Elements, class Memory>
-size_t groupWordsThreaded(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic,
-                          unsigned threads, Memory& memory) {
+size_t groupWordsThreaded(const Elements& elements, size_t n, uint32_t* first, double* ic, unsigned threads,
+                          Memory& memory) {
     using namespace parts;
     const Layout layout = layoutFor(n, threads);
     const Blocks blocks = takeBlocks(layout, memory);
@@ -328,12 +328,11 @@ size_t groupWordsThreaded(const Elements& elements, size_t n, uint64_t* keys, ui
                     ic[next] = static_cast<double>(++group);
                 }
             };
-            build.walk(c, [&](size_t i, uint64_t key, size_t j, size_t p) {
+            build.walk(c, [&](size_t i, uint64_t, size_t j, size_t p) {
                 keylessUpTo(i);
                 next = i + 1;
                 const size_t record = blocks.partitions[p].firstRecord + j;
                 if (blocks.recordMark[record] != j) return;
-                keys[group] = key;
                 first[group] = static_cast<uint32_t>(i);
                 blocks.recordValue[record] = ++group;
             });
@@ -473,22 +472,27 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
     const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded) &&
                           (call.leastThreaded < kUniqueThreadedValues || mostlyDistinct(elements, n, memory));
     // Both blocks are filled a group at a time: pages past the last group
-    // are never touched.
+    // are never touched (keys, on threads, only once the build is given
+    // back).
     auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const size_t groups = threaded ? groupWordsThreaded(elements, n, keys, first, ic, call.threads, memory)
+    const size_t groups = threaded ? groupWordsThreaded(elements, n, first, ic, call.threads, memory)
                                    : groupWords(elements, n, keys, first, ic, memory);
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
     } else {
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
-        auto* spareKeys = static_cast<uint64_t*>(memory.take(groups * sizeof(uint64_t)));
+        // The sort's spare keys lie in ia, which place fills only once the
+        // keys are sorted: a block of 8 bytes a group fewer at the call's
+        // peak.
+        auto* spareKeys = reinterpret_cast<uint64_t*>(ia);
         // The keyed groups' keys move to the front of keys, in group order.
         size_t withKeys = 0;
         for (size_t g = 0; g < groups; ++g) {
-            if (!uniquecore::keyed(elements, first[g])) continue;
-            keys[withKeys] = keys[g];
+            uint64_t key;
+            if (!elements.keyAt(first[g], key)) continue;
+            keys[withKeys] = key;
             items[withKeys++] = static_cast<uint32_t>(g);
         }
         uint32_t* spareItems = items + groups;
@@ -508,7 +512,6 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
             placeThreaded(sorted.items, first, groups, rank, ia, ic, n, call.threads);
         else
             place(sorted.items, first, groups, rank, ia, ic, n);
-        memory.give(spareKeys);
         memory.give(items);
     }
     memory.give(first);
@@ -584,7 +587,9 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         placeStable(first, groups, ia);
     } else {
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
-        auto* keys = static_cast<uint64_t*>(memory.take(2 * groups * sizeof(uint64_t)));
+        auto* keys = static_cast<uint64_t*>(memory.take(groups * sizeof(uint64_t)));
+        // The sort's spare keys lie in ia, as for words.
+        auto* spareKeys = reinterpret_cast<uint64_t*>(ia);
         for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
         uint32_t* order = items;
         for (size_t j = rows.cols; j-- > 0;) {
@@ -594,7 +599,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
                 keys[r] = rows.rowHash(first[g], hash) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
             }
             uint32_t* spare = order == items ? items + groups : items;
-            order = radixSortPairs(keys, order, keys + groups, spare, groups).items;
+            order = radixSortPairs(keys, order, spareKeys, spare, groups).items;
         }
         place(order, first, groups, order == items ? items + groups : items, ia, ic, n);
         memory.give(keys);

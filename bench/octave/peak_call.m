@@ -2,7 +2,7 @@
 % bench_memory.m:
 %   octave-cli --no-history -q bench/octave/peak_call.m TOOLBOXDIR WORK N MIX ROUTE
 % WORK is a qindex function, N the size, MIX the hit fraction of a lookup
-% or the distinct values of qgroupNum as a divisor of N; ROUTE is "builtin"
+% or the distinct values of qgroupNum or qunique (doubles) as a divisor of N; ROUTE is "builtin"
 % or "qindex" (with OMP_NUM_THREADS as the caller set it). Makes the data as
 % bench_octave.m does, then prints the rise of the peak resident size over
 % the one call, in MiB (peak_rise.m), so that nothing an earlier call freed
@@ -24,6 +24,13 @@ switch (work)
       rise = peak_rise (@group_builtin, 5, x);
     else
       rise = peak_rise (@qgroupNum, 5, x, d);
+    endif
+  case "qunique"
+    a = unique_data ("double", n, n / mix);
+    if (builtin)
+      rise = peak_rise (@unique, 3, a, "first");
+    else
+      rise = peak_rise (@qunique, 3, a);
     endif
   otherwise
     if (strcmp (work, "qindexNum"))
