@@ -58,10 +58,11 @@
 %     none: QUNIQUE prints nothing.
 %
 %   Threads
-%     Arrays of numbers of at least 65,536 elements run on as many threads
-%     as OMP_NUM_THREADS says, else one per processor (in MATLAB no more
-%     than maxNumCompThreads), with the same answers as on one. Rows and
-%     texts run on one.
+%     Arrays of numbers of at least 65,536 elements whose first elements
+%     are nearly all distinct run on as many threads as OMP_NUM_THREADS
+%     says, else one per processor (in MATLAB no more than
+%     maxNumCompThreads), with the same answers as on one; where values
+%     repeat, one thread is faster. Rows and texts run on one.
 %
 %   Errors (identifiers). Each message says what the call received and what
 %   to do.
