@@ -4,8 +4,10 @@
 % Times every function at N = 1e4, 1e5, 1e6 and 1e7 (QINDEX_BENCH_SIZES, when
 % set, names other sizes, such as "1e5 1e6") and every mix: the lookups with
 % 0, half and all of their queries keys, qgroupNum with N/1000, N/10 and N
-% distinct values, qunique on double and int32 values with N/1000, N/10 and
-% N distinct, sorted and 'stable', on texts and on N x 2 rows. At each size and mix the routes run interleaved, round
+% distinct values, qismember on double, int32, int64, texts and rows of 2 and
+% 4 doubles with 0, half and all of a in s, qunique on double and int32 values
+% with N/1000, N/10 and N distinct, sorted and 'stable', on texts and on N x 2
+% rows. At each size and mix the routes run interleaved, round
 % after round: the built-in route an Octave user would otherwise take, the
 % .oct build (what Octave takes from TOOLBOXDIR) and the .mex build beside
 % it, each with every thread the session has (nproc) and with one
@@ -122,6 +124,7 @@ endif
 bench_text = any (ismember ({"qindexTextRef", "qindexText"}, timed_functions));
 bench_num = any (strcmp ("qindexNum", timed_functions));
 bench_group = any (strcmp ("qgroupNum", timed_functions));
+bench_member = any (strcmp ("qismember", timed_functions));
 bench_unique = any (strcmp ("qunique", timed_functions));
 
 sizes = [1e4 1e5 1e6 1e7];
@@ -164,6 +167,34 @@ for n = sizes
     rows = add_rows (rows, "`qindexNum`", mix_names{m}, n, t_builtin, t, 1, setting_threads);
     clear keys queries;
   endfor
+  % qismember against MATLAB's ismember through Octave's (member_builtin):
+  % double, int32 and int64 at each mix, texts, and rows of 2 and 4 columns.
+  if (bench_member)
+    member_check = @(q, b) isequal (q{1}, b{1}) && isequal (q{2}, b{2});
+    works = {"double", 0; "int32", 0; "int64", 0; "texts", 0; "double", 2; "double", 4};
+    for w = 1:size (works, 1)
+      [klass, cols] = works{w, :};
+      for m = 1:numel (mixes)
+        if (strcmp (klass, "texts"))
+          [s, a] = text_data (n, mixes(m));
+          work = "`qismember` texts";
+          args = {a, s};
+        else
+          [s, a] = member_data (n, mixes(m), klass, cols);
+          work = ["`qismember` " klass];
+          args = {a, s};
+          if (cols > 0)
+            work = sprintf ("`qismember` rows Nx%d", cols);
+            args = {a, s, "rows"};
+          endif
+        endif
+        [t_builtin, t] = rounds (runs_at (n), @member_builtin, 2, {"qismember"}, 2, args, args, ...
+                                 member_check, settings);
+        rows = add_rows (rows, work, mix_names{m}, n, t_builtin, t, 1, setting_threads);
+        clear s a args;
+      endfor
+    endfor
+  endif
   distinct = [n / 1000, n / 10, n];
   if (! bench_group)
     distinct = [];

@@ -34,6 +34,9 @@ printf ("\nqgroupNum: groups of equal values, numbered by first appearance\n");
 show ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)", "distinctValues", "firstPositions", ...
       "groupNumbers", "groupCounts", "groupedPositions");
 
+printf ("\nqismember: ismember's answers, the lowest index of each element, and by rows\n");
+show ("qismember ([5 2 9 2 -0], [2 7 0 2 5])", "tf", "loc");
+show ("qismember ([1 2; 3 4; 1 2], [3 4; 1 2; 3 4], 'rows')", "tf", "loc");
 printf ("\nqunique: MATLAB's unique for every class; each NaN its own value, -0 is 0\n");
 show ("qunique ([9 2 NaN 9 -0 0 NaN])", "c", "ia", "ic");
 show ("qunique ([9 2 NaN 9 -0 0 NaN], 'stable')", "c", "ia", "ic");
@@ -81,6 +84,19 @@ endif
 printf ("%-44s %10.4f %10.4f %7.2fx\n", "qgroupNum vs unique + accumarray + sort", t_builtin, ...
         t_qindex, t_builtin / t_qindex);
 
+% qismember answers as MATLAB's ismember does: the lowest index, which
+% Octave's own gives when it looks up in the reversed set.
+doubles = double (queries(1:n / 10));
+members = double (keys(1:n / 10));
+tic; [tf, r] = ismember (doubles, members(end:-1:1)); t_builtin = toc;
+loc = zeros (size (r));
+loc(tf) = numel (members) + 1 - r(tf);
+tic; [tf2, loc2] = qismember (doubles, members); t_qindex = toc;
+if (! isequal (tf2, tf) || ! isequal (loc2, loc))
+  error ("demo:wrongAnswers", "qismember and ismember differ");
+endif
+printf ("%-44s %10.4f %10.4f %7.2fx\n", "qismember vs ismember (double, N/10)", t_builtin, ...
+        t_qindex, t_builtin / t_qindex);
 % qunique against unique on a million doubles of a hundred thousand
 % distinct values; unique asked for first occurrences, MATLAB's ia.
 x = double (values) * 0.5;

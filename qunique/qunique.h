@@ -107,7 +107,7 @@ void quniqueGateway(Host& host) {
                              : ".");
         host.fail("qunique:unsupportedClass", m.text());
     }
-    if (options.rows && (texts || host.dimensionCount(0) > 2)) {
+    if (options.rows && (texts || host.ndims(0) > 2)) {
         MessageText m;
         m.add("'rows' takes a numeric, logical or char matrix; got ");
         host.describe(0, m);
@@ -122,7 +122,7 @@ void quniqueGateway(Host& host) {
     // A row vector gives a row c, anything else a column; 'rows' a matrix of
     // a's columns.
     const GatherShape::Form vectorForm =
-        host.dimensionCount(0) == 2 && host.dimension(0, 0) == 1 ? GatherShape::Row : GatherShape::Column;
+        host.ndims(0) == 2 && host.dimension(0, 0) == 1 ? GatherShape::Row : GatherShape::Column;
     auto memory = host.scratch();
     UniqueStorage<Host> storage{host};
     if (texts) {

@@ -123,13 +123,7 @@ struct GroupKeys {
 // words `words`.
 template <class Rows>
 bool rowWordsSame(const void* rows, const uint64_t* words, size_t row) {
-    const Rows& matrix = *static_cast<const Rows*>(rows);
-    for (size_t j = 0; j < matrix.cols; ++j) {
-        uint64_t key = 0;
-        matrix.keys.keyAt(row + j * matrix.rows, key);
-        if (key != words[j]) return false;
-    }
-    return true;
+    return static_cast<const Rows*>(rows)->rowIs(row, words);
 }
 
 // A table of groups over one hash array: group keys of the kind Stored,

@@ -1,6 +1,9 @@
 % qindex  Hash-table lookups and grouping for large arrays, as MEX plug-ins.
 % Version 0.1.0
 %
+% Drop-in set functions of MATLAB's
+%   qismember     - Drop-in ismember for numbers, logicals, chars, texts and rows: MATLAB's answers, many times faster.
+%
 % Lookup of texts
 %   qindexText    - Faster ismember for texts of at most 15 bytes: ordinals and positions of queries.
 %   qindexTextRef - Faster ismember for texts of any length: ordinals and positions of queries.
@@ -15,6 +18,10 @@
 %   qunique       - Faster unique for every class: distinct values, rows or texts, sorted or stable.
 %
 % Which function to pick
+%   ismember on double, single, integer, logical or char arrays, on texts,
+%     or by rows (joins on two or more columns): qismember, with the
+%     built-in's answers (the lowest index, as MATLAB gives it); an int32
+%     or int64 array may be looked up with double values as they are.
 %   Text keys of any length: qindexTextRef, which holds each key by
 %     reference in a 24-byte entry and takes the least memory.
 %   Text keys of at most 15 bytes that most queries hit: qindexText, faster

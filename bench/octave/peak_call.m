@@ -2,7 +2,8 @@
 % bench_memory.m:
 %   octave-cli --no-history -q bench/octave/peak_call.m TOOLBOXDIR WORK N MIX ROUTE
 % WORK is a qindex function, N the size, MIX the hit fraction of a lookup
-% or the distinct values of qgroupNum or qunique (doubles) as a divisor of N; ROUTE is "builtin"
+% (of qismember on doubles) or the distinct values of qgroupNum or qunique
+% (doubles) as a divisor of N; ROUTE is "builtin"
 % or "qindex" (with OMP_NUM_THREADS as the caller set it). Makes the data as
 % bench_octave.m does, then prints the rise of the peak resident size over
 % the one call, in MiB (peak_rise.m), so that nothing an earlier call freed
@@ -24,6 +25,15 @@ switch (work)
       rise = peak_rise (@group_builtin, 5, x);
     else
       rise = peak_rise (@qgroupNum, 5, x, d);
+    endif
+  case "qismember"
+    ## Doubles, MATLAB's answers both ways: the built-in route looks up in
+    ## the reversed set (member_builtin).
+    [s, a] = member_data (n, mix, "double", 0);
+    if (builtin)
+      rise = peak_rise (@member_builtin, 2, a, s);
+    else
+      rise = peak_rise (@qismember, 2, a, s);
     endif
   case "qunique"
     a = unique_data ("double", n, n / mix);

@@ -427,6 +427,8 @@ struct MexHost {
     [[noreturn]] void fail(const char* id, const char* message) const { hostFail(id, message); }
 
     ArgKind kind(int arg) const { return hostArgKind(prhs[arg]); }
+    // An argument's number of dimensions (at least 2).
+    size_t ndims(int arg) const { return hostNumberOfDimensions(prhs[arg]); }
     // Writes what an argument is (its size and class) into a message.
     void describe(int arg, MessageText& message) const {
         const mxArray* array = prhs[arg];
@@ -435,8 +437,7 @@ struct MexHost {
             mxGetClassName(array), hostNumberOfDimensions(array), [dims](size_t k) { return dims[k]; },
             mxIsSparse(array), mxIsComplex(array));
     }
-    // An argument's number of dimensions (at least 2) and its k-th one.
-    size_t dimensionCount(int arg) const { return hostNumberOfDimensions(prhs[arg]); }
+    // An argument's k-th dimension.
     size_t dimension(int arg, size_t k) const { return static_cast<size_t>(hostDimensions(prhs[arg])[k]); }
 
     // Output `slot`, made of the elements of argument `arg` at the 1-based

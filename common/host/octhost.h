@@ -401,6 +401,8 @@ public:
     [[noreturn]] void fail(const char* id, const char* message) const { octFail(id, message); }
 
     ArgKind kind(int arg) const { return octArgKind(args_(arg)); }
+    // An argument's number of dimensions (at least 2).
+    size_t ndims(int arg) const { return static_cast<size_t>(args_(arg).ndims()); }
     // Writes what an argument is (its size and class) into a message.
     void describe(int arg, MessageText& message) const {
         const octave_value& array = args_(arg);
@@ -409,8 +411,7 @@ public:
                          [&dims](size_t k) { return dims(static_cast<int>(k)); }, array.issparse(),
                          array.iscomplex());
     }
-    // An argument's number of dimensions (at least 2) and its k-th one.
-    size_t dimensionCount(int arg) const { return static_cast<size_t>(args_(arg).ndims()); }
+    // An argument's k-th dimension.
     size_t dimension(int arg, size_t k) const { return static_cast<size_t>(args_(arg).dims()(static_cast<int>(k))); }
 
     // Output `slot`, made of the elements of argument `arg` at the 1-based

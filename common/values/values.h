@@ -33,8 +33,12 @@
 //   ValueKeys<kKind, kDomain>  keyAt(i, key): element i's key word in the
 //                              domain, false for none; withValueKeys picks
 //                              the instance for a run at run time, once
-//   RowKeys<Keys>              rowHash(r, hash), sameRow(r, other, r2)
-//   PositionValues, PositionRows, PositionTexts
+//   RowKeys<Keys>              rowHash(r, hash), sameRow(r, other, r2),
+//                              rowIs(r, words)
+//   keyBlockReaderFor, rowBlockReaderFor
+//                              a side's key words read out a block at a
+//                              time, by a reader picked once at run time
+//   PositionValues, PositionRows, PositionRowWords, PositionTexts
 //                              key views (opentable.h) whose slot
 //                              reference r names position r - 1 of the
 //                              entered side, so a find gives the lowest
@@ -321,6 +325,11 @@ decltype(auto) withValueKeyPair(const ValueRun& a, const ValueRun& s, ValueKind 
 
 // ---- rows -------------------------------------------------------------------
 
+// A row's running hash before its first key word, for a row of cols.
+QINDEX_ALWAYS_INLINE uint64_t rowHashSeed(size_t cols) {
+    return 0x9E3779B97F4A7C15u ^ (cols * 0xC2B2AE3D27D4EB4Fu);
+}
+
 // Mixes one key word into a row's running hash.
 QINDEX_ALWAYS_INLINE uint64_t rowHashStep(uint64_t h, uint64_t key) {
     h ^= key * 0x87C37B91114253D5u;
@@ -337,7 +346,7 @@ struct RowKeys {
 
     // Row r's hash over its key words, false when one element has no key.
     QINDEX_ALWAYS_INLINE bool rowHash(size_t r, uint64_t& hash) const {
-        uint64_t h = 0x9E3779B97F4A7C15u ^ (cols * 0xC2B2AE3D27D4EB4Fu);
+        uint64_t h = rowHashSeed(cols);
         for (size_t j = 0, at = r; j < cols; ++j, at += rows) {
             uint64_t key;
             if (!keys.keyAt(at, key)) return false;
@@ -365,8 +374,24 @@ struct RowKeys {
         }
         return true;
     }
+    // Whether row r's key words are words[0..cols) (row r holding keys).
+    QINDEX_ALWAYS_INLINE bool rowIs(size_t r, const uint64_t* words) const {
+        for (size_t j = 0, at = r; j < cols; ++j, at += rows) {
+            uint64_t key = 0;
+            keys.keyAt(at, key);
+            if (key != words[j]) return false;
+        }
+        return true;
+    }
     const void* addressOf(size_t r) const { return keys.addressOf(r); }
 };
+
+// A row's hash over its key words, as RowKeys::rowHash makes it.
+inline uint64_t rowHashOfWords(const uint64_t* words, size_t cols) {
+    uint64_t h = rowHashSeed(cols);
+    for (size_t j = 0; j < cols; ++j) h = rowHashStep(h, words[j]);
+    return hashWord(h);
+}
 
 template <class Keys>
 RowKeys<Keys> rowKeysOf(Keys keys, size_t rows, size_t cols) {
@@ -395,6 +420,66 @@ QINDEX_ALWAYS_INLINE RowKey rowKeyOf(const Rows& rows, uint32_t side, size_t r) 
     RowKey key{side, false, r, 0};
     key.held = rows.rowHash(r, key.hash);
     return key;
+}
+
+// A row as a table's probe takes it when its key words were read out
+// (rowBlockReaderFor): where they lie, the hash over them, and whether the
+// row has them at all (held is false for a row without key, never looked
+// up). The words must stay where they are while the probe is used.
+struct RowWordsKey {
+    const uint64_t* words;
+    uint64_t hash;
+    bool held;
+};
+
+using RowWordsProbe = Probe<RowWordsKey>;
+
+inline uint64_t hashOfKey(const RowWordsKey& key) { return key.hash; }
+inline bool probes(const RowWordsProbe& probe) { return probe.key.held; }
+
+// ---- reading keys a block at a time ---------------------------------------------
+//
+// A side's keys may be read out a block at a time into plain words through
+// a reader picked once for the run's kind and domain, so that the code that
+// takes them is compiled once for all kinds, not once for every pairing of
+// two sides' kinds.
+
+// The key words of elements [begin, begin + count) of a run read in a
+// domain: keys[k], and held[k] 1 for an element with a key, else 0 (keys[k]
+// then 0).
+using KeyBlockReader = void (*)(const void* data, size_t begin, size_t count, uint64_t* keys, uint8_t* held);
+
+template <class Keys>
+void readKeyBlock(const void* data, size_t begin, size_t count, uint64_t* keys, uint8_t* held) {
+    const Keys reader{data};
+    for (size_t k = 0; k < count; ++k) {
+        uint64_t key = 0;
+        held[k] = reader.keyAt(begin + k, key);
+        keys[k] = key;
+    }
+}
+
+inline KeyBlockReader keyBlockReaderFor(ValueKind kind, ValueKind domain) {
+    return withValueKeys(kind, domain, nullptr,
+                         [](auto keys) -> KeyBlockReader { return &readKeyBlock<decltype(keys)>; });
+}
+
+// The key words of rows [begin, begin + count) of a rows-by-cols matrix
+// read in a domain: row k's at words + k * cols, and held[k] 0 for a row
+// without key.
+using RowBlockReader = void (*)(const void* data, size_t rows, size_t cols, size_t begin, size_t count,
+                                uint64_t* words, uint8_t* held);
+
+template <class Keys>
+void readRowBlock(const void* data, size_t rows, size_t cols, size_t begin, size_t count, uint64_t* words,
+                  uint8_t* held) {
+    const RowKeys<Keys> reader{Keys{data}, rows, cols};
+    for (size_t k = 0; k < count; ++k) held[k] = reader.rowWords(begin + k, words + k * cols);
+}
+
+inline RowBlockReader rowBlockReaderFor(ValueKind kind, ValueKind domain) {
+    return withValueKeys(kind, domain, nullptr,
+                         [](auto keys) -> RowBlockReader { return &readRowBlock<decltype(keys)>; });
 }
 
 // ---- key views ----------------------------------------------------------------
@@ -429,6 +514,21 @@ struct PositionRows {
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const RowProbe& probe) const {
         return probe.key.side == 0 ? rows.sameRow(ref - 1, rows, probe.key.row)
                                    : rows.sameRow(ref - 1, other, probe.key.row);
+    }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(rows.addressOf(ref - 1)); }
+    QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
+    QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t) const {}
+};
+
+// The key view of a matrix's rows against probes of read-out key words:
+// reference r names row r - 1.
+template <class Rows>
+struct PositionRowWords {
+    static constexpr bool kBytesElsewhere = false;
+    Rows rows;
+
+    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const RowWordsProbe& probe) const {
+        return rows.rowIs(ref - 1, probe.key.words);
     }
     QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(rows.addressOf(ref - 1)); }
     QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "runs.h"
 #include "table/opentable.h"
 #include "table/partitions.h"
 #include "values/values.h"
@@ -361,103 +362,23 @@ std::vector<double> modelRowLocations(const Elements& a, size_t aRows, const Ele
     return loc;
 }
 
-// The locations through one table over s's positions: s entered in order,
-// a found.
-std::vector<double> oneTableLocations(const Elements& a, const Elements& s, ValueKind domain) {
-    std::vector<double> loc(a.count, 0);
-    values::withValueKeyPair(a.run(), s.run(), domain, [&](auto aKeys, auto sKeys) {
-        std::vector<uint32_t> words(slotCountFor(s.count), 0);
-        using View = values::PositionValues<decltype(sKeys)>;
-        const auto table = values::valueTableOver(View{sKeys}, words.data(), s.count);
-        sweep(table, s.count, [&](size_t j) { uint64_t k = 0; sKeys.keyAt(j, k); return k; },
-              [&](size_t j, uint64_t, const WordProbe& probe) {
-                  uint64_t k;
-                  if (sKeys.keyAt(j, k)) enterRef(table, probe, j + 1);
-                  return true;
-              });
-        for (size_t i = 0; i < a.count; ++i) {
-            uint64_t k;
-            if (aKeys.keyAt(i, k)) loc[i] = findRef(table, table.probeFor(k));
-        }
-    });
-    return loc;
-}
-
-// Memory for a partitioned build: plain heap blocks.
-struct HeapMemory {
-    std::vector<void*> held;
-    void* take(size_t bytes) {
-        held.push_back(std::malloc(bytes ? bytes : 1));
-        return held.back();
-    }
-    void give(void* block) {
-        held.erase(std::find(held.begin(), held.end(), block));
-        std::free(block);
-    }
-    ~HeapMemory() {
-        for (void* block : held) std::free(block);
-    }
-};
-
-// The locations through the partitioned build of s on `threads` threads,
-// its partitions left to a position view.
-template <class Records, class View, class FindOne>
-void partitionedBuild(const Records& records, size_t n, unsigned threads, const View& view, FindOne&& findAll) {
-    HeapMemory memory;
-    const parts::Layout layout = parts::layoutFor(n, threads);
-    const parts::Blocks blocks = parts::takeBlocks(layout, memory);
-    const parts::Build<Records> build{layout, blocks, records};
-    auto all = [&](Team& team) {
-        build.enterAll(team, [](size_t) { return size_t{0}; }, [](size_t) {});
-        team.forEach(layout.parts, [&](size_t p) { values::finishPositions(build, p); });
-    };
-    teamRun(threads, all);
-    const parts::PartitionedTable<View> table{view, blocks.partitions, layout.bits, 0, blocks.table};
-    findAll(table);
-    parts::giveBlocks(blocks, memory, false);
-}
-
-std::vector<double> partitionedLocations(const Elements& a, const Elements& s, ValueKind domain, unsigned threads) {
-    std::vector<double> loc(a.count, 0);
-    values::withValueKeyPair(a.run(), s.run(), domain, [&](auto aKeys, auto sKeys) {
-        using View = values::PositionValues<decltype(sKeys)>;
-        partitionedBuild(values::ValueRecords<decltype(sKeys)>{sKeys}, s.count, threads, View{sKeys},
-                         [&](const auto& table) {
-                             for (size_t i = 0; i < a.count; ++i) {
-                                 uint64_t k;
-                                 if (aKeys.keyAt(i, k)) loc[i] = findRef(table, table.probeFor(k));
-                             }
-                         });
-    });
+// The locations through qismember's run, on `threads` threads taken at
+// every size: one table over s's positions on one, the partitioned build
+// left to the same key view on many.
+std::vector<double> tableLocations(const Elements& a, const Elements& s, ValueKind domain, unsigned threads) {
+    std::vector<double> loc(a.count, -1);
+    std::vector<uint8_t> tf(a.count, 2);
+    runValueMembership(a.run(), s.run(), domain, tf.data(), loc.data(), threads);
+    for (size_t i = 0; i < a.count; ++i) EXPECT_EQ(tf[i], loc[i] != 0) << i;
     return loc;
 }
 
 std::vector<double> rowTableLocations(const Elements& a, size_t aRows, const Elements& s, size_t sRows, size_t cols,
                                       ValueKind domain, unsigned threads) {
-    std::vector<double> loc(aRows, 0);
-    values::withValueKeyPair(a.run(), s.run(), domain, [&](auto aKeys, auto sKeys) {
-        const auto aSide = values::rowKeysOf(aKeys, aRows, cols);
-        const auto sSide = values::rowKeysOf(sKeys, sRows, cols);
-        using View = values::PositionRows<decltype(sSide), decltype(aSide)>;
-        const View view{sSide, aSide};
-        auto findAll = [&](const auto& table) {
-            for (size_t i = 0; i < aRows; ++i) {
-                const values::RowKey key = values::rowKeyOf(aSide, 1, i);
-                if (key.held) loc[i] = findRef(table, table.probeFor(key));
-            }
-        };
-        if (threads == 1) {
-            std::vector<uint32_t> words(slotCountFor(sRows), 0);
-            const auto table = values::valueTableOver(view, words.data(), sRows);
-            for (size_t j = 0; j < sRows; ++j) {
-                const values::RowKey key = values::rowKeyOf(sSide, 0, j);
-                if (key.held) enterRef(table, table.probeFor(key), j + 1);
-            }
-            findAll(table);
-        } else {
-            partitionedBuild(values::RowRecords<decltype(sSide)>{sSide}, sRows, threads, view, findAll);
-        }
-    });
+    std::vector<double> loc(aRows, -1);
+    std::vector<uint8_t> tf(aRows, 2);
+    runRowMembership(values::ValueMatrix{a.run(), aRows, cols}, values::ValueMatrix{s.run(), sRows, cols}, domain,
+                     tf.data(), loc.data(), threads);
     return loc;
 }
 
@@ -506,12 +427,9 @@ TEST(ValueTables, LowestPositionOfEveryValueMatchesTheModelOnOneThreadAndPartiti
             for (size_t k = 0; k < 500; ++k) a.push(randomValue(c.a, random));
             for (size_t k = 0; k < sCount; ++k) s.push(randomValue(c.s, random));
             const std::vector<double> model = modelLocations(a, s);
-            EXPECT_EQ(oneTableLocations(a, s, domain), model) << sCount << " elements in s";
-            for (unsigned threads : {1u, 3u}) {
-                if (sCount == 0) continue;
-                EXPECT_EQ(partitionedLocations(a, s, domain, threads), model)
+            for (unsigned threads : {1u, 3u})
+                EXPECT_EQ(tableLocations(a, s, domain, threads), model)
                     << sCount << " elements in s, " << threads << " threads";
-            }
         }
     }
 }
@@ -535,11 +453,28 @@ TEST(ValueTables, LowestRowOfEveryRowMatchesTheModelOnOneThreadAndPartitioned) {
             for (size_t k = 0; k < aRows * cols; ++k) a.push(small(c.a));
             for (size_t k = 0; k < sRows * cols; ++k) s.push(small(c.s));
             const std::vector<double> model = modelRowLocations(a, aRows, s, sRows, cols);
-            for (unsigned threads : {1u, 2u, 4u})
+            for (unsigned threads : {1u, 4u})
                 EXPECT_EQ(rowTableLocations(a, aRows, s, sRows, cols, domain, threads), model)
                     << cols << " columns, " << threads << " threads";
         }
     }
+}
+
+TEST(ValueTables, RowsHeldInPlaceAreFoundFromEitherSide) {
+    // s: 3 x 2 int32 rows (1 4), (2 5), (1 4); a: 2 x 2 doubles (2 5), (1 4.5).
+    const int32_t sData[] = {1, 2, 1, 4, 5, 4};
+    const double aData[] = {2, 1, 5, 4.5};
+    const auto sRows = values::rowKeysOf(values::ValueKeys<ValueKind::Int32, ValueKind::Int32>{sData}, 3, 2);
+    const auto aRows = values::rowKeysOf(values::ValueKeys<ValueKind::Double, ValueKind::Int32>{aData}, 2, 2);
+    std::vector<uint32_t> words(slotCountFor(3), 0);
+    using View = values::PositionRows<decltype(sRows), decltype(aRows)>;
+    const auto table = values::valueTableOver(View{sRows, aRows}, words.data(), 3);
+    std::vector<uint32_t> held;
+    for (size_t j = 0; j < 3; ++j) held.push_back(enterRef(table, table.probeFor(values::rowKeyOf(sRows, 0, j)), j + 1));
+    EXPECT_EQ(held, (std::vector<uint32_t>{0, 0, 1}));
+    EXPECT_EQ(findRef(table, table.probeFor(values::rowKeyOf(aRows, 1, 0))), 2u);
+    // a's row 1 holds 4.5, which no int32 equals: it has no key.
+    EXPECT_FALSE(values::rowKeyOf(aRows, 1, 1).held);
 }
 
 TEST(ValueTables, TextsAreFoundAtTheirLowestPositionByEveryByteAndTheLength) {

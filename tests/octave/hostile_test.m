@@ -49,6 +49,13 @@
 %!  endif
 %!endfunction
 
+## qismember's outputs as its model gives them, with no console line.
+%!function [out, console] = memberOutputs (varargin)
+%!  [tf, loc] = memberModel (varargin{:});
+%!  out = {logical(tf), loc};
+%!  console = "";
+%!endfunction
+
 ## qunique's outputs as uniqueModel (support/) gives them, and no console
 ## line, for the options of a call.
 %!function [out, console] = uniqueRowModel (a, varargin)
@@ -202,6 +209,46 @@
 %!    rows{end+1} = row(f, 5, {zeros(emptyShapes{k}), 2}, @groupModel);
 %!  endfor
 %!
+%!  f = @qismember;
+%!  rows(end+1:end+5) = {row(f, 1, {}, "qismember:notEnoughInputs"), ...
+%!                       row(f, 1, {1}, "qismember:notEnoughInputs"), ...
+%!                       row(f, 1, {1, 1, 1}, "qismember:badOption"), ...
+%!                       row(f, 1, {1, 1, "rows", 1}, "qismember:tooManyInputs"), ...
+%!                       row(f, 3, {1, 1}, "qismember:tooManyOutputs")};
+%!  others = {st, "qismember:unsupportedClass"; fh, "qismember:unsupportedClass"; ...
+%!            sparse(1), "qismember:sparseOrComplex"; 1i, "qismember:sparseOrComplex"; ...
+%!            nested, "qismember:classMismatch"; true, "qismember:classMismatch"; ...
+%!            single(1), "qismember:classMismatch"; "ab", "qismember:classMismatch"; ...
+%!            {"a"}, "qismember:classMismatch"};
+%!  for k = 1:size (others, 1)
+%!    rows{end+1} = row(f, 2, {others{k, 1}, [1 2]}, others{k, 2});
+%!    rows{end+1} = row(f, 2, {[1 2], others{k, 1}}, others{k, 2});
+%!  endfor
+%!  rows(end+1:end+3) = {row(f, 2, {int8(1), int16(1)}, "qismember:classMismatch"), ...
+%!                       row(f, 2, {nested, {"a"}}, "qismember:cellNotTexts"), ...
+%!                       row(f, 2, {{"a"}, [notText, {"a"}]}, "qismember:cellNotTexts")};
+%!  ## Texts without zero bytes and of one row, which Octave's ismember
+%!  ## compares as MATLAB's does, against each other and alone.
+%!  plain = texts(cellfun (@(t) size (t, 1) <= 1 && ! any (t(:) == 0), texts));
+%!  rows{end+1} = row(f, 2, {plain, [plain, plain]}, @memberOutputs);
+%!  for k = 1:numel (plain)
+%!    rows{end+1} = row(f, 2, {plain, plain{k}}, @memberOutputs);
+%!    rows{end+1} = row(f, 2, {plain{k}, plain}, @memberOutputs);
+%!  endfor
+%!  ## Numbers of every class against empty arrays of every shape, both ways,
+%!  ## and by rows.
+%!  for c = {"double", "single", "int8", "uint64", "logical", "char"}
+%!    x = cast ([1 0 2 0], c{1});
+%!    for k = 1:numel (emptyShapes)
+%!      e = cast (zeros (emptyShapes{k}), c{1});
+%!      rows{end+1} = row(f, 2, {e, x}, @memberOutputs);
+%!      rows{end+1} = row(f, 2, {x, e}, @memberOutputs);
+%!    endfor
+%!    rows{end+1} = row(f, 2, {reshape(x, 2, 2), x(1:2), "rows"}, @memberOutputs);
+%!    rows{end+1} = row(f, 0, {x, x}, @memberOutputs);
+%!  endfor
+%!  rows{end+1} = row(f, 2, {[NaN -0 Inf], [0 NaN Inf -Inf]}, @memberOutputs);
+%!  rows{end+1} = row(f, 2, {int8([-128 127]), [127.5 -128 127 1e300]}, @memberOutputs);
 %!  f = @qunique;
 %!  x = [3 NaN -0 0 Inf -Inf 3 NaN 1e-300];
 %!  rows(end+1:end+4) = {row(f, 1, {}, "qunique:notEnoughInputs"), ...
@@ -251,6 +298,8 @@
 %!  assert (qindexText ({"a", "b"}, {"b", "a"}), [2; 1]);
 %!  assert (qindexNum (int64 ([4 9]), int64 ([9 4])), [2; 1]);
 %!  assert (qgroupNum (int64 ([4 9 4]), 2), uint64 ([4; 9]));
+%!  [tf, loc] = qismember ([9 4], [4 9 4]);
+%!  assert ({tf, loc}, {true(1, 2), [2 1]});
 %!  assert (qunique ([4 9 4]), [4 9]);
 %!endfunction
 

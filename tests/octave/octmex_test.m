@@ -283,6 +283,32 @@
 %! endfor
 
 %!test
+%! ## qismember: every class by elements and by rows, an integer class
+%! ## against double, and the texts the .oct reads in place.
+%! rand ("seed", 7);
+%! for c = {"double", "single", "int8", "uint16", "int32", "int64", "uint64", "logical", "char"}
+%!   a = cast (randi (20, 30, 4), c{1});
+%!   s = cast (randi (20, 50, 4), c{1});
+%!   both ("qismember", 2, a, s);
+%!   both ("qismember", 2, a, s, "rows");
+%!   both ("qismember", 1, s, a);
+%! endfor
+%! both ("qismember", 2, int32 (randi (9, 1, 100)), randi (9, 1, 50) / 2);
+%! both ("qismember", 2, randi (9, 3, 5, 2) / 2, uint8 (randi (9, 1, 50)));
+%! both ("qismember", 2, zeros (0, 3), [1 2 3]);
+%! both ("qismember", 2, "fig", {"apple", "fig"});
+%! for k = 1:numel (texts_cases)
+%!   [a, s] = deal (texts_cases{k}{:});
+%!   if (all (cellfun (@ischar, a)) && all (cellfun (@ischar, s)))
+%!     both ("qismember", 2, a, s);
+%!     both ("qismember", 2, s, a);
+%!   else
+%!     assert (errorId ("qismember", a, s), "qismember:cellNotTexts");
+%!     assert (errorId ("qismember_mex", a, s), "qismember:cellNotTexts");
+%!   endif
+%! endfor
+
+%!test
 %! ## qunique alike in both builds: every class, rows, texts, both orders,
 %! ## sizes on one thread and on several, empty inputs and its errors.
 %! rand ("seed", 17);

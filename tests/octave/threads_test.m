@@ -1,4 +1,4 @@
-## Every function in GNU Octave, as .oct and as .mex, on inputs large
+## The functions in GNU Octave, as .oct and as .mex, on inputs large
 ## enough for their threaded paths: with OMP_NUM_THREADS at 1 (the one-thread
 ## path) and at several threads, the same answers, classes, shapes and
 ## console lines, checked against the built-ins too.
@@ -116,3 +116,24 @@
 %!   assert (r1{1}(3), r1{1}(3 + 7));
 %!   assert (isnan (r1{1}(3 + 6 * 7)));
 %! endfor
+
+%!test
+%! ## qismember: values, an integer class against double, rows and texts,
+%! ## with the partitioned build and threaded finds, against MATLAB's answers
+%! ## (memberModel).
+%! rand ("seed", 9);
+%! s = randi (400000, 1, 300000);
+%! a = reshape (randi (400000, 1, 300000), 600, 500);
+%! texts = cellstr (reshape (sprintf ("t%07d", randi (400000, 1, 300000)), 8, [])')';
+%! calls = {{a, s}, {int32(a), s}, {a, int32(s)}, {reshape(a, [], 2), reshape(s, [], 2), "rows"}, ...
+%!          {texts(1:100000), texts}};
+%! for k = 1:numel (calls)
+%!   args = calls{k};
+%!   [out1, r1] = with_threads ("1", @qismember, 2, args{:});
+%!   [out7, r7] = with_threads ("7", @qismember, 2, args{:});
+%!   assert (isequal (r7, r1));
+%!   assert ({out7, out1}, {"", ""});
+%!   [tf, loc] = memberModel (args{:});
+%!   assert (r7, {tf, loc});
+%! endfor
+

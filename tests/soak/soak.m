@@ -71,6 +71,37 @@ function wrong = groupCall (bad)
   end_try_catch
 endfunction
 
+## qismember on small random values of a random class, by elements or by
+## rows, or on texts; a class mismatch when bad.
+function wrong = memberCall (bad)
+  classes = {"double", "single", "int8", "uint16", "int32", "int64", "uint64", "logical", "char"};
+  klass = classes{randi (numel (classes))};
+  cols = randi (3);
+  a = cast (randi ([-9 9], floor (20 * rand ()), cols), klass);
+  s = cast (randi ([-9 9], floor (40 * rand ()), cols), klass);
+  if (rand () < 0.2)
+    texts = @(n) arrayfun (@(k) sprintf ("t%d", k), randi (15, 1, n), "UniformOutput", false);
+    a = texts (floor (21 * rand ()));
+    s = texts (floor (41 * rand ()));
+  endif
+  args = {};
+  if (! iscell (a) && rand () < 0.5)
+    args = {"rows"};
+  endif
+  try
+    if (bad)
+      qismember (single (1), int8 (1));
+      wrong = 1;
+    else
+      [console, tf, loc] = evalc ("qismember (a, s, args{:})");
+      [wtf, wloc] = memberModel (a, s, args{:});
+      wrong = ! (isequal ({tf, loc}, {logical(wtf), wloc}) && isempty (console));
+    endif
+  catch err
+    wrong = ! (bad && strcmp (err.identifier, "qismember:classMismatch"));
+  end_try_catch
+endfunction
+
 ## A call of qunique on random doubles with NaN and -0 (or their rows, or
 ## short texts), sorted or stable, against uniqueModel; a cell holding a
 ## number when bad.
@@ -115,6 +146,8 @@ function wrong = soakCall (name, k)
       wrong = numCall (bad);
     case "qgroupNum"
       wrong = groupCall (bad);
+    case "qismember"
+      wrong = memberCall (bad);
     case "qunique"
       wrong = uniqueCall (bad);
     otherwise

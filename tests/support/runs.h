@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grouping.h"
+#include "membership.h"
 #include "numlookup.h"
 #include "table/keys.h"
 #include "textlookup.h"
@@ -98,4 +99,35 @@ inline GroupingPass runGrouping(NumEntry* entries, const uint64_t* values, size_
     const GroupingResult result = groupingRunCall(call, counts, out, memory, storage);
     *groups = result.groups;
     return result.pass;
+}
+
+// qismember's membership test over the key table's counted storage: values
+// (a and s runs in their domain), rows (matrices of as many columns) or
+// gathered texts, on `threads` threads, which a count above 1 takes at every
+// size; tf and, when given, loc get one answer per element (row) of a.
+inline membership::Threads membershipThreadsAt(unsigned threads) {
+    membership::Threads at;
+    at.count = threads;
+    at.leastBuild = 1;
+    at.leastFinds = 1;
+    return at;
+}
+
+inline void runValueMembership(const values::ValueRun& a, const values::ValueRun& s, values::ValueKind domain,
+                               uint8_t* tf, double* loc, unsigned threads = 1) {
+    TableScratch memory;
+    membership::valueMembershipRun(a, s, domain, membershipThreadsAt(threads), memory, membership::Answers{tf, loc});
+}
+
+inline void runRowMembership(const values::ValueMatrix& a, const values::ValueMatrix& s, values::ValueKind domain,
+                             uint8_t* tf, double* loc, unsigned threads = 1) {
+    TableScratch memory;
+    membership::rowMembershipRun(a, s, domain, membershipThreadsAt(threads), memory, membership::Answers{tf, loc});
+}
+
+inline void runTextMembership(const TextView* a, size_t aCount, const TextView* s, size_t sCount, uint8_t* tf,
+                              double* loc, unsigned threads = 1) {
+    TableScratch memory;
+    membership::textMembershipRun(a, aCount, s, sCount, membershipThreadsAt(threads), memory,
+                                  membership::Answers{tf, loc});
 }

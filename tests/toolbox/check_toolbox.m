@@ -1,7 +1,7 @@
 ## check_toolbox (DIR, NAMES): each function in NAMES answers from DIR/NAME.oct
 ## where that is built, else from DIR/NAME.mex, and help NAME prints the
 ## comment block of DIR/NAME.m. Errors on the first
-## difference. The four functions are called on the examples of their help.
+## difference. The functions are called on the examples of their help.
 function check_toolbox (dir, names)
   dir = canonicalize_file_name (dir);
   for k = 1:numel (names)
@@ -33,6 +33,12 @@ function check_toolbox (dir, names)
   [out, r] = evalc ("qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))");
   assert (r, [2; NaN; 1; NaN]);
   assert (out, "Warn: duplicate key 5\nWarn: duplicate key 7\nWarn: duplicate key 7\n");
+  [out, tf, loc] = evalc ("qismember ([5 2 9 2 -0], [2 7 0 2 5])");
+  assert (out, "");
+  assert ({tf, loc}, {logical([1 1 0 1 1]), [5 1 0 1 3]});
+  [out, c, ia, ic] = evalc ("qunique ([9 2 9 5])");
+  assert (out, "");
+  assert ({c, ia, ic}, {[2 5 9], [2; 4; 1], [3; 1; 3; 2]});
   [out, d, f, g, c, p] = evalc ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)");
   assert (out, "");
   assert ({d, f, g, c, p}, {uint64([5;7;9;0;0;0]), uint64([1;2;4;0;0;0]), uint64([1;2;1;3;2;1]), ...

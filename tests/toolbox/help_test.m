@@ -97,6 +97,7 @@ endfor
 searches = {"ismember", "qindexTextRef"
             "ismember", "qindexText"
             "ismember", "qindexNum"
+            "ismember", "qismember"
             "group",    "qgroupNum"
             "grouping", "qgroupNum"
             "unique",   "qgroupNum"

@@ -10,6 +10,10 @@
 ##   answers        a double column, NaN for a miss;
 ##   rows, capacity a number; toosmall true when present;
 ##   console        every line, each ended by a newline ("" when none);
+##   a, s           (membercases.txt) a row of the class named first: texts for
+##                  cell, one text for char, numbers for the others;
+##   tf, loc        a row of numbers; arows, srows a number; byrows true when
+##                  present.
 ##   input          (uniquecases.txt) a row of the class named first (double,
 ##                  int32), or a row cell of texts for text; with width, a
 ##                  matrix of that many columns, its elements row after row;
@@ -61,6 +65,14 @@ function cases = readCases (name)
         c.toosmall = true;
       case "line"
         c.console = [c.console tokens{1} "\n"];
+      case {"a", "s"}
+        c.(keyword) = memberSide (tokens(2:end), quoted(2:end), tokens{1});
+      case {"tf", "loc"}
+        c.(keyword) = str2double (tokens);
+      case {"arows", "srows"}
+        c.(keyword) = str2double (tokens{1});
+      case "byrows"
+        c.byrows = true;
       otherwise
         error ("readCases:keyword", "%s: unknown keyword %s in %s", name, keyword, c.name);
     endswitch
@@ -143,4 +155,27 @@ function elements = elementsOf (tokens, quoted)
       error ("readCases:element", "an element neither text, unset nor number: %s", tokens{k});
     endif
   endfor
+endfunction
+
+## A side of a membership case: a row of the class, from its tokens.
+function side = memberSide (tokens, quoted, klass)
+  switch (klass)
+    case "cell"
+      side = elementsOf (tokens, quoted);
+    case "char"
+      side = "";
+      if (! isempty (tokens))
+        side = tokens{1};
+      endif
+    case {"int64", "uint64"}
+      side = wordsOf (tokens, klass);
+    case "logical"
+      side = logical (str2double (tokens));
+    otherwise
+      side = cast (str2double (tokens), klass);
+  endswitch
+  ## An empty side is 0x0, as [] is.
+  if (isempty (tokens))
+    side = reshape (side, 0, 0);
+  endif
 endfunction
