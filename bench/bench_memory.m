@@ -80,12 +80,24 @@ if (repeats_only)
 endif
 for n = main_sizes
   for m = 1:numel (mixes)
-    % The lookups: every function but the grouping.
-    for name = setdiff (names, {"qgroupNum"}, "stable")
+    % The lookups: every function but the groupings.
+    for name = setdiff (names, {"qgroupNum", "qunique"}, "stable")
       m_builtin = rise_of (toolbox, here, name{1}, n, mixes(m), "builtin", "");
       rows = add_row (rows, name{1}, mix_names{m}, n, m_builtin, ...
                       rises (toolbox, here, name{1}, n, mixes(m), settings));
     endfor
+  endfor
+  % qunique on doubles against unique with first occurrences.
+  for divisor = [1000, 10, 1] * any (strcmp ("qunique", names))
+    if (divisor == 0)
+      break;
+    endif
+    mix = "distinct N";
+    if (divisor > 1)
+      mix = sprintf ("distinct N/%d", divisor);
+    endif
+    m_builtin = rise_of (toolbox, here, "qunique", n, divisor, "builtin", "");
+    rows = add_row (rows, "qunique", mix, n, m_builtin, rises (toolbox, here, "qunique", n, divisor, settings));
   endfor
   if (! any (strcmp ("qgroupNum", names)))
     continue;

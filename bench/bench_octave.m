@@ -5,7 +5,9 @@
 % set, names other sizes, such as "1e5 1e6") and every mix: the lookups with
 % 0, half and all of their queries keys, qgroupNum with N/1000, N/10 and N
 % distinct values, qismember on double, int32, int64, texts and rows of 2 and
-% 4 doubles with 0, half and all of a in s. At each size and mix the routes run interleaved, round
+% 4 doubles with 0, half and all of a in s, qunique on double and int32 values
+% with N/1000, N/10 and N distinct, sorted and 'stable', on texts and on N x 2
+% rows. At each size and mix the routes run interleaved, round
 % after round: the built-in route an Octave user would otherwise take, the
 % .oct build (what Octave takes from TOOLBOXDIR) and the .mex build beside
 % it, each with every thread the session has (nproc) and with one
@@ -123,6 +125,7 @@ bench_text = any (ismember ({"qindexTextRef", "qindexText"}, timed_functions));
 bench_num = any (strcmp ("qindexNum", timed_functions));
 bench_group = any (strcmp ("qgroupNum", timed_functions));
 bench_member = any (strcmp ("qismember", timed_functions));
+bench_unique = any (strcmp ("qunique", timed_functions));
 
 sizes = [1e4 1e5 1e6 1e7];
 if (! isempty (getenv ("QINDEX_BENCH_SIZES")))
@@ -206,6 +209,38 @@ for n = sizes
     endif
     rows = add_rows (rows, "`qgroupNum`", mix, n, t_builtin, t, 1, setting_threads);
     clear x;
+  endfor
+  % qunique against unique with first occurrences (MATLAB's ia): sorted,
+  % all three outputs alike; stable, the built-in's two (Octave's stable
+  % unique has no ic) against qunique's three, checked on those two.
+  unique_runs = {"double", "sorted", n / 1000; "double", "sorted", n / 10; "double", "sorted", n;
+                 "double", "stable", n / 1000; "double", "stable", n / 10; "double", "stable", n;
+                 "int32", "sorted", n / 1000; "int32", "sorted", n / 10; "int32", "sorted", n;
+                 "int32", "stable", n / 1000; "int32", "stable", n / 10; "int32", "stable", n;
+                 "texts", "sorted", n / 10; "rows", "sorted", n / 10};
+  if (! bench_unique)
+    unique_runs = cell (0, 3);
+  endif
+  for u = 1:size (unique_runs, 1)
+    [kind, order, d] = unique_runs{u, :};
+    a = unique_data (kind, n, d);
+    options = {order};
+    if (strcmp (kind, "rows"))
+      options = {"rows", order};
+    endif
+    if (strcmp (order, "sorted"))
+      [t_builtin, t] = rounds (runs_at (n), @unique, 3, {"qunique"}, 3, {a, options{1:end - 1}, "first"}, ...
+                               {a, options{:}}, @(q, b) isequal (q, b), settings);
+    else
+      [t_builtin, t] = rounds (runs_at (n), @unique, 2, {"qunique"}, 3, {a, options{:}}, {a, options{:}}, ...
+                               @(q, b) isequal (q(1:2), b), settings);
+    endif
+    mix = sprintf ("%s, distinct N", order);
+    if (d < n)
+      mix = sprintf ("%s, distinct N/%d", order, n / d);
+    endif
+    rows = add_rows (rows, ["`qunique` " kind], mix, n, t_builtin, t, 1, setting_threads);
+    clear a;
   endfor
 endfor
 

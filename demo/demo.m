@@ -37,6 +37,10 @@ show ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)", "distinctValues", "firstPositions"
 printf ("\nqismember: ismember's answers, the lowest index of each element, and by rows\n");
 show ("qismember ([5 2 9 2 -0], [2 7 0 2 5])", "tf", "loc");
 show ("qismember ([1 2; 3 4; 1 2], [3 4; 1 2; 3 4], 'rows')", "tf", "loc");
+printf ("\nqunique: MATLAB's unique for every class; each NaN its own value, -0 is 0\n");
+show ("qunique ([9 2 NaN 9 -0 0 NaN])", "c", "ia", "ic");
+show ("qunique ([9 2 NaN 9 -0 0 NaN], 'stable')", "c", "ia", "ic");
+show ("qunique ([1 2; 1 1; 1 2], 'rows')", "c", "ia", "ic");
 
 % One million int64 elements: unique nonzero keys with queries of which
 % about half are keys, and values drawn from a hundred thousand distinct ones.
@@ -93,4 +97,14 @@ if (! isequal (tf2, tf) || ! isequal (loc2, loc))
 endif
 printf ("%-44s %10.4f %10.4f %7.2fx\n", "qismember vs ismember (double, N/10)", t_builtin, ...
         t_qindex, t_builtin / t_qindex);
+% qunique against unique on a million doubles of a hundred thousand
+% distinct values; unique asked for first occurrences, MATLAB's ia.
+x = double (values) * 0.5;
+tic; [u0, ia0, ic0] = unique (x, "first"); t_builtin = toc;
+tic; [u1, ia1, ic1] = qunique (x); t_qindex = toc;
+if (! isequal (u1, u0) || ! isequal (ia1, ia0(:)) || ! isequal (ic1, ic0(:)))
+  error ("demo:wrongAnswers", "qunique and unique differ");
+endif
+printf ("%-44s %10.4f %10.4f %7.2fx\n", "qunique vs unique (double)", t_builtin, t_qindex, ...
+        t_builtin / t_qindex);
 printf ("Answers checked: all agree with the built-ins.\n");

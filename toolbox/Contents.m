@@ -14,6 +14,9 @@
 % Grouping of 64-bit integers
 %   qgroupNum     - Faster unique and grouping of int64/uint64 values: groups numbered by first appearance.
 %
+% Distinct values of every class
+%   qunique       - Faster unique for every class: distinct values, rows or texts, sorted or stable.
+%
 % Which function to pick
 %   ismember on double, single, integer, logical or char arrays, on texts,
 %     or by rows (joins on two or more columns): qismember, with the
@@ -29,6 +32,8 @@
 %     query never equals an int64 key.
 %   unique- or accumarray-style grouping of int64 or uint64 values:
 %     qgroupNum, with every group's value, first position, size and members.
+%   unique on double, int32, logical, char, texts or rows, with MATLAB's
+%     outputs [c, ia, ic]: qunique, a drop-in unique, sorted or 'stable'.
 %
 % Ordinals and positions
 %   The lookups answer each query with an ordinal, which counts the distinct

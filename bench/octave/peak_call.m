@@ -3,10 +3,10 @@
 %   octave-cli --no-history -q bench/octave/peak_call.m TOOLBOXDIR WORK N MIX ROUTE
 % WORK is a qindex function, N the size, MIX the hit fraction of a lookup
 % (or -1: every key but a few a repeat, repeat_data.m), the hit fraction of
-% qismember on doubles, or the distinct values of qgroupNum as a divisor of
-% N; ROUTE is "builtin", "qindex" (the build Octave takes from TOOLBOXDIR,
-% the .oct) or "mex" (the .mex beside it), the last two with
-% OMP_NUM_THREADS as the caller set it. Makes the data as bench_octave.m
+% qismember on doubles, or the distinct values of qgroupNum or qunique
+% (doubles) as a divisor of N; ROUTE is "builtin", "qindex" (the build
+% Octave takes from TOOLBOXDIR, the .oct) or "mex" (the .mex beside it), the
+% last two with OMP_NUM_THREADS as the caller set it. Makes the data as bench_octave.m
 % does, then prints the rise of the peak resident size over the one call, in
 % MiB (peak_rise.m), so that nothing an earlier call freed and the process
 % kept can hide what this call takes.
@@ -45,6 +45,13 @@ switch (work)
       rise = peak_rise (@member_builtin, 2, a, s);
     else
       rise = peak_rise (fn, 2, a, s);
+    endif
+  case "qunique"
+    a = unique_data ("double", n, n / mix);
+    if (builtin)
+      rise = peak_rise (@unique, 3, a, "first");
+    else
+      rise = peak_rise (fn, 3, a);
     endif
   otherwise
     if (mix < 0)

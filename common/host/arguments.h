@@ -59,6 +59,16 @@ inline bool holdsWords(const ArgKind& arg) {
            !arg.sparse && !arg.complex;
 }
 
+// The shape of an output an adapter gathers from an argument (gathered):
+// `count` of its elements as a row (1 x count) or a column (count x 1), or
+// `count` whole rows of it, a matrix of `stride` rows and `cols` columns,
+// as a count x cols matrix.
+struct GatherShape {
+    enum Form { Row, Column, Rows } form;
+    size_t cols;
+    size_t stride;
+};
+
 // True when an option's text names the option `name`, which is in lower
 // case: options are told apart by their letters alone, as the host's own
 // functions' options are ('stable', 'Stable' and 'STABLE' alike), and by

@@ -111,9 +111,16 @@ mxArray* mxCreateNumericMatrix_730(mwSize rows, mwSize cols, mxClassID classid,
                                    mxComplexity complexity);
 mxArray* mxCreateNumericMatrix(mwSize rows, mwSize cols, mxClassID classid,
                                mxComplexity complexity);  // v7.3
+// Creating outputs of a's class: arrays of any numeric class, logical,
+// char, cell arrays and their elements.
 mxArray* mxCreateNumericArray_730(mwSize ndim, const mwSize* dims, mxClassID classid,
                                   mxComplexity complexity);
 mxArray* mxCreateLogicalArray_730(mwSize ndim, const mwSize* dims);
+mxArray* mxCreateCharArray_730(mwSize ndim, const mwSize* dims);
+mxArray* mxCreateCellMatrix_730(mwSize rows, mwSize cols);
+// The cell takes value: it is released with the cell.
+void mxSetCell_730(mxArray* cell, mwIndex index, mxArray* value);
+mxArray* mxDuplicateArray(const mxArray* array);
 
 // Console and errors. A host error ends the call and never returns.
 int mexPrintf(const char* format, ...);
@@ -260,5 +267,36 @@ inline mxArray* hostCreateLogicalArray(size_t ndims, const mwSize* dims) {
     return mxCreateLogicalArray(static_cast<mwSize>(ndims), dims);
 #else
     return mxCreateLogicalArray_730(ndims, dims);
+#endif
+}
+
+// A new real rows-by-cols array of the class code klass: numeric, logical,
+// char or cell (zero-filled, or of empty cells). A class of numbers is made
+// by mxCreateNumericArray, which takes every numeric class code.
+inline mxArray* hostCreateArrayOf(mxClassID klass, size_t rows, size_t cols) {
+    const mwSize dims[2] = {static_cast<mwSize>(rows), static_cast<mwSize>(cols)};
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    switch (klass) {
+        case mxCHAR_CLASS: return mxCreateCharArray(2, dims);
+        case mxCELL_CLASS: return mxCreateCellMatrix(dims[0], dims[1]);
+        case mxLOGICAL_CLASS: return mxCreateLogicalMatrix(dims[0], dims[1]);
+        default: return mxCreateNumericArray(2, dims, klass, mxREAL);
+    }
+#else
+    switch (klass) {
+        case mxCHAR_CLASS: return mxCreateCharArray_730(2, dims);
+        case mxCELL_CLASS: return mxCreateCellMatrix_730(rows, cols);
+        case mxLOGICAL_CLASS: return mxCreateLogicalArray_730(2, dims);
+        default: return mxCreateNumericArray_730(2, dims, klass, mxREAL);
+    }
+#endif
+}
+
+// Sets element index of a cell to value, which the cell then holds.
+inline void hostSetCell(mxArray* cell, size_t index, mxArray* value) {
+#if defined(QINDEX_HOST_OCTAVE) || defined(QINDEX_HOST_MATLAB)
+    mxSetCell(cell, static_cast<mwIndex>(index), value);
+#else
+    mxSetCell_730(cell, index, value);
 #endif
 }

@@ -507,6 +507,42 @@ struct MexHost {
             mxGetClassName(array), hostNumberOfDimensions(array), [dims](size_t k) { return dims[k]; },
             mxIsSparse(array), mxIsComplex(array));
     }
+    // An argument's k-th dimension.
+    size_t dimension(int arg, size_t k) const { return static_cast<size_t>(hostDimensions(prhs[arg])[k]); }
+
+    // Output `slot`, made of the elements of argument `arg` at the 1-based
+    // positions at[0 .. count) (whole rows of them with GatherShape::Rows),
+    // of the argument's class and in the shape given: numbers, logicals and
+    // characters copied, a cell's elements duplicated, and a string array's
+    // (read through the cell textCell made of it) made a string array again
+    // by the host's string.
+    void gathered(int slot, int arg, const double* at, size_t count, const GatherShape& shape) const {
+        const bool strings = arg < 2 && made_[arg] != nullptr;
+        const mxArray* from = strings ? cells_[arg] : prhs[arg];
+        const bool row = shape.form == GatherShape::Row;
+        const size_t cols = shape.form == GatherShape::Rows ? shape.cols : 1;
+        const size_t stride = shape.form == GatherShape::Rows ? shape.stride : 0;
+        const mxClassID klass = mxGetClassID(from);
+        hostConsoleFlush();
+        // No more elements than the argument holds, so count times cols fits.
+        hostAfford(count * cols, klass == mxCELL_CLASS ? sizeof(void*) : mxGetElementSize(from));
+        mxArray* out = hostCreateArrayOf(klass, row ? 1 : count, row ? count : cols);
+        if (klass == mxCELL_CLASS) {
+            for (size_t j = 0; j < cols; ++j)
+                for (size_t r = 0; r < count; ++r)
+                    hostSetCell(out, r + j * count,
+                                mxDuplicateArray(hostGetCell(from, static_cast<size_t>(at[r]) - 1 + j * stride)));
+        } else if (count != 0 && cols != 0) {
+            gatherElements(mxGetData(from), mxGetData(out), mxGetElementSize(from), at, count, cols, stride);
+        }
+        if (strings) {
+            mxArray* cell = out;
+            out = hostConvert(cell, "string");
+            mxDestroyArray(cell);
+        }
+        place(slot, out);
+    }
+
     // Whether argument 0 or 1 can be read as a cell of texts: a cell array,
     // or a string array, which the host's cellstr then makes one of.
     bool textCell(int arg) {
@@ -644,6 +680,27 @@ struct MexHost {
     }
 
 private:
+    // The elements at the positions, row after row of a matrix of `stride`
+    // rows, copied from `from` into `to`, `width` bytes each.
+    static void gatherElements(const void* from, void* to, size_t width, const double* at, size_t count, size_t cols,
+                               size_t stride) {
+        switch (width) {
+            case 1: return gatherAs<uint8_t>(from, to, at, count, cols, stride);
+            case 2: return gatherAs<uint16_t>(from, to, at, count, cols, stride);
+            case 4: return gatherAs<uint32_t>(from, to, at, count, cols, stride);
+            default: return gatherAs<uint64_t>(from, to, at, count, cols, stride);
+        }
+    }
+    template <class Element>
+    static void gatherAs(const void* from, void* to, const double* at, size_t count, size_t cols, size_t stride) {
+        const auto* source = static_cast<const unsigned char*>(from);
+        auto* target = static_cast<unsigned char*>(to);
+        for (size_t j = 0; j < cols; ++j)
+            for (size_t r = 0; r < count; ++r)
+                std::memcpy(target + (r + j * count) * sizeof(Element),
+                            source + (static_cast<size_t>(at[r]) - 1 + j * stride) * sizeof(Element),
+                            sizeof(Element));
+    }
     void place(int slot, mxArray* column) const {
         if (slot < (nlhs > 1 ? nlhs : 1)) plhs[slot] = column;
     }

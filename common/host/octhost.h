@@ -407,6 +407,28 @@ public:
                          [&dims](size_t k) { return dims(static_cast<int>(k)); }, array.issparse(),
                          array.iscomplex());
     }
+    // An argument's k-th dimension.
+    size_t dimension(int arg, size_t k) const { return static_cast<size_t>(args_(arg).dims()(static_cast<int>(k))); }
+
+    // Output `slot`, made of the elements of argument `arg` at the 1-based
+    // positions at[0 .. count) (whole rows of them with GatherShape::Rows),
+    // by Octave's own indexing, so of the argument's class, in the shape
+    // given.
+    void gathered(int slot, int arg, const double* at, size_t count, const GatherShape& shape) {
+        const auto rows = static_cast<octave_idx_type>(count);
+        NDArray positions(dim_vector(rows, 1));
+        if (count != 0) std::memcpy(positions.fortran_vec(), at, count * sizeof(double));
+        octave_value_list index;
+        index(0) = positions;
+        if (shape.form == GatherShape::Rows) index(1) = octave_value(octave_value::magic_colon_t);
+        octave_value from = args_(arg);
+        octave_value out = from.index_op(index);
+        const octave_idx_type cols = static_cast<octave_idx_type>(shape.form == GatherShape::Rows ? shape.cols : 1);
+        values_out_[slot] = shape.form == GatherShape::Row ? out.reshape(dim_vector(1, rows))
+                                                            : out.reshape(dim_vector(rows, cols));
+        kinds_[slot] = Output::Value;
+    }
+
     // Whether argument 0 or 1 can be read as a cell of texts: Octave has no
     // string arrays, so only a cell array is.
     bool textCell(int arg) const { return args_(arg).iscell(); }
@@ -517,12 +539,13 @@ public:
             out(k) = kinds_[k] == Output::Double        ? octave_value(doubles_[k])
                      : kinds_[k] == Output::DoubleArray ? octave_value(arrays_[k])
                      : kinds_[k] == Output::Logical     ? octave_value(bools_[k])
+                     : kinds_[k] == Output::Value       ? values_out_[k]
                                                         : octave_value(words64_[k]);
         return out;
     }
 
 private:
-    enum class Output { None, Double, Uint64, DoubleArray, Logical };
+    enum class Output { None, Double, Uint64, DoubleArray, Logical, Value };
 
     uint8_t* logicalOutput(int slot, const dim_vector& dims) {
         bools_[slot] = boolNDArray(dims, false);
@@ -543,4 +566,5 @@ private:
     Output kinds_[kMostOutputs] = {};
     ColumnVector doubles_[kMostOutputs];
     uint64NDArray words64_[kMostOutputs];
+    octave_value values_out_[kMostOutputs];
 };

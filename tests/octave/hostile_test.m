@@ -56,6 +56,14 @@
 %!  console = "";
 %!endfunction
 
+## qunique's outputs as uniqueModel (support/) gives them, and no console
+## line, for the options of a call.
+%!function [out, console] = uniqueRowModel (a, varargin)
+%!  out = cell (1, 3);
+%!  [out{:}] = uniqueModel (a, any (strcmpi (varargin, "stable")), any (strcmpi (varargin, "rows")));
+%!  console = "";
+%!endfunction
+
 ## Every row, then a plain call of every function.
 %!function rows = hostileRows ()
 %!  rows = {};
@@ -241,6 +249,47 @@
 %!  endfor
 %!  rows{end+1} = row(f, 2, {[NaN -0 Inf], [0 NaN Inf -Inf]}, @memberOutputs);
 %!  rows{end+1} = row(f, 2, {int8([-128 127]), [127.5 -128 127 1e300]}, @memberOutputs);
+%!  f = @qunique;
+%!  x = [3 NaN -0 0 Inf -Inf 3 NaN 1e-300];
+%!  rows(end+1:end+4) = {row(f, 1, {}, "qunique:notEnoughInputs"), ...
+%!                       row(f, 4, {x}, "qunique:tooManyOutputs"), ...
+%!                       row(f, 1, {x, "rows", "stable", "rows"}, "qunique:tooManyInputs"), ...
+%!                       row(f, 1, {x, "sorted", "Stable"}, "qunique:conflictingOptions")};
+%!  for nout = 0:3
+%!    rows{end+1} = row(f, nout, {x}, @uniqueRowModel);
+%!  endfor
+%!  options = {{"stable"}, {"STABLE"}, {"Sorted"}, {"rows"}, {"stable", "rows"}, {"ROWS", "sorted"}};
+%!  for k = 1:numel (options)
+%!    rows{end+1} = row(f, 3, [{reshape([x 3 3 NaN], 4, 3)}, options{k}], @uniqueRowModel);
+%!  endfor
+%!  notOptions = {st, fh, true, 1, {"rows"}, twoRows, "", "row", "stablex", "first", "legacy"};
+%!  for k = 1:numel (notOptions)
+%!    rows{end+1} = row(f, 1, {x, notOptions{k}}, "qunique:badOption");
+%!  endfor
+%!  notValues = {st, fh, sparse(1), 1i, [1 2i]};
+%!  for k = 1:numel (notValues)
+%!    rows{end+1} = row(f, 1, {notValues{k}}, "qunique:unsupportedClass");
+%!  endfor
+%!  notTextCells = {nested, {int64(1)}, {"a", []}, {"a", 7}, {st}};
+%!  for k = 1:numel (notTextCells)
+%!    rows{end+1} = row(f, 3, {notTextCells{k}}, "qunique:cellNotTexts");
+%!  endfor
+%!  rows(end+1:end+2) = {row(f, 1, {zeros(2, 2, 2), "rows"}, "qunique:rowsNotMatrix"), ...
+%!                       row(f, 1, {{"a"}, "rows"}, "qunique:rowsNotMatrix")};
+%!  ## Texts of one row and without zero characters, which every host reads
+%!  ## as Octave's unique compares them.
+%!  plain = texts(cellfun (@(t) size (t, 1) <= 1 && ! any (t == 0), texts));
+%!  rows(end+1:end+2) = {row(f, 3, {[plain, plain(end:-1:1)]}, @uniqueRowModel), ...
+%!                       row(f, 3, {[plain, plain]', "stable"}, @uniqueRowModel)};
+%!  for klass = {"single", "int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64", ...
+%!               "logical", "char"}
+%!    rows{end+1} = row(f, 3, {cast([3 1 3 0 2], klass{1})}, @uniqueRowModel);
+%!  endfor
+%!  for k = 1:numel (emptyShapes)
+%!    rows{end+1} = row(f, 3, {zeros(emptyShapes{k})}, @uniqueRowModel);
+%!    rows{end+1} = row(f, 3, {zeros(emptyShapes{k}, "int8"), "stable"}, @uniqueRowModel);
+%!    rows{end+1} = row(f, 3, {cell(emptyShapes{k})}, @uniqueRowModel);
+%!  endfor
 %!endfunction
 
 ## Plain calls that must still answer right after any hostile one.
@@ -251,6 +300,7 @@
 %!  assert (qgroupNum (int64 ([4 9 4]), 2), uint64 ([4; 9]));
 %!  [tf, loc] = qismember ([9 4], [4 9 4]);
 %!  assert ({tf, loc}, {true(1, 2), [2 1]});
+%!  assert (qunique ([4 9 4]), [4 9]);
 %!endfunction
 
 %!test

@@ -203,7 +203,7 @@
 %!   assert (errorId ([name "_mex"], args{:}), id);
 %! endfor
 %! ## Too many outputs, which errorId cannot ask for: every lookup.
-%! for name = setdiff (qindexFunctions (), {"qgroupNum"})
+%! for name = setdiff (qindexFunctions (), {"qgroupNum", "qunique"})
 %!   args = {{"a"}, {"a"}};
 %!   if (strcmp (name{1}, "qindexNum")) args = {int64(1), int64(1)}; endif
 %!   for build = {name{1}, [name{1} "_mex"]}
@@ -221,6 +221,14 @@
 %!     error ("no error from %s", build{1});
 %!   catch err
 %!     assert (err.identifier, "qgroupNum:tooManyOutputs");
+%!   end_try_catch
+%! endfor
+%! for build = {"qunique", "qunique_mex"}
+%!   try
+%!     [a, b, c, d] = feval (build{1}, [1 2]);
+%!     error ("no error from %s", build{1});
+%!   catch err
+%!     assert (err.identifier, "qunique:tooManyOutputs");
 %!   end_try_catch
 %! endfor
 
@@ -301,4 +309,29 @@
 %!     assert (errorId ("qismember", a, s), "qismember:cellNotTexts");
 %!     assert (errorId ("qismember_mex", a, s), "qismember:cellNotTexts");
 %!   endif
+%! endfor
+
+%!test
+%! ## qunique alike in both builds: every class, rows, texts, both orders,
+%! ## sizes on one thread and on several, empty inputs and its errors.
+%! rand ("seed", 17);
+%! v = randi ([-30 30], 1, 2e5);
+%! inputs = {v*0.5, single(v), int8(v), uint16(abs(v)), int64(v), v>0, char(abs(v)+65), ...
+%!           [v(1:100); v(101:200)]', num2cell(char(abs(v(1:500))+97)), zeros(0, 3), [], {}};
+%! for k = 1:numel (inputs)
+%!   for options = {{}, {"stable"}, {"rows"}, {"rows", "Stable"}}
+%!     if (any (strcmp (options{1}, "rows")) && (iscell (inputs{k}) || ndims (inputs{k}) > 2))
+%!       continue;
+%!     endif
+%!     [~, out] = both ("qunique", 3, inputs{k}, options{1}{:});
+%!   endfor
+%! endfor
+%! bad = {{"qunique"}, {"qunique", [1 2], "last"}, {"qunique", [1 2], "sorted", "stable"}, ...
+%!        {"qunique", {"a", 1}}, {"qunique", ones(2, 2, 2), "rows"}, {"qunique", struct()}, ...
+%!        {"qunique", sparse([1 2])}, {"qunique", [1 2], 1}};
+%! for k = 1:numel (bad)
+%!   [name, args] = deal (bad{k}{1}, bad{k}(2:end));
+%!   id = errorId (name, args{:});
+%!   assert (strncmp (id, "qunique:", 8), "qunique raised '%s'", id);
+%!   assert (errorId ("qunique_mex", args{:}), id);
 %! endfor

@@ -49,6 +49,22 @@
 %! endfor
 
 %!test
+%! ## qunique: every mix of distinct values, NaN among them, both orders.
+%! for d = [30, 30000, 300000]
+%!   rand ("seed", d);
+%!   x = floor (rand (1, 300000) * d) * 0.25 - 7;
+%!   x(1:1001:end) = NaN;
+%!   for options = {{}, {"stable"}}
+%!     [out1, u1] = with_threads ("1", @qunique, 3, x, options{1}{:});
+%!     [out6, u6] = with_threads ("6", @qunique, 3, x, options{1}{:});
+%!     assert (isequaln (u6, u1));
+%!     assert ({out1, out6}, {"", ""});
+%!     assert (isequaln (u6{1}(u6{3}), x(:)'));
+%!     assert (isequaln (u6{1}, x(u6{2})));
+%!   endfor
+%! endfor
+
+%!test
 %! ## qgroupNum: too small a capacity fails alike.
 %! x = int64 (1:200000);
 %! for threads = {"1", "5"}

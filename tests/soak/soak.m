@@ -102,6 +102,40 @@ function wrong = memberCall (bad)
   end_try_catch
 endfunction
 
+## A call of qunique on random doubles with NaN and -0 (or their rows, or
+## short texts), sorted or stable, against uniqueModel; a cell holding a
+## number when bad.
+function wrong = uniqueCall (bad)
+  kind = randi (3);
+  x = randi ([-5 5], 1, floor (61 * rand ())) / 2;
+  x(rand (size (x)) < 0.1) = NaN;
+  x(x == 0 & rand (size (x)) < 0.5) = -0;
+  options = {{}, {"stable"}}{randi (2)};
+  byrows = kind == 2;
+  if (byrows)
+    x = reshape (x(1:2 * floor (numel (x) / 2)), [], 2);
+    options{end + 1} = "rows";
+  elseif (kind == 3)
+    ## Texts of 0 to 3 letters, many repeats.
+    x = arrayfun (@(v) char (97 + mod (v, 3) * ones (1, mod (v, 4))), randi (20, 1, numel (x)), ...
+                  "UniformOutput", false);
+  endif
+  try
+    if (bad)
+      qunique ({"a", 1});
+      wrong = 1;
+    else
+      out = cell (1, 3);
+      console = evalc ("[out{:}] = qunique (x, options{:});");
+      want = cell (1, 3);
+      [want{:}] = uniqueModel (x, any (strcmp (options, "stable")), byrows);
+      wrong = ! (isequaln (out, want) && strcmp (console, ""));
+    endif
+  catch err
+    wrong = ! (bad && strcmp (err.identifier, "qunique:cellNotTexts"));
+  end_try_catch
+endfunction
+
 ## The k-th call of a function by name, every tenth one bad.
 function wrong = soakCall (name, k)
   bad = mod (k, 10) == 0;
@@ -114,6 +148,8 @@ function wrong = soakCall (name, k)
       wrong = groupCall (bad);
     case "qismember"
       wrong = memberCall (bad);
+    case "qunique"
+      wrong = uniqueCall (bad);
     otherwise
       error ("soak:noCall", "the soak has no calls of %s", name);
   endswitch

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "groupingmodel.h"
+#include "uniquemodel.h"
 #include "standin.h"
 #include "textmodel.h"
 
@@ -185,6 +186,37 @@ void groupCall(const standin::Plugin& plugin, const std::vector<uint64_t>& value
     destroy(inputs);
 }
 
+// Doubles from few values, with NaN and -0 among them.
+std::vector<double> randomDoubles(std::mt19937_64& random, size_t n) {
+    std::vector<double> x(n);
+    for (double& v : x) {
+        const uint64_t r = random();
+        v = r % 11 == 0 ? NAN : r % 13 == 0 ? -0.0 : static_cast<double>(static_cast<int>(r % 9) - 4) / 2;
+    }
+    return x;
+}
+
+// qunique on doubles as a row, or as rows of a two-column matrix, sorted or
+// stable, against the model.
+void uniqueCall(const standin::Plugin& plugin, const std::vector<double>& x, bool byRows, bool stable, int nlhs) {
+    const size_t rows = byRows ? x.size() / 2 : 1;
+    const size_t cols = byRows ? 2 : x.size();
+    mxArray* a = mxCreateDoubleMatrix_730(rows, cols, mxREAL);
+    if (rows * cols != 0) std::memcpy(mxGetData(a), x.data(), rows * cols * sizeof(double));
+    std::vector<mxArray*> inputs{a};
+    if (stable) inputs.push_back(mxCreateString("stable"));
+    if (byRows) inputs.push_back(mxCreateString("rows"));
+    standin::CallResult result = callPlugin(plugin, nlhs, inputs);
+    const std::vector<double> used(x.begin(), x.begin() + static_cast<long>(rows * cols));
+    const UniqueAnswer model = uniqueModel(used, byRows ? rows : used.size(), byRows ? 2 : 1, stable);
+    check(result.ok, "qunique: " + result.errorId);
+    if (result.ok && nlhs >= 2) check(doublesOf(result.outputs[1]) == model.ia, "qunique: ia");
+    if (result.ok && nlhs >= 3) check(doublesOf(result.outputs[2]) == model.ic, "qunique: ic");
+    check(result.console.empty(), "qunique prints");
+    destroy(result);
+    destroy(inputs);
+}
+
 // A call that must fail with its identifier.
 void badCall(const standin::Plugin& plugin, int nlhs, std::vector<mxArray*> inputs,
              const std::string& id) {
@@ -249,11 +281,12 @@ int main(int argc, char** argv) {
 #endif
     // Each function's calls below are its own, so each plug-in is loaded by
     // its name where its calls need it.
-    standin::Plugin textRef, text, num, group;
+    standin::Plugin textRef, text, num, group, unique;
     for (auto [name, plugin] : {std::pair<const char*, standin::Plugin*>{"qindexTextRef", &textRef},
                                 {"qindexText", &text},
                                 {"qindexNum", &num},
-                                {"qgroupNum", &group}}) {
+                                {"qgroupNum", &group},
+                                {"qunique", &unique}}) {
         std::string why;
         if (!standin::load(dir + "/" + name + QINDEX_PLUGIN_SUFFIX, plugin, &why)) {
             std::fprintf(stderr, "standin_soak: %s\n", why.c_str());
@@ -270,6 +303,8 @@ int main(int argc, char** argv) {
         const size_t groups = modelGroupCount(values);
         groupCall(group, values, groups + random() % 3 - (round % 7 == 0 ? 1 : 0) * (groups > 0),
                   static_cast<int>(random() % 6));
+        uniqueCall(unique, randomDoubles(random, random() % 80), random() % 3 == 0, random() % 2 == 0,
+                   static_cast<int>(random() % 4));
         // Calls outside the form, and a host that goes on after them.
         if (round % 5 == 0) {
             badCall(textRef, 1, {mxCreateString("a"), mxCreateCellMatrix(1, 1)},
@@ -282,6 +317,8 @@ int main(int argc, char** argv) {
                     "qgroupNum:badCapacity");
             badCall(group, 1, {makeWords(mxINT64_CLASS, {1}), makeDouble(1e16)},
                     "qgroupNum:outOfMemory");
+            badCall(unique, 1, {makeDouble(1), mxCreateString("first")}, "qunique:badOption");
+            badCall(unique, 1, {makeCell(Texts{{std::string("a"), std::nullopt}})}, "qunique:cellNotTexts");
         }
         // A call whose allocations fail one after another.
         if (round % 50 == 0) {
@@ -295,6 +332,10 @@ int main(int argc, char** argv) {
                 sweepFaults(group, nlhs, {makeWords(mxINT64_CLASS, many), makeDouble(manyGroups)}, "");
             sweepFaults(group, 5, {makeWords(mxINT64_CLASS, many), makeDouble(manyGroups - 1)},
                         "qgroupNum:capacityTooSmall");
+            Texts texts;
+            for (const auto& item : randomTexts(random, 300).items)
+                if (item) texts.items.push_back(item);
+            for (int nlhs = 0; nlhs <= 3; ++nlhs) sweepFaults(unique, nlhs, {makeCell(texts)}, "");
         }
     }
     // Calls large enough for the threaded paths, on four threads, every
@@ -307,6 +348,10 @@ int main(int argc, char** argv) {
     const std::vector<uint64_t> largeValues = randomWords(random, large);
     sweepFaults(group, 5, {makeWords(mxINT64_CLASS, largeValues),
                            makeDouble(static_cast<double>(modelGroupCount(largeValues)))}, "");
+    // Distinct doubles, which take qunique's threaded passes.
+    mxArray* distinct = mxCreateDoubleMatrix_730(large, 1, mxREAL);
+    for (size_t i = 0; i < large; ++i) static_cast<double*>(mxGetData(distinct))[i] = static_cast<double>((i * 7919) % large);
+    sweepFaults(unique, 3, {distinct}, "");
     // ASCII texts, which the plug-in reads without the host's conversion,
     // so that the call makes few allocations to fail.
     Texts largeKeys;
@@ -317,7 +362,7 @@ int main(int argc, char** argv) {
     }
     sweepFaults(textRef, 1, {makeCell(largeKeys), makeCell(largeQueries)}, "");
     setThreads(nullptr);
-    for (standin::Plugin* plugin : {&textRef, &text, &num, &group}) standin::unload(plugin);
+    for (standin::Plugin* plugin : {&textRef, &text, &num, &group, &unique}) standin::unload(plugin);
     check(standin::liveArrays() == 0 && standin::liveBlocks() == 0, "arrays or blocks left at the end");
     std::printf("standin soak: %llu calls, %llu fault points, %d failures\n",
                 static_cast<unsigned long long>(calls), static_cast<unsigned long long>(faultPoints),

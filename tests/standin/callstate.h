@@ -37,6 +37,8 @@ const std::string& errorMessage();
 // makes a new array of the call; any other argument is a host error.
 mxArray* cellstrOf(const mxArray* strings);
 mxArray* charOf(const mxArray* strings);
+// The host's string of a cell of char arrays: a string array of its shape.
+mxArray* stringsOf(const mxArray* cell);
 
 // What mexPrintf wrote during the current call (kept in libmex).
 std::string& console();

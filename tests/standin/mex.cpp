@@ -94,8 +94,9 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
     standin::detail::raiseWithMessage(id);
 }
 
-// The host functions a plug-in may call: cellstr of a string array, and char
-// of a string scalar, each with one input and one output, and
+// The host functions a plug-in may call: cellstr of a string array, char
+// of a string scalar and string of a cell of char rows, each with one input
+// and one output, and
 // maxNumCompThreads with none. Any other call is a host error, as a function
 // the host lacks would be.
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
@@ -108,11 +109,14 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
     }
     const bool cellstr = name && std::strcmp(name, "cellstr") == 0;
     const bool chars = name && std::strcmp(name, "char") == 0;
-    if (nlhs != 1 || nrhs != 1 || (!cellstr && !chars))
+    const bool strings = name && std::strcmp(name, "string") == 0;
+    if (nlhs != 1 || nrhs != 1 || (!cellstr && !chars && !strings))
         standin::detail::raise(
             "standin:undefinedFunction",
-            "mexCallMATLAB: the stand-in host has cellstr and char, one input and one output, "
+            "mexCallMATLAB: the stand-in host has cellstr, char and string, one input and one output, "
             "and maxNumCompThreads.");
-    plhs[0] = cellstr ? standin::detail::cellstrOf(prhs[0]) : standin::detail::charOf(prhs[0]);
+    plhs[0] = cellstr ? standin::detail::cellstrOf(prhs[0])
+              : chars ? standin::detail::charOf(prhs[0])
+                      : standin::detail::stringsOf(prhs[0]);
     return 0;
 }

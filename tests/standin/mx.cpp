@@ -486,6 +486,25 @@ mxArray* charOf(const mxArray* strings) {
     return copyOfChars(static_cast<mxArray* const*>(strings->data)[0]);
 }
 
+// A string array of the shape of a cell of char rows, each element a copy
+// of the cell's, as MATLAB's string gives it.
+mxArray* stringsOf(const mxArray* cell) {
+    if (cell->classId != mxCELL_CLASS)
+        raise("standin:stringInputClass", "string: the stand-in host converts cell arrays only.");
+    mxArray* a = makeArray(mxCELL_CLASS, cell->dims.size(), cell->dims.data(), mxREAL);
+    a->classId = mxUNKNOWN_CLASS;
+    a->strings = true;
+    const auto* from = static_cast<mxArray* const*>(cell->data);
+    auto** to = static_cast<mxArray**>(a->data);
+    for (size_t i = 0; i < a->count; ++i) {
+        if (!from[i] || from[i]->classId != mxCHAR_CLASS)
+            raise("standin:stringInputClass", "string: every element must be a char array.");
+        to[i] = copyOfChars(from[i]);
+        state().callArrays.erase(to[i]);
+    }
+    return a;
+}
+
 }  // namespace detail
 
 mxArray* makeStrings(size_t rows, size_t cols, const std::vector<std::string>& texts) {
@@ -683,6 +702,38 @@ mxArray* mxCreateNumericArray_730(mwSize ndim, const mwSize* dims, mxClassID cla
 
 mxArray* mxCreateLogicalArray_730(mwSize ndim, const mwSize* dims) {
     return makeArray(mxLOGICAL_CLASS, ndim, dims, mxREAL);
+}
+
+mxArray* mxCreateCharArray_730(mwSize ndim, const mwSize* dims) {
+    return makeArray(mxCHAR_CLASS, ndim, dims, mxREAL);
+}
+
+mxArray* mxCreateCellMatrix_730(mwSize rows, mwSize cols) {
+    return makeMatrix(mxCELL_CLASS, rows, cols, mxREAL);
+}
+
+void mxSetCell_730(mxArray* cell, mwIndex index, mxArray* value) {
+    mxSetCell(cell, index, value);
+}
+
+// A deep copy: a cell's (or string array's) elements are copied too, and
+// belong to the copy.
+mxArray* mxDuplicateArray(const mxArray* a) {
+    if (!a) return nullptr;
+    mxArray* copy = makeArray(a->classId, a->dims.size(), a->dims.data(), a->complex ? mxCOMPLEX : mxREAL);
+    copy->sparse = a->sparse;
+    copy->strings = a->strings;
+    if (a->classId == mxCELL_CLASS || a->strings) {
+        const auto* from = static_cast<mxArray* const*>(a->data);
+        auto** to = static_cast<mxArray**>(copy->data);
+        for (size_t i = 0; i < a->count; ++i) {
+            to[i] = mxDuplicateArray(from[i]);
+            if (to[i]) state().callArrays.erase(to[i]);
+        }
+    } else if (a->count != 0) {
+        std::memcpy(copy->data, a->data, a->count * a->elementSize * (a->complex ? 2 : 1));
+    }
+    return copy;
 }
 
 mxArray* mxCreateCellMatrix(mwSize rows, mwSize cols) {

@@ -36,6 +36,9 @@ function check_toolbox (dir, names)
   [out, tf, loc] = evalc ("qismember ([5 2 9 2 -0], [2 7 0 2 5])");
   assert (out, "");
   assert ({tf, loc}, {logical([1 1 0 1 1]), [5 1 0 1 3]});
+  [out, c, ia, ic] = evalc ("qunique ([9 2 9 5])");
+  assert (out, "");
+  assert ({c, ia, ic}, {[2 5 9], [2; 4; 1], [3; 1; 3; 2]});
   [out, d, f, g, c, p] = evalc ("qgroupNum (int64 ([5 7 5 9 7 5]), 6)");
   assert (out, "");
   assert ({d, f, g, c, p}, {uint64([5;7;9;0;0;0]), uint64([1;2;4;0;0;0]), uint64([1;2;1;3;2;1]), ...

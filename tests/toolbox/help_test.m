@@ -100,7 +100,8 @@ searches = {"ismember", "qindexTextRef"
             "ismember", "qismember"
             "group",    "qgroupNum"
             "grouping", "qgroupNum"
-            "unique",   "qgroupNum"};
+            "unique",   "qgroupNum"
+            "unique",   "qunique"};
 for k = 1:rows (searches)
   [word, name] = deal (searches{k, :});
   if (! any (strcmp (names, name)))

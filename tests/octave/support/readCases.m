@@ -14,6 +14,10 @@
 ##                  cell, one text for char, numbers for the others;
 ##   tf, loc        a row of numbers; arows, srows a number; byrows true when
 ##                  present.
+##   input          (uniquecases.txt) a row of the class named first (double,
+##                  int32), or a row cell of texts for text; with width, a
+##                  matrix of that many columns, its elements row after row;
+##   sortedia, sortedic, stableia, stableic  double columns.
 function cases = readCases (name)
   file = fullfile (fileparts (mfilename ("fullpath")), "..", "..", "cases", name);
   text = fileread (file);
@@ -44,6 +48,17 @@ function cases = readCases (name)
         for k = 1:numel (tokens)
           c.answers(k) = str2double (tokens{k});
         endfor
+      case "input"
+        if (strcmp (tokens{1}, "text"))
+          c.input = tokens(2:end);
+        else
+          c.input = cast (str2double (tokens(2:end)), tokens{1});
+        endif
+      case {"sortedia", "sortedic", "stableia", "stableic"}
+        c.(keyword) = reshape (str2double (tokens), [], 1);
+      case "width"
+        c.width = str2double (tokens{1});
+        c.input = reshape (c.input, c.width, [])';
       case {"rows", "capacity"}
         c.(keyword) = str2double (tokens{1});
       case "toosmall"

@@ -1,0 +1,81 @@
+// The sort of qunique's distinct keys: pairs of a 64-bit key and an item (a
+// group's number), ordered by the key's unsigned value, stably, by a
+// least-significant-digit radix sort a byte at a time. The keys are the
+// value layer's canonical words, whose unsigned order is the values' order,
+// so no comparison is made: each pass reads and writes every pair once. One
+// read of all keys first counts all eight bytes, and a byte that every key
+// shares takes no pass (the high bytes of small integers, the low ones of
+// doubles with few digits), which is what keeps an input of distinct values
+// ahead of a comparison sort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "table/keys.h"
+
+// Where a sort left the sorted pairs: in the arrays it was given or in the
+// spare ones.
+template <class Item>
+struct SortedPairs {
+    uint64_t* keys;
+    Item* items;
+};
+
+// Below this many pairs an insertion sort (stable too) costs less than
+// clearing and summing the counts.
+constexpr size_t kRadixLeast = 64;
+
+// Sorts count pairs (keys[r], items[r]) by key, stably. spareKeys and
+// spareItems have room for count pairs; the sorted pairs end in one of the
+// two sets of arrays, which the result names. Takes no memory: its counts,
+// 8 KiB, are on the stack of the caller's thread.
+template <class Item>
+SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareItems,
+                                 size_t count) {
+    if (count < kRadixLeast) {
+        for (size_t r = 1; r < count; ++r) {
+            const uint64_t key = keys[r];
+            const Item item = items[r];
+            size_t at = r;
+            for (; at > 0 && keys[at - 1] > key; --at) {
+                keys[at] = keys[at - 1];
+                items[at] = items[at - 1];
+            }
+            keys[at] = key;
+            items[at] = item;
+        }
+        return SortedPairs<Item>{keys, items};
+    }
+    // count is below 2^32: qunique takes fewer elements.
+    uint32_t counts[8][256];
+    QINDEX_ZERO(counts, sizeof counts);
+    for (size_t r = 0; r < count; ++r) {
+        const uint64_t key = keys[r];
+        for (unsigned b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];
+    }
+    SortedPairs<Item> from{keys, items};
+    SortedPairs<Item> to{spareKeys, spareItems};
+    for (unsigned b = 0; b < 8; ++b) {
+        uint32_t* column = counts[b];
+        const unsigned shift = 8 * b;
+        if (column[(from.keys[0] >> shift) & 0xFF] == count) continue;
+        uint32_t sum = 0;
+        for (unsigned d = 0; d < 256; ++d) {
+            const uint32_t here = column[d];
+            column[d] = sum;
+            sum += here;
+        }
+        for (size_t r = 0; r < count; ++r) {
+            const uint64_t key = from.keys[r];
+            const uint32_t at = column[(key >> shift) & 0xFF]++;
+            to.keys[at] = key;
+            to.items[at] = from.items[r];
+        }
+        const SortedPairs<Item> was = from;
+        from = to;
+        to = was;
+    }
+    return from;
+}

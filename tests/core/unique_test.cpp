@@ -1,0 +1,234 @@
+// qunique's core without the host: the case table MATLAB's documentation
+// fixes, a seeded differential test against the model over every element
+// view and both orders, the radix sort against std::stable_sort, texts that
+// are none, and every allocation failing in turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "radixsort.h"
+#include "tablememory.h"
+#include "uniquecases.h"
+#include "uniqueruns.h"
+
+namespace {
+
+// A case's input, run in one order through the view its class takes.
+UniqueAnswer runCase(const UniqueCase& c, UniqueOrder order) {
+    if (c.klass == "text") return runUniqueTexts(c.texts, order);
+    if (c.width) {
+        // The host's layout: column after column.
+        const size_t rows = c.count();
+        std::vector<double> x(rows * c.width);
+        for (size_t i = 0; i < rows; ++i)
+            for (size_t j = 0; j < c.width; ++j) x[i + j * rows] = c.at(i, j);
+        return runUniqueRows(x, rows, c.width, order);
+    }
+    if (c.klass == "int32") {
+        std::vector<int64_t> x(c.numbers.begin(), c.numbers.end());
+        return runUniqueInt64(x, order);
+    }
+    return runUniqueDoubles(c.numbers, order);
+}
+
+class UniqueCases : public ::testing::TestWithParam<UniqueCase> {};
+
+TEST_P(UniqueCases, GiveFirstOccurrencesAndGroupsInBothOrders) {
+    const UniqueCase& c = GetParam();
+    const UniqueAnswer sorted = runCase(c, UniqueOrder::Sorted);
+    EXPECT_EQ(sorted.ia, c.sortedIa);
+    EXPECT_EQ(sorted.ic, c.sortedIc);
+    const UniqueAnswer stable = runCase(c, UniqueOrder::Stable);
+    EXPECT_EQ(stable.ia, c.stableIa);
+    EXPECT_EQ(stable.ic, c.stableIc);
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documented, UniqueCases, ::testing::ValuesIn(uniqueCases()),
+                         [](const ::testing::TestParamInfo<UniqueCase>& param) { return param.param.name; });
+
+// Random doubles drawn from `distinct` values, some NaN, some -0, with the
+// values' bytes spread over every position of the word or only the low ones.
+std::vector<double> randomDoubles(std::mt19937_64& random, size_t n, size_t distinct, bool wide) {
+    std::vector<double> pool(distinct);
+    for (size_t k = 0; k < distinct; ++k) {
+        const uint64_t r = random();
+        pool[k] = wide ? std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 200) - 100) *
+                             (r & 1 ? -1 : 1)
+                       : static_cast<double>(static_cast<int64_t>(r % 64) - 32);
+    }
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t r = random();
+        x[i] = r % 17 == 0 ? std::nan("") : r % 13 == 0 ? -0.0 : pool[r % distinct];
+    }
+    return x;
+}
+
+TEST(UniqueDifferential, WordsMatchTheModelInBothOrders) {
+    std::mt19937_64 random(20261219);
+    const size_t sizes[] = {1, 2, 63, 64, 65, 1000, 5000};
+    for (size_t n : sizes)
+        for (size_t distinct : {size_t{1}, size_t{3}, n / 3 + 1, n})
+            for (bool wide : {false, true})
+                for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                    SCOPED_TRACE(::testing::Message() << "n " << n << " distinct " << distinct << " wide " << wide
+                                                      << " stable " << (order == UniqueOrder::Stable));
+                    const std::vector<double> x = randomDoubles(random, n, distinct, wide);
+                    const UniqueAnswer got = runUniqueDoubles(x, order);
+                    const UniqueAnswer want = uniqueModel(x, n, 1, order == UniqueOrder::Stable);
+                    ASSERT_EQ(got.ia, want.ia);
+                    ASSERT_EQ(got.ic, want.ic);
+                    ASSERT_EQ(tablememory::liveBlocks(), 0u);
+                }
+}
+
+TEST(UniqueThreads, WordsOnManyThreadsAnswerAsOne) {
+    std::mt19937_64 random(23);
+    for (size_t n : {size_t{1}, size_t{100}, size_t{70000}, size_t{300000}})
+        for (size_t distinct : {size_t{2}, n / 50 + 1, n})
+            for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                SCOPED_TRACE(::testing::Message() << "n " << n << " distinct " << distinct);
+                const std::vector<double> x = randomDoubles(random, n, distinct, true);
+                const UniqueAnswer one = runUniqueDoubles(x, order);
+                for (unsigned threads : {2u, 5u}) {
+                    const UniqueAnswer many = runUniqueDoubles(x, order, threads);
+                    ASSERT_EQ(many.ia, one.ia) << threads << " threads";
+                    ASSERT_EQ(many.ic, one.ic) << threads << " threads";
+                }
+                ASSERT_EQ(tablememory::liveBlocks(), 0u);
+            }
+}
+
+TEST(UniqueThreads, TakenOnlyWhereTheFirstElementsAreNearlyAllDistinct) {
+    std::mt19937_64 random(31);
+    const size_t n = 400000;
+    std::vector<double> distinct(n), repeating(n);
+    for (size_t i = 0; i < n; ++i) {
+        distinct[i] = static_cast<double>(i) * 3 - 1e5;
+        repeating[i] = static_cast<double>(random() % (n / 10));
+    }
+    TableScratch memory;
+    EXPECT_TRUE(uniquecore::mostlyDistinct(DoubleWords{distinct.data()}, n, memory));
+    EXPECT_FALSE(uniquecore::mostlyDistinct(DoubleWords{repeating.data()}, n, memory));
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+TEST(UniqueDifferential, Int64ExtremesMatchTheModel) {
+    std::mt19937_64 random(7);
+    const int64_t edges[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min() + 1, -1, 0, 1,
+                             std::numeric_limits<int64_t>::max()};
+    for (size_t n : {size_t{10}, size_t{300}, size_t{4000}})
+        for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+            std::vector<int64_t> x(n);
+            for (int64_t& v : x) {
+                const uint64_t r = random();
+                v = r % 3 == 0 ? edges[r % 6] : static_cast<int64_t>(r % 2 ? r : r % 1000);
+            }
+            const UniqueAnswer got = runUniqueInt64(x, order);
+            const UniqueAnswer want = uniqueModel(x, n, 1, order == UniqueOrder::Stable);
+            ASSERT_EQ(got.ia, want.ia);
+            ASSERT_EQ(got.ic, want.ic);
+        }
+}
+
+TEST(UniqueDifferential, RowsMatchTheModelInBothOrders) {
+    std::mt19937_64 random(11);
+    for (size_t width : {size_t{0}, size_t{1}, size_t{2}, size_t{3}})
+        for (size_t rows : {size_t{1}, size_t{70}, size_t{2000}})
+            for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                SCOPED_TRACE(::testing::Message() << "width " << width << " rows " << rows);
+                // Few values per column, so that rows repeat and tie on leading columns.
+                std::vector<double> x = randomDoubles(random, rows * width, 4, false);
+                const UniqueAnswer got = runUniqueRows(x, rows, width, order);
+                const UniqueAnswer want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
+                ASSERT_EQ(got.ia, want.ia);
+                ASSERT_EQ(got.ic, want.ic);
+            }
+}
+
+TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
+    std::mt19937_64 random(13);
+    for (size_t n : {size_t{1}, size_t{100}, size_t{3000}})
+        for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+            std::vector<std::string> texts(n);
+            for (std::string& t : texts) {
+                // Bytes above 0x7F too (UTF-8 sequences), lengths 0 to 20.
+                const size_t length = random() % 21;
+                for (size_t k = 0; k < length && random() % 4; ++k)
+                    t.push_back(static_cast<char>(random() % 3 == 0 ? 0xC0 + random() % 0x30 : 'a' + random() % 3));
+            }
+            const UniqueAnswer got = runUniqueTexts(texts, order);
+            const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
+            ASSERT_EQ(got.ia, want.ia);
+            ASSERT_EQ(got.ic, want.ic);
+        }
+}
+
+TEST(UniqueTexts, ElementThatIsNoTextStopsTheCallAndNamesIt) {
+    const std::vector<std::string> texts = {"a", "b", "a", "", "c"};
+    const std::vector<bool> none = {false, false, false, true, false};
+    size_t notText = 0;
+    runUniqueTexts(texts, UniqueOrder::Sorted, &none, &notText);
+    EXPECT_EQ(notText, 4u);
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
+    std::mt19937_64 random(17);
+    // Masks keep some bytes the same in every key, so that passes are skipped.
+    const uint64_t masks[] = {~uint64_t{0}, 0xFF, 0xFF00000000000000u, 0x00FF00FF00FF00FFu, 0};
+    for (size_t count : {size_t{0}, size_t{1}, kRadixLeast - 1, kRadixLeast, size_t{1000}, size_t{70000}})
+        for (uint64_t mask : masks) {
+            std::vector<uint64_t> keys(count), spareKeys(count);
+            std::vector<uint32_t> items(count), spareItems(count);
+            for (size_t r = 0; r < count; ++r) {
+                keys[r] = (random() & mask) | 0x1000;
+                items[r] = static_cast<uint32_t>(r);
+            }
+            std::vector<size_t> want(count);
+            for (size_t r = 0; r < count; ++r) want[r] = r;
+            std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+            const std::vector<uint64_t> before = keys;
+            const SortedPairs<uint32_t> sorted =
+                radixSortPairs(keys.data(), items.data(), spareKeys.data(), spareItems.data(), count);
+            for (size_t r = 0; r < count; ++r) {
+                ASSERT_EQ(sorted.items[r], want[r]) << "count " << count << " mask " << mask << " at " << r;
+                ASSERT_EQ(sorted.keys[r], before[want[r]]);
+            }
+        }
+}
+
+TEST(UniqueMemory, EveryAllocationFailingInTurnRaisesOutOfMemory) {
+    std::mt19937_64 random(19);
+    const std::vector<double> x = randomDoubles(random, 500, 40, true);
+    const std::vector<std::string> texts = {"b", "a", "b", "c"};
+    for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable})
+        for (int kind = 0; kind < 4; ++kind) {
+            uint64_t allocations = 0;
+            auto run = [&] {
+                if (kind == 0) runUniqueDoubles(x, order);
+                if (kind == 3) runUniqueDoubles(x, order, 3);
+                if (kind == 1) runUniqueRows(x, 250, 2, order);
+                if (kind == 2) runUniqueTexts(texts, order);
+            };
+            tablememory::failAllocation(0);
+            run();
+            allocations = tablememory::countedAllocations();
+            ASSERT_GT(allocations, 0u);
+            for (uint64_t nth = 1; nth <= allocations; ++nth) {
+                tablememory::failAllocation(nth);
+                EXPECT_THROW(run(), TableOutOfMemory) << "kind " << kind << " allocation " << nth;
+                tablememory::releaseAll();
+            }
+            tablememory::failAllocation(0);
+        }
+}
+
+}  // namespace
