@@ -75,6 +75,10 @@ function(qindex_add_macos_bundle name arch with_release)
     set(dir ${PROJECT_BINARY_DIR}/macos/${arch}/${name})
     set(flags -target ${QINDEX_MACOS_${arch}_TARGET} -std=c++17 -O2 -Wall -Wextra -Wshadow
               -fno-exceptions -fno-rtti -nostdinc++ -nostdlibinc
+              # No loop that stores zeros becomes a memset, which the x86-64
+              # code generator would make a call of libSystem's __bzero: a
+              # bundle clears memory with the bzero it names alone.
+              -mllvm -disable-loop-idiom-memset
               -isystem ${QINDEX_MACOS_DIR}/include -isystem ${PROJECT_BINARY_DIR}/macos/include
               -I${PROJECT_SOURCE_DIR}/common -I${PROJECT_SOURCE_DIR}/${QINDEX_${name}_FOLDER}
               -DQINDEX_HOST_MACOS "-DQINDEX_FUNCTION=\"${name}\"")

@@ -41,11 +41,11 @@ UniqueOptions uniqueOptionsOf(Host& host) {
             m.add(".");
             host.fail("qunique:badOption", m.text());
         }
-        if (isOption(option.text, "sorted")) {
+        if (isOption(option, "sorted")) {
             sorted = true;
-        } else if (isOption(option.text, "stable")) {
+        } else if (isOption(option, "stable")) {
             stable = true;
-        } else if (isOption(option.text, "rows")) {
+        } else if (isOption(option, "rows")) {
             rows = true;
         } else {
             MessageText m;
