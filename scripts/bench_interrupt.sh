@@ -3,10 +3,10 @@
 # (commands from a pipe) starts qindexNum(keys, keys) of the .oct, on one
 # thread and on every thread, and, side by side in the same session,
 # Octave's own ismember(keys, keys); one second into the call it gets SIGINT,
-# and the time from the signal to the session's next line is taken, the
-# median of ROUNDS (3). Every round checks that no output was assigned and
-# that the next call of qindexNum answers right, so that a call that ran to
-# its end cannot pass. The table is written to build/bench/interrupt.md and
+# and the time from the signal to the session's next line is taken: the
+# median of ROUNDS (5) and the slowest. Every round checks that no output
+# was assigned and that the next call of qindexNum answers right, so that a
+# call that ran to its end cannot pass. The table is written to build/bench/interrupt.md and
 # into docs/BENCHMARKS.md, between its interrupt markers. Takes the toolbox
 # folder (build/toolbox by default, which it builds first); a second
 # argument writes the table elsewhere and leaves the document as it is.
@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 toolbox=$(realpath "${1:-build/toolbox}")
 table=${2:-build/bench/interrupt.md}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 keys=100000000
 if [ $# -eq 0 ]; then
     cmake -S . -B build
@@ -83,11 +83,11 @@ latency() {
     echo $(((to - from) / 1000))
 }
 
-# The median of the rounds, in milliseconds with one decimal.
+# The median of the rounds and, in brackets, the slowest, in milliseconds.
 median() {
     local values=()
     for ((r = 0; r < rounds; ++r)); do values+=("$("$@")"); done
-    printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'
+    printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f (%.1f)", v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
 }
 
 one=$(median latency 1 "qindexNum(keys, keys)")
@@ -98,15 +98,16 @@ exec 3>&-
 wait "$pid" || true
 pid=
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# The ratio of two medians.
+ratio() { awk -v a="${1%% *}" -v b="${2%% *}" 'BEGIN { printf "%.2f", a / b }'; }
 {
-    echo "| call, 1e8 int64 keys and queries | threads | SIGINT to the next line, ms | / ismember |"
+    echo "| call, 1e8 int64 keys and queries | threads | SIGINT to the next line, ms: median (slowest) | / ismember |"
     echo "|---|---|---:|---:|"
     echo "| \`qindexNum\` (.oct) | 1 | $one | $(ratio "$one" "$builtin") |"
     echo "| \`qindexNum\` (.oct) | every ($(nproc)) | $every | $(ratio "$every" "$builtin") |"
     echo "| \`ismember\` (Octave) | its own (1) | $builtin | 1.00 |"
     echo
-    echo "Medians of $rounds rounds, the signal one second into the call; every round checked: no output assigned, the next call right."
+    echo "Medians of $rounds rounds (ROUNDS), the signal one second into the call; every round checked: no output assigned, the next call right."
 } >"$table"
 cat "$table"
 if [ $# -lt 2 ]; then
