@@ -54,8 +54,8 @@ await 'inputs made'
 
 n=0
 # Runs `call` with OMP_NUM_THREADS at `threads` ("" for unset), signals it
-# after a second, and prints the milliseconds from the signal to the
-# session's next line.
+# after a second, and sets `took` to the microseconds from the signal to the
+# session's next line. Not run in a subshell: it counts the rounds in n.
 latency() {
     local threads=$1 call=$2
     n=$((n + 1))
@@ -80,19 +80,26 @@ latency() {
         echo "round $n of '$call': output assigned or next answer wrong ($checks)" >&2
         exit 1
     fi
-    echo $(((to - from) / 1000))
+    took=$(((to - from) / 1000))
 }
 
-# The median of the rounds and, in brackets, the slowest, in milliseconds.
+# Sets `summary` to the median of the rounds of latency "$@" and, in
+# brackets, the slowest, in milliseconds.
 median() {
     local values=()
-    for ((r = 0; r < rounds; ++r)); do values+=("$("$@")"); done
-    printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f (%.1f)", v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
+    for ((r = 0; r < rounds; ++r)); do
+        latency "$@"
+        values+=("$took")
+    done
+    summary=$(printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f (%.1f)", v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }')
 }
 
-one=$(median latency 1 "qindexNum(keys, keys)")
-every=$(median latency "" "qindexNum(keys, keys)")
-builtin=$(median latency "" "ismember(keys, keys)")
+median 1 "qindexNum(keys, keys)"
+one=$summary
+median "" "qindexNum(keys, keys)"
+every=$summary
+median "" "ismember(keys, keys)"
+builtin=$summary
 printf 'exit\n' >&3
 exec 3>&-
 wait "$pid" || true
