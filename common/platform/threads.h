@@ -56,7 +56,8 @@ void teamHoldWorkers(unsigned workers, unsigned microseconds);
 // Runs a phase of the region that runs on the caller's thread: run(context,
 // k) for every k in [0, count), each on one thread of the region's team,
 // the caller's included; returns once every one is done, with all their
-// writes seen.
+// writes seen. Once the call is stopped (callStopped), the k not yet running
+// are passed over.
 void teamPhase(void (*run)(void* context, size_t k), void* context, size_t count);
 
 // ---- Stopping a call -------------------------------------------------------

@@ -40,10 +40,12 @@ await() {
     done
 }
 
-# The inputs, made once: words for the numeric functions, texts for the
-# text lookups (their queries are the keys many times over).
-printf '%s\n' "addpath('$toolbox'); words = int64(1:20000000)'; groupWords = words(1:10000000);" \
-    "texts = num2cell(char(97 + mod((0:999999)' * [7 11 13 17 19 23 29 31], 26)), 2); queries = repmat(texts, 12, 1);" \
+# The inputs, made once: words for the numeric functions, a million
+# distinct texts for the text lookups (their queries are the keys many times
+# over). Each call would run for a second or more on a machine of many
+# processors with every thread; it gets the signal 50 ms in.
+printf '%s\n' "addpath('$toolbox'); words = int64(1:40000000)'; groupWords = words(1:20000000);" \
+    "texts = num2cell(char(97 + mod(floor((0:999999)' ./ 26 .^ (0:7)), 26)), 2); queries = repmat(texts, 40, 1);" \
     "disp('inputs made')" >&3
 await 'inputs made' || { fail "the session did not make its inputs"; cat "$work/out"; exit 1; }
 
@@ -70,13 +72,13 @@ for threads in 1 all; do
         # call has started, never while the session reads a line.
         printf '%s\n' "clear x; disp('calling $n'); x = $call;" >&3
         await "calling $n" || { fail "$label: the call did not start"; break 2; }
-        sleep 0.2
+        sleep 0.05
         kill -INT "$pid"
         after="printf('after $n %d\n', exist('x', 'var'));"
         printf '%s\n' "$after" >&3
         await "after $n " "$after" || { fail "$label: the session did not come back"; break 2; }
         assigned=$(grep -o "after $n [0-9]*" "$work/out" | tail -1 | cut -d' ' -f3)
-        [ "$assigned" = 0 ] || fail "$label: the interrupted call assigned its output"
+        [ "$assigned" = 0 ] || fail "$label: the interrupted call assigned its output (or ended before the signal)"
         printf '%s\n' "printf('next $n %d\n', $check);" >&3
         await "next $n " || { fail "$label: the next call did not return"; break 2; }
         right=$(grep -o "next $n [0-9]*" "$work/out" | tail -1 | cut -d' ' -f3)
