@@ -69,7 +69,9 @@ inline uint64_t groupingMostKeys(size_t n, uint64_t capacity) {
 
 // How pass 1 ended: every word grouped, or a word that would need group
 // capacity + 1, found before anything was written for it.
-enum class GroupingPass { Done, CapacityTooSmall };
+// Stopped: the call was stopped (callStopped) before its passes were done; the
+// outputs are unfinished, and the caller returns none of them.
+enum class GroupingPass { Done, CapacityTooSmall, Stopped };
 
 // Pass 1: the group numbers, first appearances and group sizes. A word met
 // for the first time opens the next group: its key takes the next entry of
@@ -107,6 +109,7 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
             out.groupNumbers[p] = group + 1;
             return true;
         });
+    if (callStopped()) return GroupingPass::Stopped;
     // A full table may only find: a new word would need entry capacity.
     const bool done = keyTableSweep(
         table, n - full, [words, full](size_t k) { return wordAt(words, full + k); },
@@ -115,6 +118,7 @@ GroupingPass groupingCountGroups(Table& table, const void* words, size_t n,
             if (held) out.groupNumbers[full + k] = held->index + 1;
             return held != nullptr;
         });
+    if (callStopped()) return GroupingPass::Stopped;
     if (!done) return GroupingPass::CapacityTooSmall;
     for (size_t p = 0; p < n; ++p) ++counts[out.groupNumbers[p] - 1];
     return GroupingPass::Done;
@@ -176,6 +180,7 @@ inline void groupingPlace(const uint64_t* counts, size_t groups, size_t n, uint6
                           const GroupingOutputs& out) {
     const uint64_t* numbers = out.groupNumbers;
     for (size_t i = 0; i < n; ++i) {
+        if (i % kStopStride == 0 && callStopped()) return;
         if (i + 2 * kPlaceAhead < n) QINDEX_PREFETCH_WRITE(&offsets[numbers[i + 2 * kPlaceAhead] - 1]);
         if (i + kPlaceAhead < n)
             QINDEX_PREFETCH_WRITE(&out.groupedPositions[offsets[numbers[i + kPlaceAhead] - 1]]);
@@ -192,12 +197,12 @@ inline void groupingPlace(const uint64_t* counts, size_t groups, size_t n, uint6
 template <class Table, class TakeOffsets>
 GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t capacity,
                          uint64_t* counts, const GroupingOutputs& out, TakeOffsets&& takeOffsets) {
-    if (groupingCountGroups(table, words, n, capacity, counts, out) == GroupingPass::CapacityTooSmall)
-        return GroupingPass::CapacityTooSmall;
+    const GroupingPass counted = groupingCountGroups(table, words, n, capacity, counts, out);
+    if (counted != GroupingPass::Done) return counted;
     uint64_t* offsets = takeOffsets();
     groupingOffsets(counts, table.accepted, offsets);
     groupingPlace(counts, table.accepted, n, offsets, out);
-    return GroupingPass::Done;
+    return callStopped() ? GroupingPass::Stopped : GroupingPass::Done;
 }
 
 // ---- The threaded path, for large inputs (see table/partitions.h) --------
@@ -301,6 +306,7 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
     teamRun(threads, all);
     giveBlocks(blocks, memory, false);
     *grouped = groups;
+    if (callStopped()) return GroupingPass::Stopped;
     return groups > capacity ? GroupingPass::CapacityTooSmall : GroupingPass::Done;
 }
 
@@ -318,7 +324,8 @@ struct GroupingCall {
 };
 
 // How a call ended: with every word grouped, in `groups` groups, or with
-// more distinct values than capacity, as many as `distinct` tells.
+// more distinct values than capacity, as many as `distinct` tells, or
+// stopped, with nothing of it to return.
 struct GroupingResult {
     GroupingPass pass;
     size_t groups;
@@ -350,6 +357,7 @@ GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const
         pass = groupingRunThreaded(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
                                    &grouped);
         memory.give(offsets);
+        if (pass == GroupingPass::Stopped) return GroupingResult{pass, 0, GroupingDistinct{0, false}};
         if (pass == GroupingPass::Done) return GroupingResult{pass, grouped, GroupingDistinct{grouped, true}};
     }
     NumEntry* entries = storage.template zeroed<NumEntry>(groups);
@@ -368,6 +376,7 @@ GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const
         KeyTable<NumEntry> side = keyTableSetUp(storage.template zeroed<NumEntry>(room), room);
         result.distinct = groupingCountDistinct(table, side, room, call.words, call.n);
         keyTableRelease(side);
+        if (callStopped()) result.pass = GroupingPass::Stopped;
     }
     keyTableRelease(table);
     return result;

@@ -42,6 +42,7 @@ template <class Host>
 template <class Host>
 void qgroupNumGateway(Host& host) {
     constexpr int kOutputs = 5;
+    host.stopOnInterrupt();
     const int inputs = host.inputCount();
     if (inputs < 1) {
         MessageText m;

@@ -44,7 +44,8 @@ unsigned numLookupThreads(size_t keyCount, size_t queryCount, HostThreads&& host
 // once the table is taken), the key pass and the query pass, both on one
 // team when the keys take threads, and the release. memory.take(bytes) and
 // memory.give(block) give the table its storage (numtable.h); console
-// prints the duplicate lines.
+// prints the duplicate lines. A stopped call (callStopped) returns as soon as
+// its pass sees the stop, its table released and its answers unfinished.
 template <class Memory, class Storage, class Console>
 void numLookupRun(const NumLookupCall& call, Memory& memory, Storage& storage, Console&& console) {
     numtable::Table table = numtable::setUp(call.keys, call.keyCount, memory);
@@ -55,6 +56,10 @@ void numLookupRun(const NumLookupCall& call, Memory& memory, Storage& storage, C
                                  call.queryCount, call.missing, answers, positions);
     } else {
         numtable::indexKeys(table, call.format, console);
+        if (callStopped()) {
+            numtable::release(table, memory);
+            return;
+        }
         if (call.threads > 1 && call.queryCount >= call.leastThreadedQueries)
             numtable::answerQueriesThreaded(table, call.queries, call.queryCount, call.missing, answers,
                                             positions, call.threads);

@@ -175,7 +175,7 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
     if (n == 0) return;
     QINDEX_ZERO(table.firsts, markWords(n) * sizeof(uint64_t));
-    QINDEX_ZERO(table.array.words, table.array.slots * sizeof(uint32_t));
+    if (!clearUnlessStopped(table.array.words, table.array.slots * sizeof(uint32_t))) return;
     sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
           [&](size_t i, uint64_t word, const WordProbe& probe) {
               if (word == 0) return true;

@@ -22,6 +22,7 @@ template <class Host>
 void qindexNumGateway(Host& host) {
     static constexpr LookupCallIds ids{"qindexNum:notEnoughInputs", "qindexNum:tooManyInputs",
                                        "qindexNum:tooManyOutputs", "qindexNum:badOption"};
+    host.stopOnInterrupt();
     const bool quiet = lookupCallIsQuiet(host, ids);
     // Checked before any word is read: a narrower class would be read past its end.
     const ArgKind keys = host.kind(0);

@@ -45,6 +45,7 @@ template <class Host>
 // string arrays (MATLAB) converts them to those first.
 template <class Entry, class Host>
 void textLookupGateway(Host& host, const TextLookupIds& ids) {
+    host.stopOnInterrupt();
     const bool quiet = lookupCallIsQuiet(host, ids.call);
     if (!host.textCell(0)) textLookupFailNotCell(host, ids.keysNotCell, 0, "Keys", "keys");
     if (!host.textCell(1)) textLookupFailNotCell(host, ids.queriesNotCell, 1, "Queries", "queries");

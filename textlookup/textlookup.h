@@ -131,7 +131,7 @@ void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigne
         };
         teamRun(threads, region);
         memory.give(left);
-        if (!anyLeft) return;
+        if (!anyLeft || callStopped()) return;
         for (size_t i = 0; i < count; ++i)
             if (views[i].data == Reader::deferred()) views[i] = textAt(i);
         teamRun(threads, work);
@@ -213,7 +213,10 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
         }
     };
     teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
-    if (!kLines) {
+    // A stopped call's chunks may have counted no lines: none is printed.
+    if (!kLines || callStopped()) {
+        if (early) memory.give(early);
+        if (lineBytes) memory.give(lineBytes);
         memory.give(views);
         return;
     }
@@ -389,7 +392,9 @@ unsigned textLookupThreads(size_t keyCount, size_t queryCount, bool withPosition
 // keyTexts(i) and queryTexts(r) read the elements' texts (see
 // teamRunOnTexts for the readers threads may call); memory.take and
 // memory.give give the passes' plain memory; console prints the lines. The
-// table refers to the key texts until the call returns.
+// table refers to the key texts until the call returns. A stopped call
+// (callStopped) returns once its pass sees the stop, everything it took
+// released and its answers unfinished.
 template <class Entry, class KeyTexts, class QueryTexts, class Memory, class Storage, class Console>
 void textLookupRun(const TextLookupCall<Entry>& call, const KeyTexts& keyTexts, const QueryTexts& queryTexts,
                    Memory& memory, Storage& storage, Console&& console) {
@@ -411,7 +416,7 @@ void textLookupRun(const TextLookupCall<Entry>& call, const KeyTexts& keyTexts, 
                                                teamRunOnTexts(keyTexts, views, call.keyCount, threads, memory, work);
                                            });
         memory.give(views);
-        answerAll(table);
+        if (!callStopped()) answerAll(table);
         textReleaseThreaded(table, memory);
         return;
     }
@@ -419,13 +424,17 @@ void textLookupRun(const TextLookupCall<Entry>& call, const KeyTexts& keyTexts, 
     if (call.withPositions) {
         double* keyPositions = storage.template zeroed<double>(call.keyCount);
         textIndexKeys(table, call.keyCount, keyTexts, console, keyPositions);
+        if (callStopped()) {
+            keyTableRelease(table);
+            return;
+        }
         double* answers = storage.answers(call.queryCount);
         double* positions = storage.positions(call.queryCount);
         textAnswerQueries(table, call.queryCount, queryTexts, call.missing, answers, console, keyPositions,
                           positions);
     } else {
         textIndexKeys(table, call.keyCount, keyTexts, console);
-        answerAll(table);
+        if (!callStopped()) answerAll(table);
     }
     keyTableRelease(table);
 }

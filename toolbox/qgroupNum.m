@@ -40,6 +40,12 @@
 %   Console lines
 %     none: QGROUPNUM prints nothing.
 %
+%   Ctrl-C stops a call of the .oct build, the one Octave loads from the
+%   toolbox folder, within a few milliseconds, on one thread or many: no
+%   output is assigned, and Octave reports the interrupt as it does for its
+%   own functions. A .mex build (MATLAB, or Octave with the .mex alone) has
+%   no interrupt check and runs the call to its end.
+%
 %   Errors (identifiers). Each message says what the call received and what
 %   to do, e.g. "Values must be a real int64 or uint64 array; got a 1x2
 %   int32 array. Use int64(values)."

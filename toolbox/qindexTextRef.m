@@ -50,6 +50,12 @@
 %   A line shows TEXT up to its first zero character. A query element
 %   without text prints nothing.
 %
+%   Ctrl-C stops a call of the .oct build, the one Octave loads from the
+%   toolbox folder, within a few milliseconds, on one thread or many: no
+%   output is assigned, and Octave reports the interrupt as it does for its
+%   own functions. A .mex build (MATLAB, or Octave with the .mex alone) has
+%   no interrupt check and runs the call to its end.
+%
 %   Errors (identifiers). Each message says what the call received and what
 %   to do, e.g. "Keys must be a cell array of texts; got a 2x5 char array.
 %   Use cellstr(keys)."

@@ -44,6 +44,9 @@
 %     threads as OMP_NUM_THREADS says (in MATLAB at most maxNumCompThreads),
 %     else one per processor, with the same answers as on one.
 %
+%   Ctrl-C
+%     A call of QISMEMBER runs to its end in every build.
+%
 %   Console lines
 %     none: QISMEMBER prints nothing.
 %

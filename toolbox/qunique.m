@@ -64,6 +64,9 @@
 %     maxNumCompThreads), with the same answers as on one; where values
 %     repeat, one thread is faster. Rows and texts run on one.
 %
+%   Ctrl-C
+%     A call of QUNIQUE runs to its end in every build.
+%
 %   Errors (identifiers). Each message says what the call received and what
 %   to do.
 %     qunique:notEnoughInputs     no input

@@ -489,6 +489,10 @@ struct MexHost {
         : nlhs(outputs), plhs(outputSlots), nrhs(inputs), prhs(inputSlots) {
         hostConsoleBatch().used = 0;
     }
+
+    // The MEX interface documents no check for a pending Ctrl-C: a call runs
+    // to its end.
+    void stopOnInterrupt() const {}
     // Writes the lines still gathered; the entry point calls it last.
     void finish() const { hostConsoleFlush(); }
 

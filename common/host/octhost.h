@@ -20,6 +20,7 @@
 
 #include <octave/oct.h>
 #include <octave/ov-str-mat.h>
+#include <octave/quit.h>
 
 #include "host/arguments.h"
 #include "platform/compiler.h"
@@ -37,6 +38,20 @@
 // the function's name, as Octave writes it for the .mex build.
 [[noreturn]] inline void octFail(const char* id, const char* message) {
     error_with_id(id, "%s: %s", QINDEX_FUNCTION, message);
+}
+
+// The poll of the user's interrupt that an Octave call is armed with
+// (callStopArm): Ctrl-C, as Octave's signal handler records it, pending and
+// not yet raised. Only a load of Octave's word, on the caller's thread.
+inline bool octInterruptPending() { return octave_interrupt_state > 0; }
+
+// Raises the interrupt a stopped call saw, as Octave's own functions do at
+// their checks (octave_quit): on the caller's thread, once the call's passes
+// have returned and released what they took, so that no output is assigned
+// and Octave reports the interrupt and returns to its prompt.
+inline void octRaiseInterrupt() {
+    octave_signal_caught = 0;
+    octave_handle_signal();
 }
 
 // The console sink of the cores: one line with the text in place of the
@@ -530,9 +545,21 @@ public:
 
     // The outputs the caller asked for (at least one), in slot order. The
     // console's lines go out first, as they were printed before the call
-    // returned.
+    // returned. A call stopped by the user's interrupt returns none: Octave
+    // raises the interrupt here. Should Octave not raise it (its state
+    // changed in between), no output is returned either, so that nothing
+    // unfinished is ever assigned.
+    // Arms the call with Octave's interrupt (see callStopped): its passes stop
+    // within a few milliseconds of a Ctrl-C. A body calls it first, once its
+    // passes all look for a stop.
+    void stopOnInterrupt() const { callStopArm(&octInterruptPending); }
+
     octave_value_list results() {
         console_.flush();
+        if (callStopped()) {
+            octRaiseInterrupt();
+            return octave_value_list();
+        }
         octave_value_list out;
         const int asked = nargout_ > 1 ? nargout_ : 1;
         for (int k = 0; k < asked && k < kMostOutputs && kinds_[k] != Output::None; ++k)

@@ -167,6 +167,11 @@ constexpr size_t kWorkerStackBytes = size_t{256} << 10;
 constexpr int kLooks = 2000;
 // Looks before the first yield of the processor.
 constexpr int kLooksBeforeYield = 64;
+// The caller of an armed call waits for its phase's last blocks in rounds of
+// kStopLooks looks and a pause of kStopPauseUs, asking the host's poll in
+// between (see callStopArm).
+constexpr int kStopLooks = 256;
+constexpr unsigned kStopPauseUs = 200;
 #if defined(_WIN32)
 // How long a Windows worker waits for a block before it leaves.
 constexpr unsigned kLingerMs = 250;
@@ -253,6 +258,16 @@ struct Pool {
 
 Pool pool;
 
+// The call's stop (see callStopArm): the host's poll, asked on the caller's
+// thread only, and the stop every thread of the call reads.
+bool (*stopPoll)() = nullptr;
+Atomic<unsigned> stopSet{0};
+// Set by the caller while a phase of its team runs: then workers run blocks,
+// and callStopped only reads the stop, the caller asking the poll at its
+// claims and waits instead. Outside a phase only the caller's thread runs
+// anything of the call, so there callStopped asks the poll itself.
+Atomic<unsigned> inPhase{0};
+
 // The one wait of the threads, for ready() to hold: it looks kLooks times
 // (giving the processor away after the first kLooksBeforeYield), then sleeps
 // in `waiters` under the pool's lock until its waker, having made ready()
@@ -275,6 +290,17 @@ bool waitUntil(Waiters* waiters, const Ready& ready, bool worker, unsigned milli
     waiters->sleeping.store(0, kAtomicRelaxed);
     osUnlock(&pool.lock);
     return held;
+}
+
+// Looks for ready() `looks` times, giving the processor away after the
+// first kLooksBeforeYield, and never sleeps: whether it held.
+template <class Ready>
+bool waitUntilFor(const Ready& ready, int looks) {
+    for (int look = 0; look < looks; ++look) {
+        if (ready()) return true;
+        if (look >= kLooksBeforeYield) osYield();
+    }
+    return ready();
 }
 
 // Wakes the thread of `waiters` if it sleeps, once its word has changed (in
@@ -317,7 +343,8 @@ void wakeFrom(unsigned k, size_t blocks) {
 // is counted.
 void runBlock(size_t block) {
     const size_t blocks = pool.blocks;
-    pool.run(pool.context, block);
+    // A stopped call's blocks are counted done without being run.
+    if (stopSet.load(kAtomicRelaxed) == 0) pool.run(pool.context, block);
     if (pool.done.fetchAdd(1, kAtomicSeqCst) + 1 == blocks) wake(&pool.doneWaiters);
 }
 
@@ -583,6 +610,18 @@ unsigned threadsFree(unsigned threads) {
 #endif
 }
 
+void callStopArm(bool (*pending)()) {
+    stopPoll = pending;
+    stopSet.store(0, kAtomicRelaxed);
+}
+
+bool callStopped() {
+    if (stopSet.load(kAtomicRelaxed) != 0) return true;
+    if (!stopPoll || inPhase.load(kAtomicRelaxed) != 0 || !stopPoll()) return false;
+    stopSet.store(1, kAtomicRelaxed);
+    return true;
+}
+
 void teamFailThreadStart(unsigned nth) {
     // The pool's workers are ended, so that the next region starts its own.
     if (pool.busy.exchange(1, kAtomicAcquire) == 0) {
@@ -600,7 +639,13 @@ void teamHoldWorkers(unsigned workers, unsigned microseconds) {
     pool.holdWorkers.store(microseconds != 0 ? workers : 0, kAtomicRelaxed);
 }
 
+// The caller's look at the armed poll during a phase (see inPhase).
+void askStopPoll() {
+    if (stopPoll && stopSet.load(kAtomicRelaxed) == 0 && stopPoll()) stopSet.store(1, kAtomicRelaxed);
+}
+
 void teamPhase(void (*run)(void*, size_t), void* context, size_t count) {
+    inPhase.store(1, kAtomicRelaxed);
     for (size_t first = 0; first < count; first += kMostBlocksOfPhase) {
         const size_t blocks = count - first < kMostBlocksOfPhase ? count - first : kMostBlocksOfPhase;
         // Every block of the phase before is done and counted, and no thread
@@ -617,9 +662,24 @@ void teamPhase(void (*run)(void*, size_t), void* context, size_t count) {
         // the phase themselves.
         wakeFrom(0, blocks);
         size_t block = 0;
-        while (claimBlock(&block)) runBlock(block);
-        waitUntil(&pool.doneWaiters, [&] { return pool.done.load(kAtomicSeqCst) == blocks; }, false);
+        while (claimBlock(&block)) {
+            askStopPoll();
+            runBlock(block);
+        }
+        const auto phaseDone = [&] { return pool.done.load(kAtomicSeqCst) == blocks; };
+        if (!stopPoll) {
+            waitUntil(&pool.doneWaiters, phaseDone, false);
+            continue;
+        }
+        // An armed call's caller looks at its poll while the last blocks
+        // run, a few hundred microseconds apart, and so never sleeps through
+        // an interrupt: the running blocks see the stop at their next look.
+        while (!waitUntilFor(phaseDone, kStopLooks)) {
+            askStopPoll();
+            osPause(kStopPauseUs);
+        }
     }
+    inPhase.store(0, kAtomicRelaxed);
 }
 
 unsigned teamRunWith(unsigned threads, void (*work)(void*, Team&), void* context) {

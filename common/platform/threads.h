@@ -56,8 +56,40 @@ void teamHoldWorkers(unsigned workers, unsigned microseconds);
 // Runs a phase of the region that runs on the caller's thread: run(context,
 // k) for every k in [0, count), each on one thread of the region's team,
 // the caller's included; returns once every one is done, with all their
-// writes seen.
+// writes seen. Once the call is stopped (callStopped), the k not yet running
+// are passed over.
 void teamPhase(void (*run)(void* context, size_t k), void* context, size_t count);
+
+// ---- Stopping a call -------------------------------------------------------
+//
+// A host that can see the user's interrupt (Ctrl-C in Octave) arms each call
+// with a poll of it: a function that reads the host's pending-interrupt state
+// and does nothing else. The poll is asked on the caller's thread only: by
+// callStopped there, every kStopStride elements of a one-thread sweep and at
+// every block the caller's thread claims or waits for in a phase. Once it
+// says yes, the call's stop is set for every thread: a phase runs no block
+// that is not yet running (each still counts done, so the phase ends as soon
+// as the running ones have), a step `alone` is passed over, and a run
+// function that sees callStopped() between its passes releases what it took
+// and returns at once, its outputs unfinished. The gateway, back on the
+// caller's thread with nothing of the call alive, then lets the host raise
+// its interrupt, so that no output is assigned. A host that cannot see an
+// interrupt (a MEX build) never arms a call: callStopped() is then false and
+// costs the load of one word.
+
+// How many elements a one-thread sweep passes between two looks at
+// callStopped(): a few milliseconds of work at most, and a look costs nothing
+// beside them.
+constexpr size_t kStopStride = size_t{1} << 16;
+
+// Arms the call about to run with `pending`, the host's poll (null for none),
+// and clears its stop. On the caller's thread, before the call's first pass.
+void callStopArm(bool (*pending)());
+
+// Whether the call is to stop. On the caller's thread it asks the armed poll
+// and sets the stop when the host has an interrupt pending; on a worker it
+// reads the stop the caller set.
+bool callStopped();
 
 // The caller's view of its region.
 class Team {
@@ -72,17 +104,18 @@ public:
         runPhase(count, each);
     }
 
-    // fn() on the caller's thread, between two phases.
+    // fn() on the caller's thread, between two phases; passed over once the
+    // call is stopped (callStopped), as the phases' blocks are.
     template <class Fn>
     void alone(Fn&& fn) {
-        fn();
+        if (!callStopped()) fn();
     }
 
 private:
     template <class Each>
     void runPhase(size_t count, Each& each) {
         if (!shared_ || count <= 1) {
-            for (size_t k = 0; k < count; ++k) each(k);
+            for (size_t k = 0; k < count && !callStopped(); ++k) each(k);
             return;
         }
         struct Trampoline {

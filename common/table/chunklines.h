@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "platform/threads.h"
+
 // Whether a console prints nothing (a quiet call's): its lines need no
 // counting, formatting or block. Asked with a null pointer of the console's
 // type.
@@ -58,10 +60,11 @@ struct ChunkLines {
         block = nullptr;
     }
 
-    // Prints every line, in chunk order, and gives the block back.
+    // Prints every line, in chunk order, and gives the block back. A stopped
+    // call (callStopped) prints none: its lines may be unfinished.
     template <class Console, class Memory>
     void print(Console& console, Memory& memory) {
-        if (block) console.write(block, total);
+        if (block && !callStopped()) console.write(block, total);
         give(memory);
     }
 };

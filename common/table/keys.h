@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/threads.h"
+
 // The console lines of the lookups, always printed with the key's text as the
 // argument, never as the format.
 constexpr const char kDuplicateKeyLine[] = "Warn: duplicate key %s\n";
@@ -86,3 +88,17 @@ void keyTableFree(void* block, size_t bytes);
 #else
 #define QINDEX_ZERO(block, bytes) memset((block), 0, (bytes))
 #endif
+
+// Clears `bytes` at `data` a MiB at a time, as a sweep goes, looking at
+// callStopped between two pieces: whether it cleared them all. A large
+// table's clear runs for a good part of a second, most of it the system's
+// first touch of the pages.
+inline bool clearUnlessStopped(void* data, size_t bytes) {
+    constexpr size_t kPiece = kStopStride * 16;
+    auto* at = static_cast<unsigned char*>(data);
+    for (size_t from = 0; from < bytes; from += kPiece) {
+        if (callStopped()) return false;
+        QINDEX_ZERO(at + from, bytes - from < kPiece ? bytes - from : kPiece);
+    }
+    return true;
+}

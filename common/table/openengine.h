@@ -129,7 +129,9 @@ KeyTable<Entry> setUp(Entry* entries, size_t mostKeys) {
     const size_t slots = slotCountFor(mostKeys);
     auto* words = static_cast<uint32_t*>(keyTableAlloc(slots * sizeof(uint32_t)));
     if (!words) keyTableOutOfMemory();
-    QINDEX_ZERO(words, slots * sizeof(uint32_t));
+    // Cleared only in part when the call is stopped: its sweeps then visit
+    // nothing (callStopped), and the table is only released.
+    clearUnlessStopped(words, slots * sizeof(uint32_t));
     return KeyTable<Entry>{{entries}, hashArrayOver(words, slots, mostKeys), 0};
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "platform/compiler.h"
+#include "platform/threads.h"
 #include "table/hash.h"
 #include "table/keys.h"
 #include "table/probe.h"
@@ -102,6 +103,7 @@ bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
     const size_t blockCount = (count + kSweepBlock - 1) / kSweepBlock;
     auto sizeOf = [&](size_t b) { return count - b * kSweepBlock < kSweepBlock ? count - b * kSweepBlock : kSweepBlock; };
     for (size_t step = 0; step < blockCount + kStages - 1; ++step) {
+        if (step % (kStopStride / kSweepBlock) == 0 && callStopped()) return false;
         if (step < blockCount) {
             Block& block = blocks[step % kStages];
             const size_t base = step * kSweepBlock;
@@ -142,7 +144,9 @@ bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
 // A sweep over count keys in order: visit(i, key, probe) for every i, with
 // key = keyAt(i) and probe the table's probe of it, which findRef and
 // enterRef take. A visit returns whether the sweep goes on; the sweep
-// returns false when one stopped it, and visits nothing after.
+// returns false when one stopped it, and visits nothing after. It also stops,
+// returning false, when the call is stopped (callStopped, asked every
+// kStopStride keys): a caller tells the two apart by asking callStopped().
 //
 // A table much larger than the cache would make every probe wait for its
 // slot word and then for its key, one key after the other; a sweep takes
@@ -170,6 +174,7 @@ bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
         using Key = decltype(keyAt(size_t{0}));
         Probe<Key> block[kSweepBlock];
         for (size_t base = 0; base < count; base += kSweepBlock) {
+            if (base % kStopStride == 0 && callStopped()) return false;
             const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
             for (size_t j = 0; j < size; ++j) {
                 block[j] = table.probeFor(keyAt(base + j));

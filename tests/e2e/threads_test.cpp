@@ -426,7 +426,14 @@ TEST(ThreadedPluginLife, ThreadsRunTheCallAndLeaveWithThePlugin) {
     EXPECT_FALSE(loaded) << "the plug-in is still loaded 10 s after it was freed";
     EXPECT_LE(settledThreads(), base);
 #else
-    EXPECT_EQ(processThreads(), base);
+    // Every worker is joined by the unload; a joined thread's entry may stay
+    // a moment after the join, so the count is given a second to fall back.
+    size_t after = processThreads();
+    for (int wait = 0; wait < 200 && after > base; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = processThreads();
+    }
+    EXPECT_EQ(after, base);
 #endif
 }
 

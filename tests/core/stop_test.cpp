@@ -1,0 +1,156 @@
+// A call stopped by its host's interrupt (callStopArm, callStopped): every
+// run function, on one thread and on several, stopped at each of its looks
+// at the poll in turn, returns with every block it took given back, asks the
+// poll on the caller's thread alone, and the next call, unarmed, answers as
+// a call that was never stopped.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "consolelines.h"
+#include "platform/threads.h"
+#include "runs.h"
+#include "tablememory.h"
+
+namespace {
+
+// The poll the calls are armed with: yes from its stopAt-th ask on, and
+// every ask counted and checked to be the arming thread's.
+std::atomic<uint64_t> asks{0};
+uint64_t stopAt = 0;
+std::thread::id armedOn;
+std::atomic<bool> askedOffThread{false};
+
+bool countingPoll() {
+    if (std::this_thread::get_id() != armedOn) askedOffThread = true;
+    return ++asks >= stopAt;
+}
+
+// Runs run() armed to stop at the poll's nth ask; returns the asks the run
+// made (a threaded run's waits ask as often as their blocks take).
+uint64_t runStoppedAt(uint64_t nth, const std::function<void()>& run) {
+    asks = 0;
+    stopAt = nth;
+    armedOn = std::this_thread::get_id();
+    askedOffThread = false;
+    callStopArm(&countingPoll);
+    run();
+    const uint64_t asked = asks;
+    const bool stopped = callStopped();
+    callStopArm(nullptr);
+    EXPECT_EQ(stopped, asks >= nth) << "the stop holds exactly once the poll said yes";
+    return asked;
+}
+
+// A run's answers, as the test compares them: every word written.
+using Answers = std::vector<uint64_t>;
+
+// For a call `run` (which returns its answers, fresh outputs each time):
+// the asks of a whole call, then the call stopped at asks 1, 2, 3, 5, 8, ...
+// and the last, each followed by an unarmed call that must answer as the
+// first.
+void expectStopsCleanly(const std::function<Answers()>& run) {
+    const Answers whole = run();
+    Answers stoppedAnswers;
+    const uint64_t total = runStoppedAt(std::numeric_limits<uint64_t>::max(), [&] { stoppedAnswers = run(); });
+    EXPECT_EQ(stoppedAnswers, whole) << "a poll that never says yes changes nothing";
+    ASSERT_GE(total, 3u) << "the call looks at the poll as it goes";
+    std::vector<uint64_t> stops;
+    for (uint64_t a = 1, b = 2; a <= total; b += a, a = b - a) stops.push_back(a);
+    stops.push_back(total);
+    for (uint64_t nth : stops) {
+        SCOPED_TRACE("stopped at ask " + std::to_string(nth) + " of " + std::to_string(total));
+        runStoppedAt(nth, [&] { run(); });
+        EXPECT_FALSE(askedOffThread) << "the poll is asked on the caller's thread alone";
+        EXPECT_EQ(tablememory::liveBlocks(), 0u) << "a stopped call gives back every block";
+        EXPECT_EQ(run(), whole) << "the next call answers as one never stopped";
+    }
+}
+
+std::vector<uint64_t> wordsWithRepeats(size_t n, uint64_t distinct, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<uint64_t> words(n);
+    for (uint64_t& w : words) w = random() % distinct * 0x9e3779b97f4a7c15u;  // 0 among them
+    return words;
+}
+
+const unsigned kStopThreadCounts[] = {1, 4};
+
+TEST(StoppedCalls, NumLookupGivesBackEverythingAndTheNextCallIsRight) {
+    const std::vector<uint64_t> keys = wordsWithRepeats(300000, 200000, 1);
+    const std::vector<uint64_t> queries = wordsWithRepeats(300000, 400000, 2);
+    for (unsigned threads : kStopThreadCounts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        expectStopsCleanly([&] {
+            std::vector<double> answers(queries.size()), positions(queries.size());
+            ConsoleLines console;
+            runNumLookup(keys.data(), keys.size(), queries.data(), queries.size(), WordFormat::Unsigned, -1.0,
+                         answers.data(), console, positions.data(), threads);
+            Answers out;
+            for (size_t r = 0; r < answers.size(); ++r) out.push_back(uint64_t(answers[r] + 1) << 32 | uint64_t(positions[r] + 1));
+            out.push_back(console.text.size());
+            return out;
+        });
+    }
+}
+
+TEST(StoppedCalls, GroupingGivesBackEverythingAndTheNextCallIsRight) {
+    const std::vector<uint64_t> values = wordsWithRepeats(300000, 100000, 3);
+    const size_t n = values.size();
+    for (unsigned threads : kStopThreadCounts) {
+        for (uint64_t capacity : {uint64_t(n), uint64_t(50000)}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", capacity " + std::to_string(capacity));
+            expectStopsCleanly([&] {
+                std::vector<NumEntry> entries(capacity);
+                std::vector<uint64_t> counts(capacity), distinct(capacity), first(capacity), numbers(n),
+                    sizes(capacity), grouped(n), offsets(capacity + 1);
+                const GroupingOutputs out{distinct.data(), first.data(), numbers.data(), sizes.data(),
+                                          grouped.data()};
+                size_t groups = 0;
+                const GroupingPass pass = runGrouping(entries.data(), values.data(), n, capacity, counts.data(), out,
+                                                      offsets.data(), &groups, threads);
+                Answers all{uint64_t(pass), groups};
+                if (pass == GroupingPass::Done)
+                    for (const auto* column : {&distinct, &first, &numbers, &sizes, &grouped})
+                        all.insert(all.end(), column->begin(), column->end());
+                return all;
+            });
+        }
+    }
+}
+
+TEST(StoppedCalls, TextLookupGivesBackEverythingAndTheNextCallIsRight) {
+    const std::vector<uint64_t> keyWords = wordsWithRepeats(200000, 150000, 4);
+    const std::vector<uint64_t> queryWords = wordsWithRepeats(200000, 300000, 5);
+    std::vector<std::string> keys, queries;
+    for (uint64_t w : keyWords) keys.push_back(std::to_string(w));
+    for (uint64_t w : queryWords) queries.push_back(std::to_string(w));
+    auto keyText = [&](size_t i) { return TextView{keys[i].data(), keys[i].size()}; };
+    auto queryText = [&](size_t r) { return TextView{queries[r].data(), queries[r].size()}; };
+    for (unsigned threads : kStopThreadCounts) {
+        for (bool withPositions : {false, true}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + (withPositions ? ", positions" : ""));
+            expectStopsCleanly([&] {
+                std::vector<TextRefEntry> entries(keys.size());
+                std::vector<double> answers(queries.size()), positions(queries.size());
+                ConsoleLines console;
+                runTextLookup(entries.data(), keys.size(), keyText, queries.size(), queryText, -1.0, answers.data(),
+                              console, withPositions ? positions.data() : nullptr, threads);
+                Answers out;
+                for (size_t r = 0; r < answers.size(); ++r)
+                    out.push_back(uint64_t(answers[r] + 1) << 32 | uint64_t(positions[r] + 1));
+                out.push_back(console.text.size());
+                return out;
+            });
+        }
+    }
+}
+
+}  // namespace
