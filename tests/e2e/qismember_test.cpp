@@ -442,4 +442,22 @@ TEST_F(QismemberHost, EveryFailedAllocationEndsTheCallCleanly) {
     }
 }
 
+// 2^32 logicals on either side: the host's block is taken lazily, and the
+// call fails before it reads one. Not under wine, whose heap commits a block
+// whole.
+TEST_F(QismemberHost, TwoToThe32ElementsOnEitherSideAreAnError) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a 4 GB block is committed whole under wine";
+#endif
+    mxArray* huge = mxCreateLogicalMatrix(size_t{1} << 16, size_t{1} << 16);
+    mxArray* one = mxCreateLogicalMatrix(1, 1);
+    for (const auto& inputs : {std::vector<const mxArray*>{huge, one}, std::vector<const mxArray*>{one, huge}}) {
+        const Answer answer = callWith(plugin, inputs);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.id, "qismember:tooManyElements");
+    }
+    mxDestroyArray(huge);
+    mxDestroyArray(one);
+}
+
 }  // namespace
