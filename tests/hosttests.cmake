@@ -16,7 +16,8 @@ function(qindex_add_host_test_programs suffix toolbox_dir)
     add_executable(host_tests ${tests}/e2e/qindexTextRef_test.cpp ${tests}/e2e/textplugin_test.cpp
                               ${tests}/e2e/qindexText_test.cpp ${tests}/e2e/qindexNum_test.cpp
                               ${tests}/e2e/qgroupNum_test.cpp ${tests}/e2e/threads_test.cpp
-                              ${tests}/e2e/qismember_test.cpp ${tests}/e2e/qunique_test.cpp)
+                              ${tests}/e2e/qismember_test.cpp ${tests}/e2e/qunique_test.cpp
+                              ${tests}/e2e/memorylimit_test.cpp)
     target_include_directories(host_tests PRIVATE ${tests}/cases ${tests}/support)
     target_compile_definitions(host_tests PRIVATE QINDEX_TOOLBOX_DIR="${toolbox_dir}"
                                                   QINDEX_PLUGIN_SUFFIX="${suffix}")

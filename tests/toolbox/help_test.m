@@ -47,20 +47,31 @@ endfor
 ## Every identifier the help lists is raised by some test: named whole
 ## ("NAME:reason", as %!error does), or as a text lookup's reason (id
 ## ("reason") in the tests both text lookups share), or as the reason a
-## test puts after each function's name ([name ":reason"]).
+## test puts after each function's name ([name ":reason"]). Of a help file
+## only its %! tests count, since its help text lists every identifier.
 tests = "";
 for pattern = {{"tests", "*", "*.m"}, {"tests", "*", "*", "*.m"}, {"tests", "*", "*.cpp"}, ...
-               {"tests", "*", "*.h"}, {"toolbox", "*.m"}}
+               {"tests", "*", "*.h"}}
   for file = glob (fullfile (sourcedir, pattern{1}{:}))'
     tests = [tests fileread(file{1})];
   endfor
 endfor
+for file = glob (fullfile (sourcedir, "toolbox", "*.m"))'
+  tests = [tests strjoin(regexp (fileread (file{1}), '^%!.*$', "match", "lineanchors"), "\n")];
+endfor
+## The limits of 2^32 keys or groups (tooManyKeys, tooManyGroups) are
+## reached only by an array of 2^32 elements, 32 GB of int64 words or cell
+## pointers, which no test makes; every other identifier must be raised.
+untestable = {"tooManyKeys", "tooManyGroups"};
 for k = 1:numel (names)
   name = names{k};
   listed = unique (cellfun (@(t) t{1}, regexp (evalc (["help " name]), [name ':(\w+)'], "tokens"), ...
                             "UniformOutput", false));
   for reason = listed
     r = reason{1};
+    if (any (strcmp (r, untestable)))
+      continue;
+    endif
     if (isempty (strfind (tests, [name ":" r])) && isempty (regexp (tests, ['id ?\("' r '"\)'], "once"))
         && isempty (strfind (tests, ['":' r '"'])))
       error ("help_test:identifierUntested", "help %s lists %s:%s, which no test raises", name, name, r);
