@@ -47,7 +47,7 @@ std::vector<std::string> fuzzTextList(FuzzInput& in, size_t count) {
     for (size_t i = 0; i < count && !in.empty(); ++i) {
         const uint8_t kind = in.byte();
         if (kind < 96 && !texts.empty()) texts.push_back(texts[in.byte() % texts.size()]);
-        else texts.push_back(hostText(in.bytes(in.byte() % 24)));
+        else texts.push_back(in.bytes(in.byte() % 24));  // zero bytes too, as a text holds them
     }
     return texts;
 }
