@@ -27,25 +27,8 @@ namespace qismemberArgs {
 
 constexpr const char kRowsOption[] = "rows";
 
-// The classes qismember reads as values, as texts, or not at all.
-inline bool isValueClass(ArgClass klass) {
-    switch (klass) {
-        case ArgClass::Logical:
-        case ArgClass::Char:
-        case ArgClass::Double:
-        case ArgClass::Single:
-        case ArgClass::Int8:
-        case ArgClass::Uint8:
-        case ArgClass::Int16:
-        case ArgClass::Uint16:
-        case ArgClass::Int32:
-        case ArgClass::Uint32:
-        case ArgClass::Int64:
-        case ArgClass::Uint64: return true;
-        default: return false;
-    }
-}
-
+// The classes qismember reads as texts; isValueClass gives those it reads
+// as values.
 inline bool isTextsClass(ArgClass klass) {
     return klass == ArgClass::Cell || klass == ArgClass::String;
 }

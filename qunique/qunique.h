@@ -69,12 +69,6 @@ struct UniqueStorage {
     double* firstColumn(size_t groups) { return ia = host.doubleColumn(1, groups); }
 };
 
-// Whether an argument's class holds numbers, logicals or characters, which
-// the value layer reads.
-inline bool holdsValues(ArgClass klass) {
-    return klass >= ArgClass::Logical && klass <= ArgClass::Uint64;
-}
-
 template <class Host>
 void quniqueGateway(Host& host) {
     const int inputs = host.inputCount();
@@ -98,7 +92,7 @@ void quniqueGateway(Host& host) {
     const UniqueOptions options = uniqueOptionsOf(host);
     const ArgKind kind = host.kind(0);
     const bool texts = kind.klass == ArgClass::Cell || kind.klass == ArgClass::String;
-    if ((!texts && !holdsValues(kind.klass)) || kind.sparse || kind.complex) {
+    if ((!texts && !isValueClass(kind.klass)) || kind.sparse || kind.complex) {
         MessageText m;
         m.add("A must be a full real numeric, logical or char array, a cell array of texts or a string array; got ");
         host.describe(0, m);

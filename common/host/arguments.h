@@ -83,6 +83,26 @@ inline bool isOption(const OptionText& option, const char* name) {
     return k == option.length && name[k] == '\0';
 }
 
+// True for the classes whose elements the value layer reads as values:
+// numbers of every class, logicals and characters.
+inline bool isValueClass(ArgClass klass) {
+    switch (klass) {
+        case ArgClass::Logical:
+        case ArgClass::Char:
+        case ArgClass::Double:
+        case ArgClass::Single:
+        case ArgClass::Int8:
+        case ArgClass::Uint8:
+        case ArgClass::Int16:
+        case ArgClass::Uint16:
+        case ArgClass::Int32:
+        case ArgClass::Uint32:
+        case ArgClass::Int64:
+        case ArgClass::Uint64: return true;
+        default: return false;
+    }
+}
+
 // True for a full, real scalar of a numeric class: what is read as a number.
 // Logical and char scalars are not numbers here.
 inline bool isRealNumericScalar(const ArgKind& arg) {
