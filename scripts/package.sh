@@ -13,7 +13,8 @@
 #                toolbox/Contents.m
 #   src/         the Makefile pkg runs, functions.txt (the plug-ins the
 #                Makefile builds), helptext.sh, common/, the folders of
-#                the functions' sources, and help/ with the help files,
+#                the functions' sources, and help/ with the help files
+#                (and private/, what they run without a plug-in),
 #                which the Makefile places beside the binaries.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,6 +73,7 @@ for name in $names; do
     cp "$root/toolbox/$name.m" "$package/src/help/"
 done
 cp "$root/toolbox/Contents.m" "$package/src/help/"
+cp -R "$root/toolbox/private" "$package/src/help/"
 
 rm -f "$output"
 tar -C "$stage" -czf "$output" "$top"

@@ -4,8 +4,8 @@
 #
 # LIST is a file of paths, one a line: every binary built for a MATLAB host,
 # the help files and the build script. The zip holds one folder, FOLDER, with
-# all of them side by side, so that addpath of that folder serves every
-# desktop; SOURCELIST names the sources by their paths below ROOT, which go
+# all of them side by side (a file of a folder named private in FOLDER/private),
+# so that addpath of that folder serves every desktop; SOURCELIST names the sources by their paths below ROOT, which go
 # to FOLDER/src with those paths, for the build script.
 file(STRINGS ${FILES} files)
 file(REMOVE_RECURSE ${STAGE})
@@ -14,7 +14,15 @@ foreach(file ${files})
     if(NOT EXISTS ${file})
         message(FATAL_ERROR "The toolbox zip needs ${file}, which is not built")
     endif()
-    file(COPY ${file} DESTINATION ${STAGE}/${FOLDER})
+    # A file of a folder named private goes to FOLDER/private, where the
+    # functions of FOLDER find it.
+    get_filename_component(parent ${file} DIRECTORY)
+    get_filename_component(parent ${parent} NAME)
+    if(parent STREQUAL "private")
+        file(COPY ${file} DESTINATION ${STAGE}/${FOLDER}/private)
+    else()
+        file(COPY ${file} DESTINATION ${STAGE}/${FOLDER})
+    endif()
 endforeach()
 file(STRINGS ${SOURCES} sources)
 foreach(source ${sources})

@@ -80,12 +80,8 @@
 %   See also QINDEXNUM, UNIQUE, ACCUMARRAY.
 
 function varargout = qgroupNum(varargin) %#ok<STOUT,INUSD>
-% Runs only where no compiled qgroupNum stands beside this file: MATLAB and
-% Octave call a plug-in of the same name in the same folder first.
-hosts = {'MATLAB', 'GNU Octave'};
-error('qgroupNum:noPlugin', ['qgroupNum has no compiled plug-in here for %s %s on %s (%s). Run ' ...
-      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
-      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
+% Runs only where no compiled qgroupNum stands beside this file.
+qindexNoPlugin('qgroupNum');
 
 %!test
 %! % Capacity left out: numel (values), which always suffices.

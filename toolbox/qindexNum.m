@@ -82,12 +82,8 @@
 %   See also QGROUPNUM, QINDEXTEXT, QINDEXTEXTREF, ISMEMBER.
 
 function varargout = qindexNum(varargin) %#ok<STOUT,INUSD>
-% Runs only where no compiled qindexNum stands beside this file: MATLAB and
-% Octave call a plug-in of the same name in the same folder first.
-hosts = {'MATLAB', 'GNU Octave'};
-error('qindexNum:noPlugin', ['qindexNum has no compiled plug-in here for %s %s on %s (%s). Run ' ...
-      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
-      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
+% Runs only where no compiled qindexNum stands beside this file.
+qindexNoPlugin('qindexNum');
 
 %!test
 %! [out, r] = evalc ('qindexNum (int64 ([5 0 7 5 7 7]), int64 ([7 0 5 9]))');

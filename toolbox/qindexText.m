@@ -88,12 +88,8 @@
 %   See also QINDEXTEXTREF, QINDEXNUM, ISMEMBER.
 
 function varargout = qindexText(varargin) %#ok<STOUT,INUSD>
-% Runs only where no compiled qindexText stands beside this file: MATLAB and
-% Octave call a plug-in of the same name in the same folder first.
-hosts = {'MATLAB', 'GNU Octave'};
-error('qindexText:noPlugin', ['qindexText has no compiled plug-in here for %s %s on %s (%s). Run ' ...
-      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
-      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
+% Runs only where no compiled qindexText stands beside this file.
+qindexNoPlugin('qindexText');
 
 %!test
 %! [out, r] = evalc ('qindexText ({''a'', ''b'', ''a'', ''c''}, {''c'', ''a'', ''x''})');

@@ -84,12 +84,8 @@
 %   See also QINDEXTEXT, QINDEXNUM, ISMEMBER.
 
 function varargout = qindexTextRef(varargin) %#ok<STOUT,INUSD>
-% Runs only where no compiled qindexTextRef stands beside this file: MATLAB and
-% Octave call a plug-in of the same name in the same folder first.
-hosts = {'MATLAB', 'GNU Octave'};
-error('qindexTextRef:noPlugin', ['qindexTextRef has no compiled plug-in here for %s %s on %s (%s). Run ' ...
-      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
-      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
+% Runs only where no compiled qindexTextRef stands beside this file.
+qindexNoPlugin('qindexTextRef');
 
 %!test
 %! [out, r] = evalc ('qindexTextRef ({''apple'', ''pear'', ''apple'', ''fig''}, {''fig'', ''apple'', ''kiwi''})');

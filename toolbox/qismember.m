@@ -87,12 +87,8 @@
 %   See also ISMEMBER, QINDEXNUM, QINDEXTEXTREF.
 
 function varargout = qismember(varargin) %#ok<STOUT,INUSD>
-% Runs only where no compiled qismember stands beside this file: MATLAB and
-% Octave call a plug-in of the same name in the same folder first.
-hosts = {'MATLAB', 'GNU Octave'};
-error('qismember:noPlugin', ['qismember has no compiled plug-in here for %s %s on %s (%s). Run ' ...
-      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
-      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
+% Runs only where no compiled qismember stands beside this file.
+qindexNoPlugin('qismember');
 
 %!test
 %! [tf, loc] = qismember ([5 2 9 2 -0], [2 7 0 2 5]);

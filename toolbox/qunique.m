@@ -99,12 +99,8 @@
 %   See also UNIQUE, QISMEMBER, QGROUPNUM.
 
 function varargout = qunique(varargin) %#ok<STOUT,INUSD>
-% Runs only where no compiled qunique stands beside this file: MATLAB and
-% Octave call a plug-in of the same name in the same folder first.
-hosts = {'MATLAB', 'GNU Octave'};
-error('qunique:noPlugin', ['qunique has no compiled plug-in here for %s %s on %s (%s). Run ' ...
-      'qindex_build in that folder to build it, or in GNU Octave install the qindex package.'], ...
-      hosts{1 + (exist('OCTAVE_VERSION', 'builtin') > 0)}, version, computer, fileparts(mfilename('fullpath')));
+% Runs only where no compiled qunique stands beside this file.
+qindexNoPlugin('qunique');
 
 %!test
 %! [out, c, ia, ic] = evalc ('qunique ([9 2 9 5])');

@@ -106,19 +106,6 @@ inline bool isValueClass(ArgClass klass) {
 // True for a full, real scalar of a numeric class: what is read as a number.
 // Logical and char scalars are not numbers here.
 inline bool isRealNumericScalar(const ArgKind& arg) {
-    switch (arg.klass) {
-        case ArgClass::Double:
-        case ArgClass::Single:
-        case ArgClass::Int8:
-        case ArgClass::Uint8:
-        case ArgClass::Int16:
-        case ArgClass::Uint16:
-        case ArgClass::Int32:
-        case ArgClass::Uint32:
-        case ArgClass::Int64:
-        case ArgClass::Uint64:
-            return !arg.complex && !arg.sparse && arg.count == 1;
-        default:
-            return false;
-    }
+    return isValueClass(arg.klass) && arg.klass != ArgClass::Logical && arg.klass != ArgClass::Char &&
+           !arg.complex && !arg.sparse && arg.count == 1;
 }

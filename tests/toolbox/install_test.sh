@@ -11,8 +11,8 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 installed="$prefix/$installdir"
-for file in "$toolbox"/*; do
-    cmp "$file" "$installed/$(basename "$file")"
+(cd "$toolbox" && find . -type f) | while IFS= read -r file; do
+    cmp "$toolbox/$file" "$installed/$file"
 done
 for name in "$@"; do
     for ext in m mex mexa64; do

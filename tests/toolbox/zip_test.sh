@@ -34,12 +34,18 @@ cmake -E chdir "$unpacked" cmake -E tar xf "$zip"
 folders=$(ls -A "$unpacked")
 [ "$folders" = qindex ] || { echo "FAIL: $zip holds $folders, not the one folder qindex"; exit 1; }
 folder=$unpacked/qindex
-if ! diff <(ls -A "$folder" | sort) <({ for file in "$@"; do basename "$file"; done; echo src; } | sort); then
+# Where the zip holds a file: beside the others, or in private for a file of
+# a folder of that name.
+place() {
+    if [ "$(basename "$(dirname "$1")")" = private ]; then echo "private/$(basename "$1")"; else basename "$1"; fi
+}
+if ! diff <(cd "$folder" && find . -path ./src -prune -o -type f -print | sed 's|^\./||' | sort) \
+          <(for file in "$@"; do place "$file"; done | sort) || [ ! -d "$folder/src" ]; then
     echo "FAIL: $zip holds other files than the build's and src (< zip, > build)"
     exit 1
 fi
 for file in "$@"; do
-    cmp "$file" "$folder/$(basename "$file")"
+    cmp "$file" "$folder/$(place "$file")"
 done
 if ! diff <(cd "$folder/src" && find . -type f | sed 's|^\./||' | sort) <(sort "$source_list"); then
     echo "FAIL: $zip holds other sources than the build's list (< zip, > list)"
