@@ -227,8 +227,9 @@ constexpr bool visitTakesTable(...) {
 // time, in order, so the enters of one block see each other exactly as in a
 // plain loop; a prefetch is only a hint.
 //
-// A visit that changes nothing of the table itself (only what its hash array
-// and key view point to) may take the table as a fourth argument,
+// In a sweep of words, a visit that changes nothing of the table itself
+// (only what its hash array and key view point to) may take the table as a
+// fourth argument,
 // visit(i, key, probe, own): own is the sweep's copy of it, for its finds and
 // enters. Every store into the slots or marks could otherwise change the
 // caller's table, as far as the compiler knows, and each visit would read
