@@ -13,7 +13,7 @@
 % it, each with every thread the session has (nproc) and with one
 % (OMP_NUM_THREADS=1, which the plug-ins read per call). Every route runs
 % under evalc, so console lines are captured alike. The medians of 5 rounds
-% (3 at 1e7) count. Every answer of every round is checked against the
+% (3 at 1e7; QINDEX_BENCH_ROUNDS, when set, names another count) count. Every answer of every round is checked against the
 % built-in's, and the two builds' console lines against each other; any
 % difference stops the run with an error. Prints one table of seconds and
 % ratios (built-in time / qindex time) and writes it to TABLEFILE (by default
@@ -110,11 +110,19 @@ function [t_builtin, t] = rounds (reps, builtin, nb, fns, nq, args_b, args_q, ch
 endfunction
 
 function reps = runs_at (n)
-  if (n >= 1e7)
+  if (! isempty (getenv ("QINDEX_BENCH_ROUNDS")))
+    reps = str2num (getenv ("QINDEX_BENCH_ROUNDS"));
+  elseif (n >= 1e7)
     reps = 3;
   else
     reps = 5;
   endif
+endfunction
+
+% N as the tables write it: 1e5, or 3e4 where N is no power of ten.
+function text = size_text (n)
+  e = floor (log10 (n));
+  text = sprintf ("%ge%d", round (n / 10^e), e);
 endfunction
 
 timed_functions = names;
@@ -277,16 +285,21 @@ rmdir (mexdir);
 % The table, in Markdown, to the console and to the file.
 cpuinfo = fileread ("/proc/cpuinfo");
 cpu = regexp (cpuinfo, "model name\\s*:\\s*([^\\n]*)", "tokens", "once"){1};
+if (! isempty (getenv ("QINDEX_BENCH_ROUNDS")))
+  told_rounds = sprintf ("%d rounds", runs_at (1));
+else
+  told_rounds = "5 rounds (3 at 1e7)";
+endif
 machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s. Seconds of one call, the median " ...
-                    "of 5 rounds (3 at 1e7), the routes interleaved in every round, every route timed " ...
+                    "of %s, the routes interleaved in every round, every route timed " ...
                     "under evalc; threads: what the qindex rows ran with (nproc, or OMP_NUM_THREADS=1)."], ...
-                   threads_all, cpu, version ());
+                   threads_all, cpu, version (), told_rounds);
 lines = {machine, "", ...
          "| work | mix | N | threads | built-in s | `.oct` s | `.mex` s | built-in / `.oct` | built-in / `.mex` |", ...
          "|---|---|---:|---:|---:|---:|---:|---:|---:|"};
 for row = rows
-  lines{end + 1} = sprintf ("| %s | %s | 1e%d | %d | %.4f | %.4f | %.4f | %.2fx | %.2fx |", row.work, row.mix, ...
-                            round (log10 (row.n)), row.threads, row.builtin, row.oct, row.mex, ...
+  lines{end + 1} = sprintf ("| %s | %s | %s | %d | %.4f | %.4f | %.4f | %.2fx | %.2fx |", row.work, row.mix, ...
+                            size_text (row.n), row.threads, row.builtin, row.oct, row.mex, ...
                             row.builtin / row.oct, row.builtin / row.mex);
 endfor
 if (! isempty (line_rows))

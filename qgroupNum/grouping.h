@@ -310,6 +310,198 @@ GroupingPass groupingRunThreaded(const void* words, size_t n, uint64_t capacity,
     return groups > capacity ? GroupingPass::CapacityTooSmall : GroupingPass::Done;
 }
 
+// ---- The threaded path for few distinct values ---------------------------
+
+// The most distinct values a chunk of the few-values path holds in its own
+// table; a chunk that meets more hands the call to the partitioned path.
+constexpr size_t kFewGroups = 512;
+// The words whose distinct values the caller counts, on its own thread,
+// before it picks the few-values path: at most kFewSampleGroups of them
+// there (a quarter of what a chunk holds, so that a chunk of the same mix
+// stays below kFewGroups).
+constexpr size_t kFewSampleWords = 2048;
+constexpr size_t kFewSampleGroups = kFewGroups / 4;
+
+// A chunk's own table of the few-values path, in one block the caller took:
+// its entries (local group k in entry k), its hash array, and per local
+// group its first position, its global group and its count, which the
+// caller turns into the group's first place in groupedPositions.
+struct FewChunk {
+    NumEntry* entries;
+    uint32_t* slots;
+    uint32_t* first;
+    uint32_t* global;
+    uint64_t* count;
+};
+
+inline size_t fewChunkBytes() {
+    return kFewGroups * (sizeof(NumEntry) + 2 * sizeof(uint32_t) + sizeof(uint64_t)) +
+           slotCountFor(kFewGroups) * sizeof(uint32_t);
+}
+
+inline FewChunk fewChunkAt(void* block, size_t c) {
+    auto* at = static_cast<unsigned char*>(block) + c * fewChunkBytes();
+    FewChunk chunk{};
+    chunk.entries = reinterpret_cast<NumEntry*>(at);
+    chunk.count = reinterpret_cast<uint64_t*>(chunk.entries + kFewGroups);
+    chunk.slots = reinterpret_cast<uint32_t*>(chunk.count + kFewGroups);
+    chunk.first = chunk.slots + slotCountFor(kFewGroups);
+    chunk.global = chunk.first + kFewGroups;
+    return chunk;
+}
+
+// A key table of at most kFewGroups keys over a chunk's entries and hash
+// array, cleared.
+inline KeyTable<NumEntry> fewTable(NumEntry* entries, uint32_t* slots) {
+    const size_t count = slotCountFor(kFewGroups);
+    QINDEX_ZERO(slots, count * sizeof(uint32_t));
+    return KeyTable<NumEntry>{{entries}, hashArrayOver(slots, count, kFewGroups), 0};
+}
+
+// Whether the first words hold so few distinct values that the few-values
+// path suits them, counted in the caller's table over chunk 0's storage.
+inline bool fewValues(const void* words, size_t n, void* block) {
+    const FewChunk chunk = fewChunkAt(block, 0);
+    KeyTable<NumEntry> table = fewTable(chunk.entries, chunk.slots);
+    const size_t sample = n < kFewSampleWords ? n : kFewSampleWords;
+    keyTableSweep(table, sample, [words](size_t p) { return wordAt(words, p); },
+                  [&](size_t, uint64_t, const auto& probe) {
+                      if (table.accepted == kFewSampleGroups) return false;
+                      keyTableAccept(table, probe);
+                      return true;
+                  });
+    return table.accepted < kFewSampleGroups;
+}
+
+// How the few-values path ended: Done, CapacityTooSmall and Stopped as for
+// GroupingPass, or Many: a chunk met more than kFewGroups values, or all of
+// them more than kFewGroups, and nothing of the outputs but groupNumbers is
+// written (the partitioned path writes it all again).
+enum class FewPass { Done, CapacityTooSmall, Stopped, Many };
+
+// The whole grouping of few distinct values on a team of `threads` threads,
+// with the same five columns as groupingRun, in two phases: each chunk
+// numbers its words' groups in its own small table by first appearance
+// (their local numbers in groupNumbers for now); the caller, in chunk order,
+// finds each chunk's groups in one table of all groups, which so numbers
+// them by first appearance, then sums the sizes into offsets and gives each
+// chunk's group its first place, after the earlier chunks' places of that
+// group; each chunk then writes its words' group numbers and places its
+// positions. It takes no memory the size of the input: where few values
+// repeat, the partitioned build's records, partitions and phases cost more
+// than they save. counts and offsets as for groupingRunThreaded.
+template <class Memory>
+FewPass groupingRunFew(const void* words, size_t n, uint64_t capacity, uint64_t* counts, uint64_t* offsets,
+                       const GroupingOutputs& out, unsigned threads, Memory& memory, size_t* grouped) {
+    size_t chunks = size_t{2} * threads;
+    const size_t leastWords = kFewSampleWords;
+    if (chunks > (n + leastWords - 1) / leastWords) chunks = (n + leastWords - 1) / leastWords;
+    if (chunks == 0) chunks = 1;
+    const size_t chunkWords = (n + chunks - 1) / chunks;
+    // The chunks' tables, the table of all groups, and each chunk's count of
+    // groups (kFewGroups + 1 for a chunk that met more).
+    void* block = memory.take((chunks + 1) * fewChunkBytes() + chunks * sizeof(size_t));
+    size_t* chunkGroups = reinterpret_cast<size_t*>(static_cast<unsigned char*>(block) + (chunks + 1) * fewChunkBytes());
+    if (!fewValues(words, n, block)) {
+        memory.give(block);
+        return FewPass::Many;
+    }
+    const FewChunk all = fewChunkAt(block, chunks);
+    const size_t most = capacity < kFewGroups ? static_cast<size_t>(capacity) : kFewGroups;
+    FewPass pass = FewPass::Done;
+    size_t groups = 0;
+
+    auto run = [&](Team& team) {
+        team.forEach(chunks, [&](size_t c) {
+            const FewChunk chunk = fewChunkAt(block, c);
+            KeyTable<NumEntry> table = fewTable(chunk.entries, chunk.slots);
+            const size_t from = c * chunkWords;
+            const size_t to = from + chunkWords < n ? from + chunkWords : n;
+            const bool held = keyTableSweep(
+                table, to - from, [words, from](size_t k) { return wordAt(words, from + k); },
+                [&](size_t k, uint64_t, const auto& probe) {
+                    if (const auto* entry = keyTableFind(table, probe)) {
+                        ++chunk.count[entry->index];
+                        out.groupNumbers[from + k] = entry->index + 1;
+                        return true;
+                    }
+                    if (table.accepted == kFewGroups) return false;
+                    const size_t local = table.accepted;
+                    keyTableAccept(table, probe);
+                    chunk.first[local] = static_cast<uint32_t>(from + k);
+                    chunk.count[local] = 1;
+                    out.groupNumbers[from + k] = local + 1;
+                    return true;
+                });
+            chunkGroups[c] = held ? table.accepted : kFewGroups + 1;
+        });
+        team.alone([&] {
+            KeyTable<NumEntry> table = fewTable(all.entries, all.slots);
+            // The global group of every chunk's groups, before anything is
+            // written: more than capacity groups write nothing.
+            for (size_t c = 0; c < chunks && pass == FewPass::Done; ++c) {
+                const FewChunk chunk = fewChunkAt(block, c);
+                const size_t local = chunkGroups[c];
+                if (local > kFewGroups) {
+                    pass = FewPass::Many;
+                    break;
+                }
+                for (size_t g = 0; g < local; ++g) {
+                    const uint64_t word = chunk.entries[g].key;
+                    if (const auto* entry = keyTableFind(table, word)) {
+                        chunk.global[g] = static_cast<uint32_t>(entry->index);
+                        continue;
+                    }
+                    if (table.accepted == most) {
+                        pass = most == capacity ? FewPass::CapacityTooSmall : FewPass::Many;
+                        break;
+                    }
+                    chunk.global[g] = static_cast<uint32_t>(table.accepted);
+                    out.distinctValues[table.accepted] = word;
+                    out.firstPositions[table.accepted] = uint64_t{chunk.first[g]} + 1;
+                    keyTableAccept(table, word);
+                }
+            }
+            if (pass != FewPass::Done) return;
+            groups = table.accepted;
+            for (size_t c = 0; c < chunks; ++c) {
+                const FewChunk chunk = fewChunkAt(block, c);
+                const size_t local = chunkGroups[c];
+                for (size_t g = 0; g < local; ++g) counts[chunk.global[g]] += chunk.count[g];
+            }
+            groupingOffsets(counts, groups, offsets);
+            if (groups != 0) memcpy(out.groupCounts, counts, groups * sizeof(uint64_t));
+            // Each chunk's group starts where the earlier chunks' places of
+            // it end: its count becomes its cursor.
+            for (size_t c = 0; c < chunks; ++c) {
+                const FewChunk chunk = fewChunkAt(block, c);
+                const size_t local = chunkGroups[c];
+                for (size_t g = 0; g < local; ++g) {
+                    const uint64_t size = chunk.count[g];
+                    chunk.count[g] = offsets[chunk.global[g]];
+                    offsets[chunk.global[g]] += size;
+                }
+            }
+        });
+        if (pass != FewPass::Done) return;
+        team.forEach(chunks, [&](size_t c) {
+            const FewChunk chunk = fewChunkAt(block, c);
+            const size_t from = c * chunkWords;
+            const size_t to = from + chunkWords < n ? from + chunkWords : n;
+            for (size_t i = from; i < to; ++i) {
+                const size_t local = static_cast<size_t>(out.groupNumbers[i] - 1);
+                out.groupNumbers[i] = uint64_t{chunk.global[local]} + 1;
+                out.groupedPositions[chunk.count[local]++] = i + 1;
+            }
+        });
+    };
+    teamRun(threads, run);
+    memory.give(block);
+    if (callStopped()) return FewPass::Stopped;
+    *grouped = groups;
+    return pass;
+}
+
 // ---- The call -------------------------------------------------------------
 
 // One call over plain memory: the n words, the capacity, and the threads
@@ -342,7 +534,8 @@ unsigned groupingThreads(size_t n, HostThreads&& hostThreads) {
 // The call, which the gateway runs once it has checked its arguments and
 // made counts (capacity zeroed counters) and the five output blocks, and
 // which the tests, fuzz targets and benchmarks run too: the threaded path
-// for many words, its offsets from memory.take; else, or where the threads
+// for many words (the few-values path where they hold few distinct values,
+// else the partitioned one), its offsets from memory.take; else, or where the threads
 // found more values than capacity, the one-thread path, its entries, its
 // offsets and, past capacity, the side table's entries from storage.zeroed.
 // The caller has checked that min(n, capacity) is at most keyTableMaxKeys.
@@ -354,8 +547,16 @@ GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const
     if (parts::takesThreads(call.n, call.threads, call.leastThreaded)) {
         auto* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
         size_t grouped = 0;
-        pass = groupingRunThreaded(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
-                                   &grouped);
+        switch (groupingRunFew(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
+                               &grouped)) {
+        case FewPass::Done: pass = GroupingPass::Done; break;
+        case FewPass::CapacityTooSmall: pass = GroupingPass::CapacityTooSmall; break;
+        case FewPass::Stopped: pass = GroupingPass::Stopped; break;
+        case FewPass::Many:
+            pass = groupingRunThreaded(call.words, call.n, call.capacity, counts, offsets, out, call.threads,
+                                       memory, &grouped);
+            break;
+        }
         memory.give(offsets);
         if (pass == GroupingPass::Stopped) return GroupingResult{pass, 0, GroupingDistinct{0, false}};
         if (pass == GroupingPass::Done) return GroupingResult{pass, grouped, GroupingDistinct{grouped, true}};

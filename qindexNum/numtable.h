@@ -91,6 +91,7 @@ struct PositionKeys {
 // One call's table: its key view, its hash array and the marks, all in one
 // block that memory.take gave.
 struct Table {
+    static constexpr bool kOneArray = true;
     PositionKeys keys;
     HashArray array;
     size_t count;    // key words
@@ -169,7 +170,8 @@ inline size_t rankWords(Table& table, size_t from, size_t to, size_t before) {
 // zero is passed over silently; a repeat prints the duplicate line with its
 // value in the given format (console(format, text)), and the first
 // occurrence keeps its ordinal. A console that prints nothing gets no line
-// formatted.
+// formatted. The visit enters through the sweep's own copy of the table
+// (sweep, opentable.h), whose fields its stores cannot change.
 template <class Console>
 void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
@@ -177,10 +179,10 @@ void indexKeys(Table& table, WordFormat format, Console&& console) {
     QINDEX_ZERO(table.firsts, markWords(n) * sizeof(uint64_t));
     if (!clearUnlessStopped(table.array.words, table.array.slots * sizeof(uint32_t))) return;
     sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
-          [&](size_t i, uint64_t word, const WordProbe& probe) {
+          [&](size_t i, uint64_t word, const WordProbe& probe, const Table& own) {
               if (word == 0) return true;
-              if (enterRef(table, probe, i + 1) == 0) {
-                  table.firsts[i >> 6] |= uint64_t{1} << (i & 63);
+              if (enterRef(own, probe, i + 1) == 0) {
+                  own.firsts[i >> 6] |= uint64_t{1} << (i & 63);
               } else if constexpr (!printsNothing(static_cast<decltype(&console)>(nullptr))) {
                   char text[kWordTextSize];
                   console(kDuplicateKeyLine, numWordText(word, format, text));
@@ -240,7 +242,7 @@ inline size_t enterSharedRange(const Table& table, size_t from, size_t to) {
         const size_t size = to - base < kSweepBlock ? to - base : kSweepBlock;
         for (size_t j = 0; j < size; ++j) {
             hashes[j] = hashWord(wordAt(table.keys.words, base + j));
-            starts[j] = homeSlot(table.array, hashes[j]);
+            starts[j] = wholeHomeSlot(table.array, hashes[j]);
             QINDEX_PREFETCH_WRITE(&table.array.words[starts[j]]);
         }
         for (size_t j = 0; j < size; ++j) {
@@ -371,15 +373,16 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
 // keys or more, each probe of a block walks ahead to its first slot of the
 // same tag (or to an empty one) and prefetches the key and the marks it
 // names, before any query of the block is answered. A word 0 is never a
-// key, and no probe needs to say so.
+// key, and no probe needs to say so. The answers go through the sweep's own
+// copy of the table, as the key pass's enters do.
 inline void answerRange(const Table& table, const void* queries, size_t from, size_t to, double missing,
                         double* answers, double* positions) {
     auto queryAt = [&](size_t k) { return wordAt(queries, from + k); };
-    auto answer = [&](size_t k, uint64_t, const WordProbe& probe) {
+    auto answer = [&](size_t k, uint64_t, const WordProbe& probe, const Table& own) {
         double ordinal = missing;
         double position = missing;
-        if (const uint32_t ref = findRef(table, probe)) {
-            ordinal = static_cast<double>(ordinalAt(table, ref - 1));
+        if (const uint32_t ref = findRef(own, probe)) {
+            ordinal = static_cast<double>(ordinalAt(own, ref - 1));
             position = static_cast<double>(ref);
         }
         answers[from + k] = ordinal;

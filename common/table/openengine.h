@@ -97,6 +97,7 @@ struct EntryKeys {
 template <class E>
 struct KeyTable {
     using Entry = E;
+    static constexpr bool kOneArray = true;
     EntryKeys<Entry> keys;
     HashArray array;
     size_t accepted;

@@ -51,11 +51,27 @@ inline uint64_t hashOfKey(TextView text) { return text.data ? hashText(text.data
 inline bool probes(const WordProbe&) { return true; }
 inline bool probes(const TextProbe& probe) { return probe.key.data != nullptr; }
 
+// Whether a table keeps all its keys in one hash array (Table::kOneArray),
+// whose home slots take no shift (wholeHomeSlot); a partitioned table says
+// nothing and gets false.
+// (Told without <type_traits>, which the macOS builds do without.)
+template <class Table>
+constexpr auto oneArray(int) -> decltype(Table::kOneArray) {
+    return Table::kOneArray;
+}
+template <class Table>
+constexpr bool oneArray(...) {
+    return false;
+}
+template <class Table>
+inline constexpr bool kOneArray = oneArray<Table>(0);
+
 // The probe of a key in a table.
 template <class Table, class Key>
 QINDEX_ALWAYS_INLINE Probe<Key> probeIn(const Table& table, Key key) {
     const uint64_t hash = hashOfKey(key);
-    return Probe<Key>{key, hash, homeSlot(table.arrayFor(hash), hash)};
+    const HashArray& array = table.arrayFor(hash);
+    return Probe<Key>{key, hash, kOneArray<Table> ? wholeHomeSlot(array, hash) : homeSlot(array, hash)};
 }
 
 // Finding: the reference of the slot that holds the probe's key, or 0.
@@ -141,6 +157,57 @@ bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
     return true;
 }
 
+// What a sweep asks the cache for, past each key's home slot, before it
+// visits the keys of a block: the key the home slot names when its tag is
+// the probe's (the default), nothing more, or the key of the probe's first
+// slot of its tag, walking on to it (for finds in a table past the caches).
+enum class SweepAhead { HomeKey, HomeOnly, FirstTagKey };
+
+// The sweep of a view whose keys lie where the references name them (words),
+// over the table t: see sweep.
+template <SweepAhead kAhead, class Table, class KeyAt, class Visit>
+QINDEX_ALWAYS_INLINE bool blockSweep(const Table& t, size_t count, KeyAt& keyAt, Visit&& visit) {
+    using Key = decltype(keyAt(size_t{0}));
+    Probe<Key> block[kSweepBlock];
+    for (size_t base = 0; base < count; base += kSweepBlock) {
+        if (base % kStopStride == 0 && callStopped()) return false;
+        const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
+        for (size_t j = 0; j < size; ++j) {
+            block[j] = t.probeFor(keyAt(base + j));
+            if (probes(block[j])) prefetchHome(t.arrayFor(block[j].hash), block[j].at);
+        }
+        for (size_t j = 0; j < size && kAhead != SweepAhead::HomeOnly; ++j) {
+            Probe<Key>& probe = block[j];
+            if (!probes(probe)) continue;
+            ProbeSequence sequence(t.arrayFor(probe.hash), probe.hash, probe.at);
+            if constexpr (kAhead == SweepAhead::FirstTagKey) {
+                const uint32_t word = sequence.walk([](uint32_t) { return true; });
+                probe.at = sequence.at();
+                if (word != 0) t.keys.prefetchFound(sequence.refOf(word));
+            } else {
+                const uint32_t word = *sequence.slot();
+                if (word != 0 && sequence.tagged(word)) t.keys.prefetch(sequence.refOf(word));
+            }
+        }
+        for (size_t j = 0; j < size; ++j)
+            if (!visit(base + j, block[j].key, block[j])) return false;
+    }
+    return true;
+}
+
+// Whether visit(i, key, probe, table) is a call (see sweep).
+template <class Visit, class Key, class Table>
+constexpr auto visitTakesTable(int)
+    -> decltype(static_cast<Visit& (*)()>(nullptr)()(size_t{0}, Key{}, static_cast<const Probe<Key>& (*)()>(nullptr)(),
+                                                     static_cast<const Table& (*)()>(nullptr)()),
+                true) {
+    return true;
+}
+template <class Visit, class Key, class Table>
+constexpr bool visitTakesTable(...) {
+    return false;
+}
+
 // A sweep over count keys in order: visit(i, key, probe) for every i, with
 // key = keyAt(i) and probe the table's probe of it, which findRef and
 // enterRef take. A visit returns whether the sweep goes on; the sweep
@@ -159,12 +226,14 @@ bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
 // elsewhere sweeps in stages (stagedSweep). The visits still run one at a
 // time, in order, so the enters of one block see each other exactly as in a
 // plain loop; a prefetch is only a hint.
-// What a sweep asks the cache for, past each key's home slot, before it
-// visits the keys of a block: the key the home slot names when its tag is
-// the probe's (the default), nothing more, or the key of the probe's first
-// slot of its tag, walking on to it (for finds in a table past the caches).
-enum class SweepAhead { HomeKey, HomeOnly, FirstTagKey };
-
+//
+// In a sweep of words, a visit that changes nothing of the table itself
+// (only what its hash array and key view point to) may take the table as a
+// fourth argument,
+// visit(i, key, probe, own): own is the sweep's copy of it, for its finds and
+// enters. Every store into the slots or marks could otherwise change the
+// caller's table, as far as the compiler knows, and each visit would read
+// the table's fields from memory again; the copy's fields stay in registers.
 template <SweepAhead kAhead = SweepAhead::HomeKey, class Table, class KeyAt, class Visit>
 bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
     using Keys = decltype(table.keys);
@@ -172,30 +241,13 @@ bool sweep(const Table& table, size_t count, KeyAt&& keyAt, Visit&& visit) {
         return stagedSweep(table, count, keyAt, visit);
     } else {
         using Key = decltype(keyAt(size_t{0}));
-        Probe<Key> block[kSweepBlock];
-        for (size_t base = 0; base < count; base += kSweepBlock) {
-            if (base % kStopStride == 0 && callStopped()) return false;
-            const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
-            for (size_t j = 0; j < size; ++j) {
-                block[j] = table.probeFor(keyAt(base + j));
-                if (probes(block[j])) prefetchHome(table.arrayFor(block[j].hash), block[j].at);
-            }
-            for (size_t j = 0; j < size && kAhead != SweepAhead::HomeOnly; ++j) {
-                Probe<Key>& probe = block[j];
-                if (!probes(probe)) continue;
-                ProbeSequence sequence(table.arrayFor(probe.hash), probe.hash, probe.at);
-                if constexpr (kAhead == SweepAhead::FirstTagKey) {
-                    const uint32_t word = sequence.walk([](uint32_t) { return true; });
-                    probe.at = sequence.at();
-                    if (word != 0) table.keys.prefetchFound(sequence.refOf(word));
-                } else {
-                    const uint32_t word = *sequence.slot();
-                    if (word != 0 && sequence.tagged(word)) table.keys.prefetch(sequence.refOf(word));
-                }
-            }
-            for (size_t j = 0; j < size; ++j)
-                if (!visit(base + j, block[j].key, block[j])) return false;
+        if constexpr (visitTakesTable<Visit, Key, Table>(0)) {
+            const Table own = table;
+            return blockSweep<kAhead>(own, count, keyAt, [&](size_t i, Key key, const Probe<Key>& probe) {
+                return visit(i, key, probe, own);
+            });
+        } else {
+            return blockSweep<kAhead>(table, count, keyAt, visit);
         }
-        return true;
     }
 }

@@ -84,6 +84,12 @@ QINDEX_ALWAYS_INLINE size_t homeSlot(const HashArray& array, uint64_t hash) {
     return static_cast<size_t>(qindexMultiplyHigh(hash << array.homeShift, array.slots));
 }
 
+// The home slot in a hash array that is its table's whole, whose homeShift
+// is 0: homeSlot without the shift, which costs a probe two instructions.
+QINDEX_ALWAYS_INLINE size_t wholeHomeSlot(const HashArray& array, uint64_t hash) {
+    return static_cast<size_t>(qindexMultiplyHigh(hash, array.slots));
+}
+
 QINDEX_ALWAYS_INLINE uint32_t tagOf(const HashArray& array, uint64_t hash) {
     return static_cast<uint32_t>(hash) & ~array.refMask;
 }

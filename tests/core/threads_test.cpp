@@ -210,6 +210,19 @@ std::vector<uint64_t> randomWords(std::mt19937_64& random, size_t count, size_t 
     return words;
 }
 
+// count words drawn at random from `values` distinct words of randomWords'
+// kinds (0 among them), so that they hold at most that many values.
+std::vector<uint64_t> fewWords(std::mt19937_64& random, size_t count, size_t values) {
+    std::vector<uint64_t> pool = randomWords(random, 4 * values + 8, values);
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    std::shuffle(pool.begin(), pool.end(), random);
+    if (pool.size() > values) pool.resize(values);
+    std::vector<uint64_t> words(count);
+    for (uint64_t& word : words) word = pool[random() % pool.size()];
+    return words;
+}
+
 TEST(ThreadedNumDifferential, MatchesOneThreadAtEverySize) {
     std::mt19937_64 random(20261218);
     for (size_t n : {size_t{1}, size_t{7}, size_t{300}, size_t{5000}, size_t{70000}}) {
@@ -375,13 +388,88 @@ TEST(ThreadedGrouping, FailedThreadStartGivesTheSameColumns) {
     }
 }
 
+TEST(ThreadedGroupingDifferential, FewValuesMatchOneThreadAndTheModel) {
+    std::mt19937_64 random(20261219);
+    for (size_t n : {size_t{1}, size_t{50}, size_t{3000}, size_t{60000}}) {
+        for (size_t values : {size_t{1}, size_t{40}, size_t{120}}) {
+            SCOPED_TRACE("n " + std::to_string(n) + " values " + std::to_string(values));
+            const std::vector<uint64_t> words = fewWords(random, n, values);
+            const size_t d = modelGroupCount(words);
+            expectSameGrouping(words, d);
+            expectSameGrouping(words, d + 3);
+            if (d > 1) expectSameGrouping(words, d - 1);  // too small: no columns
+            if (n > 3000) continue;
+            CountedScratch memory;
+            const Grouped threaded = groupThreaded(words, d, 4, memory);
+            ASSERT_EQ(threaded.pass, GroupingPass::Done);
+            const GroupColumns model = modelGrouping(words, d);
+            for (int k = 0; k < 5; ++k)
+                ASSERT_EQ(threaded.columns.column(k), model.column(k)) << kGroupColumnNames[k];
+        }
+    }
+}
+
+// Words whose first ones hold few values take the few-values path; where a
+// chunk or all of them then meet more than its tables hold, the partitioned
+// path groups them, with the same columns, and a capacity too small for them
+// is told as on one thread.
+TEST(ThreadedGrouping, FewValuesThatGrowManyGiveTheSameColumns) {
+    std::mt19937_64 random(77);
+    const size_t n = 40000;
+    struct Tail {
+        const char* name;
+        size_t from;  // where the many values start
+        size_t pool;  // drawn from this many values there
+    };
+    const std::vector<Tail> tails = {
+        {"a chunk of many", n - 3000, 2000},
+        {"every chunk a few more", 0, 0},
+        {"many in all", 5000, 600},
+    };
+    for (const Tail& tail : tails) {
+        SCOPED_TRACE(tail.name);
+        std::vector<uint64_t> values = fewWords(random, n, 30);
+        if (tail.pool != 0) {
+            const std::vector<uint64_t> many = fewWords(random, n - tail.from, tail.pool);
+            std::copy(many.begin(), many.end(), values.begin() + static_cast<std::ptrdiff_t>(tail.from));
+        } else {
+            // Each eighth of the words adds 100 values of its own: 830 in all,
+            // at most a few hundred in any chunk.
+            for (size_t i = 0; i < n; ++i)
+                if (i % 50 == 49) values[i] = 0x5eed000000000000u + i / 5000 * 100 + i % 5000 / 50;
+        }
+        const size_t d = modelGroupCount(values);
+        expectSameGrouping(values, d);
+        expectSameGrouping(values, d - 1);
+        expectSameGrouping(values, 20);
+    }
+}
+
+TEST(ThreadedGrouping, EveryFailedTakeOfTheFewValuesPathEndsOnTheCallersThread) {
+    std::mt19937_64 random(17);
+    const std::vector<uint64_t> values = fewWords(random, 8000, 50);
+    const size_t d = modelGroupCount(values);
+    CountedScratch counting;
+    const Grouped threaded = groupThreaded(values, d, 4, counting);
+    ASSERT_EQ(threaded.pass, GroupingPass::Done);
+    ASSERT_EQ(counting.taken, 2u);  // the offsets, then the chunks' tables
+    for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
+        CountedScratch memory;
+        memory.failAt = nth;
+        EXPECT_THROW(groupThreaded(values, d, 4, memory), ScratchOutOfMemory);
+        EXPECT_FALSE(memory.offThread);
+    }
+}
+
 TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
     std::mt19937_64 random(13);
     const std::vector<uint64_t> values = randomWords(random, 8000, 800);
     const size_t d = modelGroupCount(values);
     CountedScratch counting;
     groupThreaded(values, d, 4, counting);
-    ASSERT_EQ(counting.taken, 5u);  // the offsets, then the build's four blocks
+    // The offsets, the few-values path's tables (its sample finds too many
+    // values), then the partitioned build's four blocks.
+    ASSERT_EQ(counting.taken, 6u);
     for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
         CountedScratch memory;
         memory.failAt = nth;
