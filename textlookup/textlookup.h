@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/threads.h"
 #include "table/chunklines.h"
@@ -142,6 +143,88 @@ void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigne
     teamRun(threads, work);
 }
 
+// The texts of elements [0, count) of a reader threads may not call, read
+// in order on the caller's thread into a block of 8 bytes an element, which
+// threads then read: a text's address in the low 48 bits and its length in
+// the high 16 (all zero for an element without text). A text whose length
+// or address does not fit (one of 65535 bytes or more, say) is marked
+// apart, its view kept in a list of its own in rising position, which
+// doubles as it fills. take(textAt, count, memory) and give(memory) on the
+// caller's thread, where no thread runs; memory as for
+// textAnswerQueriesThreaded.
+struct PackedViews {
+    static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
+    static constexpr size_t kApart = 0xFFFF;
+    uint64_t* words = nullptr;
+    size_t* apartPositions = nullptr;  // room for room of them, then their views
+    size_t apart = 0;
+    size_t room = 0;
+
+    TextView at(size_t i) const {
+        const uint64_t word = words[i];
+        const size_t length = static_cast<size_t>(word >> 48);
+        if (length != kApart) return TextView{reinterpret_cast<const char*>(word & kAddressMask), length};
+        return apartText(i);
+    }
+
+    template <class TextAt, class Memory>
+    void take(const TextAt& textAt, size_t count, Memory& memory) {
+        words = static_cast<uint64_t*>(memory.take(count * sizeof(uint64_t)));
+        for (size_t i = 0; i < count; ++i) {
+            // A stopped call reads no more: its passes read none of them.
+            if (i % kStopStride == 0 && callStopped()) return;
+            const TextView text = textAt(i);
+            const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.data));
+            if (text.length < kApart && (address & ~kAddressMask) == 0) {
+                words[i] = address | static_cast<uint64_t>(text.length) << 48;
+            } else {
+                words[i] = static_cast<uint64_t>(kApart) << 48;
+                keepApart(i, text, memory);
+            }
+        }
+    }
+
+    template <class Memory>
+    void give(Memory& memory) {
+        if (apartPositions) memory.give(apartPositions);
+        if (words) memory.give(words);
+        apartPositions = nullptr;
+        words = nullptr;
+    }
+
+private:
+    TextView* apartViews() const { return reinterpret_cast<TextView*>(apartPositions + room); }
+
+    template <class Memory>
+    QINDEX_NOINLINE void keepApart(size_t i, TextView text, Memory& memory) {
+        if (apart == room) {
+            const size_t more = room ? 2 * room : 64;
+            auto* grown = static_cast<size_t*>(memory.take(more * (sizeof(size_t) + sizeof(TextView))));
+            if (apart) {
+                std::memcpy(grown, apartPositions, apart * sizeof(size_t));
+                std::memcpy(reinterpret_cast<TextView*>(grown + more), apartViews(), apart * sizeof(TextView));
+                memory.give(apartPositions);
+            }
+            apartPositions = grown;
+            room = more;
+        }
+        apartPositions[apart] = i;
+        apartViews()[apart] = text;
+        ++apart;
+    }
+
+    QINDEX_NOINLINE TextView apartText(size_t i) const {
+        size_t low = 0;
+        size_t high = apart;
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (apartPositions[mid] < i) low = mid + 1;
+            else high = mid;
+        }
+        return apartViews()[low];
+    }
+};
+
 // Where threads start to pay for the query pass: a text query costs its
 // read, its hash and a compare, so fewer than for words.
 constexpr size_t kThreadedTexts = size_t{1} << 16;
@@ -154,7 +237,7 @@ constexpr size_t kLineText = 16;
 // The query pass on a team of `threads` threads, with the answers and the
 // not-found lines of textAnswerQueries. A reader that reads in place
 // (kReadsInPlace) is read by the threads as they answer; any other is read
-// first, in order, on the caller's thread, into a block of views. The
+// first, in order, on the caller's thread, into a block (PackedViews). The
 // threads answer a chunk of queries at a time from the table (only read),
 // writing each chunk's not-found lines into the chunk's own room in one
 // block as they come; a chunk whose lines outgrow its room counts them, and
@@ -174,17 +257,15 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, const Text
     constexpr bool kInPlace = ReadsInPlace<Reader>::value;
     constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
     const size_t chunks = (queryCount + kTextChunk - 1) / kTextChunk;
-    TextView* views = nullptr;
+    PackedViews views;
     unsigned char* left = nullptr;
-    if constexpr (kInPlace) {
+    if constexpr (kInPlace)
         left = static_cast<unsigned char*>(memory.take(chunks + 1));
-    } else {
-        views = static_cast<TextView*>(memory.take(queryCount * sizeof(TextView)));
-        for (size_t r = 0; r < queryCount && !(r % kStopStride == 0 && callStopped()); ++r) views[r] = textAt(r);
-    }
+    else
+        views.take(textAt, queryCount, memory);
     auto textOf = [&](size_t r) -> TextView {
         if constexpr (kInPlace) return textAt.readInPlace(r);
-        else return views[r];
+        else return views.at(r);
     };
     // Per chunk, the bytes of its lines, then where they start in the block
     // of lines that did not fit the chunk's room.
@@ -244,7 +325,7 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, const Text
         if (early) memory.give(early);
         if (lineBytes) memory.give(lineBytes);
         if (left) memory.give(left);
-        if (views) memory.give(views);
+        views.give(memory);
     };
     // A stopped call's chunks may have counted no lines: none is printed.
     if (callStopped()) {
@@ -299,20 +380,20 @@ inline bool textKeysTakeThreads(size_t n, unsigned threads, size_t least) {
 }
 
 // The key texts as the threads of the key pass read them, by position, from
-// any thread: from a block of views the caller read, for a reader threads
-// may not call (SharedTexts<TextAt, false>); or in place through the reader
+// any thread: from the block the caller read (PackedViews), for a reader
+// threads may not call (SharedTexts<TextAt, false>); or in place through the reader
 // (kReadsInPlace), the few elements it leaves to the caller's thread read by
 // the caller into a short list of their own, sorted by position
 // (SharedTexts<TextAt, true>).
 template <class TextAt, bool = ReadsInPlace<TextAt>::value>
 struct SharedTexts {
-    const TextView* views;
+    const PackedViews* views;
 
     static constexpr bool kInPlace = false;
     // Element i's text for the enter phase: never left to the caller.
-    TextView entering(size_t i) const { return views[i]; }
+    TextView entering(size_t i) const { return views->at(i); }
     bool leftOut(TextView) const { return false; }
-    TextView at(size_t i) const { return views[i]; }
+    TextView at(size_t i) const { return views->at(i); }
 };
 
 template <class TextAt>
@@ -484,14 +565,13 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
     const LineFormat line = lineFormatOf(kDuplicateKeyLine);
 
     // The texts: read by the threads in place, or first by the caller.
-    TextView* views = nullptr;
+    PackedViews views;
     Texts texts{};
     if constexpr (Texts::kInPlace) {
         texts = Texts{&keyTexts, nullptr, nullptr, 0};
     } else {
-        views = static_cast<TextView*>(memory.take(n * sizeof(TextView)));
-        for (size_t i = 0; i < n && !(i % kStopStride == 0 && callStopped()); ++i) views[i] = keyTexts(i);
-        texts = Texts{views};
+        views.take(keyTexts, n, memory);
+        texts = Texts{&views};
     }
 
     constexpr size_t kClearPiece = size_t{1} << 18;
@@ -627,7 +707,7 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
         lines.print(console, memory);
     }
     if (leftPositions) memory.give(leftPositions);
-    if (views) memory.give(views);
+    views.give(memory);
     memory.give(block);
     return table;
 }

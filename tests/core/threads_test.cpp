@@ -703,6 +703,25 @@ TEST(ReadTexts, TheWorkSeesEveryTextInTheFewestTeams) {
     EXPECT_FALSE(leaving.deferredOffThread);
 }
 
+// Texts of 65535 bytes or more, whose views the threaded passes keep apart
+// from the block of 8-byte ones (PackedViews), more than its first room of
+// them and repeated among shorter ones: the answers, lines and entries of
+// one thread.
+TEST(ThreadedTextKeys, LongTextsKeptApartAsOneThread) {
+    Texts keys;
+    Texts queries;
+    for (size_t i = 0; i < 6000; ++i) {
+        const size_t k = i % 4000;
+        std::string text = std::string(k % 30 == 0 ? 70000 + k % 3 : 5, 'x') + std::to_string(k);
+        keys.items.push_back(text);
+        if (i % 4 == 0) queries.items.push_back(text);
+        if (i % 9 == 0) queries.items.push_back(text + "?");
+    }
+    expectSameThreadedKeys<openengine::TextRefEntry>(keys, queries);
+    expectSameThreadedKeys<openengine::TextEntry>(keys, queries);
+    expectSameTextLookup<TextRefEntry>(keys, queries);
+}
+
 // The threaded passes over readers that threads may call: the answers,
 // lines and entries of one thread, every element a reader leaves to the
 // caller's thread read there (some in a chunk of the key pass, some in a
