@@ -578,9 +578,10 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
     const size_t slotBytes = slots * sizeof(uint32_t);
     const size_t slotPieces = (slotBytes + kClearPiece - 1) / kClearPiece;
     constexpr size_t kSlotPiece = kClearPiece / sizeof(uint32_t);
-    // Calls each(i, text) for every position of chunk c holding a repeat.
-    auto eachRepeat = [&](size_t c, auto&& each) {
-        if (chunkKeys[c] == chunkFirsts[c + 1] - chunkFirsts[c]) return;
+    // Calls each(i, text) for every position of chunk c holding a repeat;
+    // none when all its `firsts` keys are first occurrences.
+    auto eachRepeat = [&](size_t c, size_t firsts, auto&& each) {
+        if (chunkKeys[c] == firsts) return;
         for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
             if (marks.isFirst(i)) continue;
             const TextView text = texts.at(i);
@@ -597,7 +598,7 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
             chunkFirsts[c + 1] = firsts;
             if constexpr (kLines) {
                 size_t bytes = 0;
-                eachRepeat(c, [&](size_t, TextView text) {
+                eachRepeat(c, firsts, [&](size_t, TextView text) {
                     bytes += line.prefixLength + shownText(text).length + line.suffixLength;
                 });
                 lines.count(c, bytes);
@@ -697,7 +698,7 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
         auto writeAll = [&](Team& team) {
             team.forEach(chunks, [&](size_t c) {
                 char* out = lines.at(c);
-                eachRepeat(c, [&](size_t, TextView text) {
+                eachRepeat(c, chunkFirsts[c + 1] - chunkFirsts[c], [&](size_t, TextView text) {
                     const TextView shown = shownText(text);
                     out = writeLine(out, line, shown.data, shown.length);
                 });
