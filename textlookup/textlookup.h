@@ -74,75 +74,6 @@ struct ReadsInPlace<TextAt, decltype(void(TextAt::kReadsInPlace))> {
     static constexpr bool value = TextAt::kReadsInPlace;
 };
 
-// Reads the texts of elements [0, count) into views: on a team of `threads`
-// threads a chunk at a time where the reader allows, then the deferred ones
-// on the caller's thread; else in order on the caller's.
-template <class TextAt>
-void readTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads) {
-    using Reader = TextAt;
-    if constexpr (ReadsInPlace<Reader>::value) {
-        if (threads > 1) {
-            constexpr size_t kChunk = size_t{1} << 12;
-            auto read = [&](Team& team) {
-                team.forEach((count + kChunk - 1) / kChunk, [&](size_t c) {
-                    const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
-                    for (size_t i = c * kChunk; i < end; ++i) views[i] = textAt.readInPlace(i);
-                });
-            };
-            teamRun(threads, read);
-            for (size_t i = 0; i < count; ++i)
-                if (views[i].data == Reader::deferred()) views[i] = textAt(i);
-            return;
-        }
-    }
-    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
-}
-
-// Runs work(team) on a team of `threads` threads once the texts of elements
-// [0, count) are in views, starting as few teams as it can, since starting
-// one costs about as much as reading many texts: where the reader allows
-// threads, the team that runs the work reads the texts first, a chunk at a
-// time; only when some element was left to the caller's thread does the
-// team stop before the work, the caller read those elements and a second
-// team run the work. Any other reader is called in order on the caller's
-// thread first. memory as for textAnswerQueriesThreaded.
-template <class TextAt, class Memory, class Work>
-void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads, Memory& memory,
-                    Work& work) {
-    using Reader = TextAt;
-    if constexpr (ReadsInPlace<Reader>::value) {
-        constexpr size_t kChunk = size_t{1} << 12;
-        const size_t chunks = (count + kChunk - 1) / kChunk;
-        // Whether each chunk left any element to the caller's thread.
-        auto* left = static_cast<unsigned char*>(memory.take(chunks + 1));
-        bool anyLeft = false;
-        auto region = [&](Team& team) {
-            team.forEach(chunks, [&](size_t c) {
-                const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
-                unsigned char leftHere = 0;
-                for (size_t i = c * kChunk; i < end; ++i) {
-                    views[i] = textAt.readInPlace(i);
-                    leftHere |= views[i].data == Reader::deferred() ? 1 : 0;
-                }
-                left[c] = leftHere;
-            });
-            team.alone([&] {
-                for (size_t c = 0; c < chunks; ++c) anyLeft = anyLeft || left[c] != 0;
-            });
-            if (!anyLeft) work(team);
-        };
-        teamRun(threads, region);
-        memory.give(left);
-        if (!anyLeft || callStopped()) return;
-        for (size_t i = 0; i < count; ++i)
-            if (views[i].data == Reader::deferred()) views[i] = textAt(i);
-        teamRun(threads, work);
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
-    teamRun(threads, work);
-}
-
 // The texts of elements [0, count) of a reader threads may not call, read
 // in order on the caller's thread into a block of 8 bytes an element, which
 // threads then read: a text's address in the low 48 bits and its length in
@@ -755,7 +686,7 @@ unsigned textLookupThreads(size_t keyCount, size_t queryCount, bool withPosition
 // for, each of queryCount doubles, with the keys' positions in
 // storage.zeroed), the query pass and the release.
 // keyTexts(i) and queryTexts(r) read the elements' texts (see
-// teamRunOnTexts for the readers threads may call); memory.take and
+// ReadsInPlace for the readers threads may call); memory.take and
 // memory.give give the passes' plain memory; console prints the lines. The
 // table refers to the key texts until the call returns. A stopped call
 // (callStopped) returns once its pass sees the stop, everything it took

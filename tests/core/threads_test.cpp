@@ -645,64 +645,6 @@ struct InPlaceReader {
     }
 };
 
-TEST(ReadTexts, ThreadsReadInPlaceAndTheCallerTheRest) {
-    std::mt19937_64 random(29);
-    const Texts texts = randomTexts(random, 20000);
-    const PackedTexts packed(texts);
-    const InPlaceReader reader{&packed, std::this_thread::get_id()};
-    for (unsigned threads : {1u, 4u}) {
-        std::vector<TextView> views(texts.items.size());
-        readTexts(reader, views.data(), views.size(), threads);
-        for (size_t i = 0; i < views.size(); ++i) {
-            ASSERT_EQ(views[i].data, packed(i).data) << i;
-            ASSERT_EQ(views[i].length, packed(i).length) << i;
-        }
-    }
-    EXPECT_FALSE(reader.deferredOffThread);
-}
-
-// teamRunOnTexts: the work's team sees every text read, in one team when no
-// element is left to the caller's thread and in a second after the caller
-// read the ones left; a reader threads may not call is read on the caller's
-// thread alone. Nothing it takes outlives it.
-TEST(ReadTexts, TheWorkSeesEveryTextInTheFewestTeams) {
-    std::mutex lock;
-    std::mt19937_64 random(31);
-    const Texts texts = randomTexts(random, 20000);
-    const PackedTexts packed(texts);
-    struct WholeReader : InPlaceReader {
-        TextView readInPlace(size_t i) const { return (*texts)(i); }
-    };
-    const InPlaceReader leaving{&packed, std::this_thread::get_id()};
-    const WholeReader whole{{&packed, std::this_thread::get_id()}};
-    for (unsigned threads : {2u, 4u}) {
-        for (int kind = 0; kind < 3; ++kind) {
-            SCOPED_TRACE("threads " + std::to_string(threads) + ", reader " + std::to_string(kind));
-            std::vector<TextView> views(texts.items.size(), TextView{nullptr, 0});
-            int teams = 0;
-            size_t wrong = 0;
-            auto work = [&](Team& team) {
-                team.alone([&] { ++teams; });
-                team.forEach(views.size(), [&](size_t i) {
-                    if (views[i].data != packed(i).data || views[i].length != packed(i).length) {
-                        std::lock_guard<std::mutex> held(lock);
-                        ++wrong;
-                    }
-                });
-            };
-            CountedScratch memory;
-            if (kind == 0) teamRunOnTexts(leaving, views.data(), views.size(), threads, memory, work);
-            if (kind == 1) teamRunOnTexts(whole, views.data(), views.size(), threads, memory, work);
-            if (kind == 2) teamRunOnTexts(packed, views.data(), views.size(), threads, memory, work);
-            EXPECT_EQ(teams, 1);
-            EXPECT_EQ(wrong, 0u);
-            EXPECT_TRUE(memory.live.empty());
-            EXPECT_FALSE(memory.offThread);
-        }
-    }
-    EXPECT_FALSE(leaving.deferredOffThread);
-}
-
 // Texts of 65535 bytes or more, whose views the threaded passes keep apart
 // from the block of 8-byte ones (PackedViews), more than its first room of
 // them and repeated among shorter ones: the answers, lines and entries of
