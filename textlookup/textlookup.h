@@ -3,17 +3,19 @@
 // textAt(i) gives the i-th element's text as a TextView, its data null when
 // the element has none. console(format, text) prints one console line with the
 // text in place of the format's %s. Both passes work for any key table whose
-// entries hold texts: keytable.h's, and the partitioned one the threaded key
-// pass leaves (TextPartsTable).
+// entries hold texts: keytable.h's, which both key passes fill, the threaded
+// one too.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/threads.h"
 #include "table/chunklines.h"
 #include "table/hash.h"
 #include "table/keytable.h"
-#include "table/partitions.h"
+#include "platform/atomics.h"
 
 // The key pass: enters every key element's text in input order. An element
 // without text is passed over silently; a repeat prints the duplicate line
@@ -72,74 +74,87 @@ struct ReadsInPlace<TextAt, decltype(void(TextAt::kReadsInPlace))> {
     static constexpr bool value = TextAt::kReadsInPlace;
 };
 
-// Reads the texts of elements [0, count) into views: on a team of `threads`
-// threads a chunk at a time where the reader allows, then the deferred ones
-// on the caller's thread; else in order on the caller's.
-template <class TextAt>
-void readTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads) {
-    using Reader = TextAt;
-    if constexpr (ReadsInPlace<Reader>::value) {
-        if (threads > 1) {
-            constexpr size_t kChunk = size_t{1} << 12;
-            auto read = [&](Team& team) {
-                team.forEach((count + kChunk - 1) / kChunk, [&](size_t c) {
-                    const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
-                    for (size_t i = c * kChunk; i < end; ++i) views[i] = textAt.readInPlace(i);
-                });
-            };
-            teamRun(threads, read);
-            for (size_t i = 0; i < count; ++i)
-                if (views[i].data == Reader::deferred()) views[i] = textAt(i);
-            return;
+// The texts of elements [0, count) of a reader threads may not call, read
+// in order on the caller's thread into a block of 8 bytes an element, which
+// threads then read: a text's address in the low 48 bits and its length in
+// the high 16 (all zero for an element without text). A text whose length
+// or address does not fit (one of 65535 bytes or more, say) is marked
+// apart, its view kept in a list of its own in rising position, which
+// doubles as it fills. take(textAt, count, memory) and give(memory) on the
+// caller's thread, where no thread runs; memory as for
+// textAnswerQueriesThreaded.
+struct PackedViews {
+    static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
+    static constexpr size_t kApart = 0xFFFF;
+    uint64_t* words = nullptr;
+    size_t* apartPositions = nullptr;  // room for room of them, then their views
+    size_t apart = 0;
+    size_t room = 0;
+
+    TextView at(size_t i) const {
+        const uint64_t word = words[i];
+        const size_t length = static_cast<size_t>(word >> 48);
+        if (length != kApart) return TextView{reinterpret_cast<const char*>(word & kAddressMask), length};
+        return apartText(i);
+    }
+
+    template <class TextAt, class Memory>
+    void take(const TextAt& textAt, size_t count, Memory& memory) {
+        words = static_cast<uint64_t*>(memory.take(count * sizeof(uint64_t)));
+        for (size_t i = 0; i < count; ++i) {
+            // A stopped call reads no more: its passes read none of them.
+            if (i % kStopStride == 0 && callStopped()) return;
+            const TextView text = textAt(i);
+            const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.data));
+            if (text.length < kApart && (address & ~kAddressMask) == 0) {
+                words[i] = address | static_cast<uint64_t>(text.length) << 48;
+            } else {
+                words[i] = static_cast<uint64_t>(kApart) << 48;
+                keepApart(i, text, memory);
+            }
         }
     }
-    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
-}
 
-// Runs work(team) on a team of `threads` threads once the texts of elements
-// [0, count) are in views, starting as few teams as it can, since starting
-// one costs about as much as reading many texts: where the reader allows
-// threads, the team that runs the work reads the texts first, a chunk at a
-// time; only when some element was left to the caller's thread does the
-// team stop before the work, the caller read those elements and a second
-// team run the work. Any other reader is called in order on the caller's
-// thread first. memory as for textAnswerQueriesThreaded.
-template <class TextAt, class Memory, class Work>
-void teamRunOnTexts(const TextAt& textAt, TextView* views, size_t count, unsigned threads, Memory& memory,
-                    Work& work) {
-    using Reader = TextAt;
-    if constexpr (ReadsInPlace<Reader>::value) {
-        constexpr size_t kChunk = size_t{1} << 12;
-        const size_t chunks = (count + kChunk - 1) / kChunk;
-        // Whether each chunk left any element to the caller's thread.
-        auto* left = static_cast<unsigned char*>(memory.take(chunks + 1));
-        bool anyLeft = false;
-        auto region = [&](Team& team) {
-            team.forEach(chunks, [&](size_t c) {
-                const size_t end = (c + 1) * kChunk < count ? (c + 1) * kChunk : count;
-                unsigned char leftHere = 0;
-                for (size_t i = c * kChunk; i < end; ++i) {
-                    views[i] = textAt.readInPlace(i);
-                    leftHere |= views[i].data == Reader::deferred() ? 1 : 0;
-                }
-                left[c] = leftHere;
-            });
-            team.alone([&] {
-                for (size_t c = 0; c < chunks; ++c) anyLeft = anyLeft || left[c] != 0;
-            });
-            if (!anyLeft) work(team);
-        };
-        teamRun(threads, region);
-        memory.give(left);
-        if (!anyLeft || callStopped()) return;
-        for (size_t i = 0; i < count; ++i)
-            if (views[i].data == Reader::deferred()) views[i] = textAt(i);
-        teamRun(threads, work);
-        return;
+    template <class Memory>
+    void give(Memory& memory) {
+        if (apartPositions) memory.give(apartPositions);
+        if (words) memory.give(words);
+        apartPositions = nullptr;
+        words = nullptr;
     }
-    for (size_t i = 0; i < count; ++i) views[i] = textAt(i);
-    teamRun(threads, work);
-}
+
+private:
+    TextView* apartViews() const { return reinterpret_cast<TextView*>(apartPositions + room); }
+
+    template <class Memory>
+    QINDEX_NOINLINE void keepApart(size_t i, TextView text, Memory& memory) {
+        if (apart == room) {
+            const size_t more = room ? 2 * room : 64;
+            auto* grown = static_cast<size_t*>(memory.take(more * (sizeof(size_t) + sizeof(TextView))));
+            if (apart) {
+                std::memcpy(grown, apartPositions, apart * sizeof(size_t));
+                std::memcpy(reinterpret_cast<TextView*>(grown + more), apartViews(), apart * sizeof(TextView));
+                memory.give(apartPositions);
+            }
+            apartPositions = grown;
+            room = more;
+        }
+        apartPositions[apart] = i;
+        apartViews()[apart] = text;
+        ++apart;
+    }
+
+    QINDEX_NOINLINE TextView apartText(size_t i) const {
+        size_t low = 0;
+        size_t high = apart;
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (apartPositions[mid] < i) low = mid + 1;
+            else high = mid;
+        }
+        return apartViews()[low];
+    }
+};
 
 // Where threads start to pay for the query pass: a text query costs its
 // read, its hash and a compare, so fewer than for words.
@@ -151,24 +166,38 @@ constexpr size_t kTextChunk = size_t{1} << 13;
 constexpr size_t kLineText = 16;
 
 // The query pass on a team of `threads` threads, with the answers and the
-// not-found lines of textAnswerQueries. The texts are read first into a
-// block of views (by the same team where the reader allows threads, else in
-// order on the caller's thread: see teamRunOnTexts); then the threads answer
-// a chunk of queries at a time from the table (only read), writing each
-// chunk's not-found lines into the chunk's own room in one block as they
-// come; a chunk whose lines outgrow its room counts them, and a second team
-// writes those chunks' lines into a block of their own. console.write then
-// prints every chunk's lines, in query order. For a console that prints
-// nothing no line is counted, formatted or given room.
+// not-found lines of textAnswerQueries. A reader that reads in place
+// (kReadsInPlace) is read by the threads as they answer; any other is read
+// first, in order, on the caller's thread, into a block (PackedViews). The
+// threads answer a chunk of queries at a time from the table (only read),
+// writing each chunk's not-found lines into the chunk's own room in one
+// block as they come; a chunk whose lines outgrow its room counts them, and
+// a second team writes those chunks' lines into a block of their own. A
+// chunk that meets an element the reader leaves to the caller's thread is
+// answered again, whole, on the caller's thread (textAnswerQueries), its
+// lines printed as it goes. console.write then prints every chunk's lines,
+// in query order. For a console that prints nothing no line is counted,
+// formatted or given room.
 // memory.take(bytes) gives plain call-scoped memory (called only where no
 // thread runs), memory.give(block) hands it back.
 template <class Table, class TextAt, class Memory, class Console>
-void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& textAt,
+void textAnswerQueriesThreaded(const Table& table, size_t queryCount, const TextAt& textAt,
                                double missing, double* answers, unsigned threads, Memory& memory,
                                Console&& console) {
+    using Reader = TextAt;
+    constexpr bool kInPlace = ReadsInPlace<Reader>::value;
     constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
     const size_t chunks = (queryCount + kTextChunk - 1) / kTextChunk;
-    auto* views = static_cast<TextView*>(memory.take(queryCount * sizeof(TextView)));
+    PackedViews views;
+    unsigned char* left = nullptr;
+    if constexpr (kInPlace)
+        left = static_cast<unsigned char*>(memory.take(chunks + 1));
+    else
+        views.take(textAt, queryCount, memory);
+    auto textOf = [&](size_t r) -> TextView {
+        if constexpr (kInPlace) return textAt.readInPlace(r);
+        else return views.at(r);
+    };
     // Per chunk, the bytes of its lines, then where they start in the block
     // of lines that did not fit the chunk's room.
     auto* lineBytes = kLines ? static_cast<size_t*>(memory.take(2 * (chunks + 1) * sizeof(size_t))) : nullptr;
@@ -186,8 +215,15 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
             const size_t count = queryCount - from < kTextChunk ? queryCount - from : kTextChunk;
             char* out = kLines ? early + c * room : nullptr;
             size_t bytes = 0;
-            keyTableSweep(table, count, [&](size_t k) { return views[from + k]; },
+            bool leftHere = false;
+            keyTableSweep(table, count, [&](size_t k) { return textOf(from + k); },
                           [&](size_t k, TextView text, const auto& probe) {
+                              if constexpr (kInPlace) {
+                                  if (text.data == Reader::deferred()) {
+                                      leftHere = true;
+                                      return true;
+                                  }
+                              }
                               if (!text.data) {
                                   answers[from + k] = missing;
                               } else if (const auto* found = keyTableFind(table, probe)) {
@@ -203,7 +239,9 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                               }
                               return true;
                           });
-            if constexpr (kLines) lineBytes[c] = bytes;
+            if constexpr (kInPlace) left[c] = leftHere ? 1 : 0;
+            // A chunk answered again on the caller's thread prints its lines then.
+            if constexpr (kLines) lineBytes[c] = leftHere ? 0 : bytes;
         });
         if constexpr (kLines) {
             team.alone([&] {
@@ -212,15 +250,20 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
             });
         }
     };
-    teamRunOnTexts(textAt, views, queryCount, threads, memory, answer);
-    // A stopped call's chunks may have counted no lines: none is printed.
-    if (!kLines || callStopped()) {
+    teamRun(threads, answer);
+    auto giveAll = [&] {
+        late.give(memory);
         if (early) memory.give(early);
         if (lineBytes) memory.give(lineBytes);
-        memory.give(views);
+        if (left) memory.give(left);
+        views.give(memory);
+    };
+    // A stopped call's chunks may have counted no lines: none is printed.
+    if (callStopped()) {
+        giveAll();
         return;
     }
-    if (late.total != 0) {
+    if (kLines && late.total != 0) {
         // The chunks whose lines outgrew their room write them again, whole,
         // into a block of their own. A query with a text is a miss exactly
         // when its answer is NaN: an ordinal never is.
@@ -231,128 +274,381 @@ void textAnswerQueriesThreaded(const Table& table, size_t queryCount, TextAt&& t
                 char* out = late.at(c);
                 const size_t end = (c + 1) * kTextChunk < queryCount ? (c + 1) * kTextChunk : queryCount;
                 for (size_t r = c * kTextChunk; r < end; ++r) {
-                    if (!views[r].data || answers[r] == answers[r]) continue;
-                    const TextView shown = shownText(views[r]);
+                    if (answers[r] == answers[r]) continue;
+                    const TextView text = textOf(r);
+                    if (!text.data) continue;
+                    const TextView shown = shownText(text);
                     out = writeLine(out, line, shown.data, shown.length);
                 }
             });
         };
         teamRun(threads, write);
     }
-    for (size_t c = 0; c < chunks; ++c)
-        if (lineBytes[c] != 0)
+    for (size_t c = 0; c < chunks; ++c) {
+        if (left && left[c]) {
+            const size_t from = c * kTextChunk;
+            const size_t count = queryCount - from < kTextChunk ? queryCount - from : kTextChunk;
+            textAnswerQueries(table, count, [&](size_t k) { return textAt(from + k); }, missing, answers + from,
+                              console);
+        } else if (kLines && lineBytes[c] != 0) {
             console.write(lineBytes[c] <= room ? early + c * room : late.at(c), lineBytes[c]);
-    late.give(memory);
-    if (early) memory.give(early);
-    memory.give(lineBytes);
-    memory.give(views);
+        }
+    }
+    giveAll();
 }
 
 // ---- The threaded key pass, for many keys ---------------------------------
 
-// The record view of texts for the partitioned build (table/partitions.h):
-// an element without text holds no key; a record keeps its text's hash,
-// made once, in count, into hashes (one a position), and two records hold
-// the same key when their hashes and texts agree.
-struct TextRecords {
-    const TextView* views;
-    uint64_t* hashes;
+// Positions of one chunk of the threaded key pass, at most: a multiple of
+// 64, so that every word of the marks belongs to one chunk.
+constexpr size_t kTextKeyChunk = size_t{1} << 14;
 
-    bool skips(size_t i) const { return !views[i].data; }
-    uint64_t firstValue(size_t i) const { return hashes[i] = hashText(views[i].data, views[i].length); }
-    uint64_t value(size_t i) const { return hashes[i]; }
-    uint64_t hashOf(uint64_t hash) const { return hash; }
-    bool same(uint64_t a, uint32_t at, uint64_t b, uint32_t bt) const {
-        return a == b && sameText(views[at], views[bt]);
+// True when the threaded key pass takes n keys on `threads` threads at the
+// threshold `least`: two threads at least, enough keys, and positions plus 1
+// that fit a slot's reference beside a tag of one bit at least.
+inline bool textKeysTakeThreads(size_t n, unsigned threads, size_t least) {
+    return threads > 1 && n >= least && n > 0 && n < (size_t{1} << 31);
+}
+
+// The key texts as the threads of the key pass read them, by position, from
+// any thread: from the block the caller read (PackedViews), for a reader
+// threads may not call (SharedTexts<TextAt, false>); or in place through the reader
+// (kReadsInPlace), the few elements it leaves to the caller's thread read by
+// the caller into a short list of their own, sorted by position
+// (SharedTexts<TextAt, true>).
+template <class TextAt, bool = ReadsInPlace<TextAt>::value>
+struct SharedTexts {
+    const PackedViews* views;
+
+    static constexpr bool kInPlace = false;
+    // Element i's text for the enter phase: never left to the caller.
+    TextView entering(size_t i) const { return views->at(i); }
+    bool leftOut(TextView) const { return false; }
+    TextView at(size_t i) const { return views->at(i); }
+};
+
+template <class TextAt>
+struct SharedTexts<TextAt, true> {
+    const TextAt* reader;
+    const size_t* leftPositions;  // the elements left to the caller, rising
+    const TextView* leftViews;    // and their texts as the caller read them
+    size_t leftCount;
+
+    static constexpr bool kInPlace = true;
+    TextView entering(size_t i) const { return reader->readInPlace(i); }
+    bool leftOut(TextView text) const { return text.data == TextAt::deferred(); }
+    TextView at(size_t i) const {
+        const TextView text = reader->readInPlace(i);
+        return text.data != TextAt::deferred() ? text : leftText(i);
+    }
+
+private:
+    QINDEX_NOINLINE TextView leftText(size_t i) const {
+        size_t low = 0;
+        size_t high = leftCount;
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (leftPositions[mid] < i) low = mid + 1;
+            else high = mid;
+        }
+        return leftViews[low];
     }
 };
 
-// The table the threaded key pass leaves for the queries: each partition's
-// hash array, whose slots hold ordinals, over the entry array.
-template <class Entry>
-using TextPartsTable = parts::PartitionedTable<openengine::EntryKeys<Entry>>;
+// The marks of the threaded key pass: bit i % 64 of firsts[i / 64] set when
+// position i holds the first occurrence of its key, and ranks[w] the first
+// occurrences before word w, so that the key first at position i has the
+// ordinal ranks[i / 64] plus the set bits of firsts[i / 64] up to bit i % 64.
+struct FirstMarks {
+    uint64_t* firsts;
+    uint32_t* ranks;
 
-// The key pass on a team of `threads` threads over the views of the key
-// texts (data null for an element without text), read by the caller: the
-// same ordinals, entries and duplicate lines as textIndexKeys. The
-// partitioned build enters the keys and counts its repeats' line bytes per
-// segment; each chunk then walks its positions in order, filling its
-// accepted keys' entries with their ordinals and writing its repeats'
-// duplicate lines at its own place in the lines block; each partition turns
-// its slots' references into ordinals; for a console that prints nothing
-// the repeats count no bytes and write no lines. memory and console as for
-// numtable::indexKeysThreaded (qindexNum/numtable.h). runFirst(work) runs
-// the first of its teams, which may read the views first (see
-// teamRunOnTexts).
-template <class Entry, class Memory, class Console, class RunFirst>
-TextPartsTable<Entry> textIndexKeysThreaded(Entry* entries, const TextView* views, size_t keyCount,
-                                            unsigned threads, Memory& memory, Console&& console,
-                                            RunFirst&& runFirst) {
-    using namespace parts;
-    const Layout layout = layoutFor(keyCount, threads);
-    const Blocks blocks = takeBlocks(layout, memory);
-    auto* hashes = static_cast<uint64_t*>(memory.take(keyCount * sizeof(uint64_t)));
-    const Build<TextRecords> build{layout, blocks, TextRecords{views, hashes}};
-    const LineFormat line = lineFormatOf(kDuplicateKeyLine);
-    ChunkLines lines(layout.chunks, blocks.chunkSums);
-    size_t accepted = 0;
-    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
+    QINDEX_ALWAYS_INLINE bool isFirst(size_t i) const { return (firsts[i >> 6] >> (i & 63) & 1) != 0; }
+    QINDEX_ALWAYS_INLINE uint32_t ordinalAt(size_t i) const {
+        const uint64_t below = ~uint64_t{0} >> (63 - (i & 63));
+        return ranks[i >> 6] + static_cast<uint32_t>(qindexPopcount(firsts[i >> 6] & below));
+    }
+};
 
-    auto lineBytes = [&](size_t record) -> size_t {
-        if constexpr (!kLines) return 0;
-        return line.prefixLength + shownText(views[blocks.recordPosition[record]]).length + line.suffixLength;
-    };
-    auto numbered = [&](size_t keys) {
-        accepted = keys;
-        if constexpr (!kLines) return;
-        for (size_t c = 0; c < layout.chunks; ++c) {
-            size_t bytes = 0;
-            for (size_t p = 0; p < layout.parts; ++p) bytes += blocks.segmentBytes[c * layout.parts + p];
-            lines.count(c, bytes);
+// Enters position i, holding `text` of hash `hash`, into the hash array the
+// threads share, whose slots refer to first positions plus 1 while the key
+// pass runs. Its mark is set before its position is put into a slot, and a
+// thread that puts a position out (its own key's, at a later position)
+// clears that position's mark after: the swaps order the two, so a mark
+// stays set exactly for the position a slot ends with, the key's first
+// whatever the timing. The slot words and marks are shared by the threads:
+// every access to them here is atomic, in sequential order.
+template <class Texts>
+void enterSharedText(const HashArray& array, const FirstMarks& marks, const Texts& texts, size_t i,
+                     TextView text, uint64_t hash, size_t at) {
+    ProbeSequence sequence(array, hash, at);
+    const uint32_t mine = sequence.wordFor(i + 1);
+    uint64_t* mark = &marks.firsts[i >> 6];
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    bool marked = false;
+    for (;;) {
+        uint32_t held = atomicLoad(sequence.slot(), kAtomicSeqCst);
+        if (held == 0) {
+            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
+            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) return;
         }
-        lines.sum();
+        if (sequence.tagged(held) && sameText(texts.at(sequence.refOf(held) - 1), text)) {
+            // The same tag: the words order as their positions.
+            if (held < mine) {
+                if (marked) atomicFetchAnd(mark, ~bit, kAtomicSeqCst);
+                return;
+            }
+            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
+            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) {
+                const size_t out = sequence.refOf(held) - 1;
+                atomicFetchAnd(&marks.firsts[out >> 6], ~(uint64_t{1} << (out & 63)), kAtomicSeqCst);
+                return;
+            }
+            continue;  // the slot changed: look at it again
+        }
+        sequence.next();
+    }
+}
+
+// Enters the texts of positions [from, to) into the shared hash array, a
+// block of kSweepBlock at a time, each block's texts read and hashed and
+// its home slots asked for (to be written) before any of its keys is
+// entered. Returns how many hold a key and whether any element was left to
+// the caller's thread (then not entered).
+template <class Texts>
+bool enterSharedRange(const HashArray& array, const FirstMarks& marks, const Texts& texts, size_t from,
+                      size_t to, size_t& keys) {
+    TextView views[kSweepBlock];
+    uint64_t hashes[kSweepBlock];
+    size_t starts[kSweepBlock];
+    bool left = false;
+    for (size_t base = from; base < to; base += kSweepBlock) {
+        const size_t size = to - base < kSweepBlock ? to - base : kSweepBlock;
+        for (size_t j = 0; j < size; ++j) {
+            views[j] = texts.entering(base + j);
+            if (!views[j].data || texts.leftOut(views[j])) continue;
+            hashes[j] = hashText(views[j].data, views[j].length);
+            starts[j] = homeSlot(array, hashes[j]);
+            QINDEX_PREFETCH_WRITE(&array.words[starts[j]]);
+        }
+        for (size_t j = 0; j < size; ++j) {
+            if (!views[j].data) continue;
+            if (texts.leftOut(views[j])) {
+                left = true;
+                continue;
+            }
+            ++keys;
+            enterSharedText(array, marks, texts, base + j, views[j], hashes[j], starts[j]);
+        }
+    }
+    return left;
+}
+
+// The key pass on a team of `threads` threads over the key texts (keyTexts
+// as for textLookupRun), into the very table textIndexKeys fills: the same
+// entries, ordinals and duplicate lines, and a hash array of the same size
+// whose slots hold the same ordinals (a key's slot may differ: the keys come
+// in another order). The team clears the hash array and the marks, enters
+// every chunk of positions at once (enterSharedText), leaving each key
+// marked at its first position; every chunk counts its first occurrences
+// (and, to be printed, the line bytes of its repeats), the caller sums them
+// into ranks, and then every chunk fills its first occurrences' entries
+// while the team turns every slot's first position into the key's ordinal.
+// A reader that reads in place is read by the threads themselves, so that
+// the pass takes no block of views; the elements it leaves to the caller's
+// thread are read by the caller and entered after the others. With repeats
+// to print, the chunks write their lines in order into one block taken
+// between two regions, and console.write prints it; for a console that
+// prints nothing no line is counted, formatted or given room. memory as for
+// textAnswerQueriesThreaded; the hash array is taken from it and goes back
+// with textReleaseThreaded.
+template <class Entry, class TextAt, class Memory, class Console>
+KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const TextAt& keyTexts, unsigned threads,
+                                      Memory& memory, Console&& console) {
+    using Texts = SharedTexts<TextAt>;
+    constexpr bool kLines = !printsNothing(static_cast<decltype(&console)>(nullptr));
+    const size_t n = keyCount;
+    const size_t slots = slotCountFor(n);
+    auto* slotWords = static_cast<uint32_t*>(memory.take(slots * sizeof(uint32_t)));
+    KeyTable<Entry> table{{entries}, hashArrayOver(slotWords, slots, n), 0};
+    const HashArray& array = table.array;
+
+    // Chunks of whole words of marks, several for every thread.
+    size_t chunkWords = (n + size_t{4} * threads - 1) / (size_t{4} * threads);
+    chunkWords = (chunkWords + 63) / 64 * 64;
+    if (chunkWords > kTextKeyChunk) chunkWords = kTextKeyChunk;
+    const size_t chunks = (n + chunkWords - 1) / chunkWords;
+    const size_t words = (n + 63) / 64;
+    auto chunkStart = [&](size_t c) { return c * chunkWords; };
+    auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
+    // One block: the marks, then per chunk its keys, its first occurrences
+    // and their sum before it, its line bytes and their sum before it, and
+    // whether it left an element to the caller.
+    const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
+    const size_t smallBytes = (kLines ? 3 : 2) * (chunks + 1) * sizeof(size_t) + chunks + 1;
+    void* block = memory.take(words * sizeof(uint64_t) + rankBytes + smallBytes);
+    const FirstMarks marks{static_cast<uint64_t*>(block),
+                           reinterpret_cast<uint32_t*>(static_cast<uint64_t*>(block) + words)};
+    auto* chunkKeys = reinterpret_cast<size_t*>(reinterpret_cast<unsigned char*>(marks.ranks) + rankBytes);
+    size_t* chunkFirsts = chunkKeys + chunks + 1;
+    ChunkLines lines(chunks, kLines ? chunkFirsts + chunks + 1 : nullptr);
+    auto* chunkLeft = reinterpret_cast<unsigned char*>(chunkFirsts + (kLines ? 2 : 1) * (chunks + 1));
+    const LineFormat line = lineFormatOf(kDuplicateKeyLine);
+
+    // The texts: read by the threads in place, or first by the caller.
+    PackedViews views;
+    Texts texts{};
+    if constexpr (Texts::kInPlace) {
+        texts = Texts{&keyTexts, nullptr, nullptr, 0};
+    } else {
+        views.take(keyTexts, n, memory);
+        texts = Texts{&views};
+    }
+
+    constexpr size_t kClearPiece = size_t{1} << 18;
+    const size_t slotBytes = slots * sizeof(uint32_t);
+    const size_t slotPieces = (slotBytes + kClearPiece - 1) / kClearPiece;
+    constexpr size_t kSlotPiece = kClearPiece / sizeof(uint32_t);
+    // Calls each(i, text) for every position of chunk c holding a repeat;
+    // none when all its `firsts` keys are first occurrences.
+    auto eachRepeat = [&](size_t c, size_t firsts, auto&& each) {
+        if (chunkKeys[c] == firsts) return;
+        for (size_t i = chunkStart(c), end = chunkEnd(c); i < end; ++i) {
+            if (marks.isFirst(i)) continue;
+            const TextView text = texts.at(i);
+            if (text.data) each(i, text);
+        }
     };
-    auto assign = [&](size_t c) {
-        size_t ordinal = blocks.chunkOrdinals[c];
-        char* out = lines.block ? lines.at(c) : nullptr;
-        build.walk(c, [&](size_t i, uint64_t hash, size_t j, size_t p) {
-            uint32_t& mark = blocks.recordMark[blocks.partitions[p].firstRecord + j];
-            if (mark == j) {
-                Entry* entry = &entries[ordinal];
-                entry->index = static_cast<decltype(entry->index)>(ordinal);
-                openengine::keyTableAdd(entry, TextProbe{views[i], hash, 0});
-                mark = static_cast<uint32_t>(++ordinal);
-            } else if constexpr (kLines) {
-                const TextView shown = shownText(views[i]);
-                out = writeLine(out, line, shown.data, shown.length);
+    // Once every key is in: the ranks, each first occurrence's entry, and
+    // the slots' ordinals.
+    auto number = [&](Team& team) {
+        team.forEach(chunks, [&](size_t c) {
+            size_t firsts = 0;
+            for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w)
+                firsts += static_cast<size_t>(qindexPopcount(marks.firsts[w]));
+            chunkFirsts[c + 1] = firsts;
+            if constexpr (kLines) {
+                size_t bytes = 0;
+                eachRepeat(c, firsts, [&](size_t, TextView text) {
+                    bytes += line.prefixLength + shownText(text).length + line.suffixLength;
+                });
+                lines.count(c, bytes);
+            }
+        });
+        team.alone([&] {
+            chunkFirsts[0] = 0;
+            for (size_t c = 0; c < chunks; ++c) chunkFirsts[c + 1] += chunkFirsts[c];
+            if constexpr (kLines) lines.sum();
+        });
+        team.forEach(chunks, [&](size_t c) {
+            size_t before = chunkFirsts[c];
+            for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w) {
+                marks.ranks[w] = static_cast<uint32_t>(before);
+                before += static_cast<size_t>(qindexPopcount(marks.firsts[w]));
+            }
+        });
+        team.forEach(chunks + slotPieces, [&](size_t k) {
+            if (k < chunks) {
+                size_t index = chunkFirsts[k];
+                for (size_t i = chunkStart(k), end = chunkEnd(k); i < end; ++i) {
+                    if (!marks.isFirst(i)) continue;
+                    const TextView text = texts.at(i);
+                    Entry* entry = &entries[index];
+                    entry->index = static_cast<decltype(entry->index)>(index);
+                    openengine::keyTableAdd(entry, TextProbe{text, hashText(text.data, text.length), 0});
+                    ++index;
+                }
+                return;
+            }
+            const size_t from = (k - chunks) * kSlotPiece;
+            const size_t to = from + kSlotPiece < slots ? from + kSlotPiece : slots;
+            const uint32_t mask = array.refMask;
+            for (size_t at = from; at < to; ++at) {
+                const uint32_t word = array.words[at];
+                if (word != 0) array.words[at] = (word & ~mask) | marks.ordinalAt((word & mask) - 1);
             }
         });
     };
-    auto numberAll = [&](Team& team) {
-        team.forEach(layout.chunks, assign);
-        team.forEach(layout.parts, [&](size_t p) { build.finish(p); });
-    };
+    bool anyLeft = false;
     auto enterAll = [&](Team& team) {
-        build.enterAll(team, lineBytes, numbered);
-        // With repeats, the lines block is taken between two regions.
-        if (lines.total == 0) numberAll(team);
+        team.forEach(slotPieces + 1, [&](size_t k) {
+            if (k == slotPieces) {
+                QINDEX_ZERO(marks.firsts, words * sizeof(uint64_t));
+                return;
+            }
+            const size_t from = k * kClearPiece;
+            QINDEX_ZERO(reinterpret_cast<unsigned char*>(array.words) + from,
+                        slotBytes - from < kClearPiece ? slotBytes - from : kClearPiece);
+        });
+        team.forEach(chunks, [&](size_t c) {
+            size_t keys = 0;
+            chunkLeft[c] = enterSharedRange(array, marks, texts, chunkStart(c), chunkEnd(c), keys) ? 1 : 0;
+            chunkKeys[c] = keys;
+        });
+        team.alone([&] {
+            for (size_t c = 0; c < chunks; ++c) anyLeft = anyLeft || chunkLeft[c] != 0;
+        });
+        if (!anyLeft) number(team);
     };
-    runFirst(enterAll);
-    if (lines.total != 0) {
+    teamRun(threads, enterAll);
+
+    size_t* leftPositions = nullptr;
+    if constexpr (Texts::kInPlace) {
+        if (anyLeft && !callStopped()) {
+            // The elements left to the caller's thread: read here, then
+            // entered after the others, which the swaps allow.
+            size_t left = 0;
+            for (size_t c = 0; c < chunks; ++c)
+                for (size_t i = chunkStart(c), end = chunkEnd(c); chunkLeft[c] && i < end; ++i)
+                    left += texts.leftOut(texts.entering(i)) ? 1 : 0;
+            leftPositions = static_cast<size_t*>(memory.take(left * (sizeof(size_t) + sizeof(TextView))));
+            auto* leftViews = reinterpret_cast<TextView*>(leftPositions + left);
+            size_t k = 0;
+            for (size_t c = 0; c < chunks; ++c) {
+                for (size_t i = chunkStart(c), end = chunkEnd(c); chunkLeft[c] && i < end; ++i) {
+                    if (!texts.leftOut(texts.entering(i))) continue;
+                    leftPositions[k] = i;
+                    leftViews[k] = keyTexts(i);
+                    ++k;
+                }
+            }
+            texts = Texts{&keyTexts, leftPositions, leftViews, left};
+            for (k = 0; k < left; ++k) {
+                const TextView text = leftViews[k];
+                if (!text.data) continue;
+                ++chunkKeys[leftPositions[k] / chunkWords];
+                const uint64_t hash = hashText(text.data, text.length);
+                enterSharedText(array, marks, texts, leftPositions[k], text, hash, homeSlot(array, hash));
+            }
+            teamRun(threads, number);
+        }
+    }
+    if (!callStopped()) table.accepted = chunkFirsts[chunks];
+    if (kLines && !callStopped() && lines.total != 0) {
         lines.take(memory);
-        teamRun(threads, numberAll);
+        auto writeAll = [&](Team& team) {
+            team.forEach(chunks, [&](size_t c) {
+                char* out = lines.at(c);
+                eachRepeat(c, chunkFirsts[c + 1] - chunkFirsts[c], [&](size_t, TextView text) {
+                    const TextView shown = shownText(text);
+                    out = writeLine(out, line, shown.data, shown.length);
+                });
+            });
+        };
+        teamRun(threads, writeAll);
         lines.print(console, memory);
     }
-    memory.give(hashes);
-    giveBlocks(blocks, memory, true);
-    return TextPartsTable<Entry>{{entries}, blocks.partitions, layout.bits, accepted, blocks.table};
+    if (leftPositions) memory.give(leftPositions);
+    views.give(memory);
+    memory.give(block);
+    return table;
 }
 
-// Hands the threaded key pass's table back.
+// Hands the threaded key pass's hash array back.
 template <class Entry, class Memory>
-void textReleaseThreaded(TextPartsTable<Entry>& table, Memory& memory) {
-    if (table.block) memory.give(table.block);
-    table.block = nullptr;
+void textReleaseThreaded(KeyTable<Entry>& table, Memory& memory) {
+    if (table.array.words != emptyHashArray().words) memory.give(table.array.words);
+    table.array = emptyHashArray();
 }
 
 // ---- The call -------------------------------------------------------------
@@ -390,7 +686,7 @@ unsigned textLookupThreads(size_t keyCount, size_t queryCount, bool withPosition
 // for, each of queryCount doubles, with the keys' positions in
 // storage.zeroed), the query pass and the release.
 // keyTexts(i) and queryTexts(r) read the elements' texts (see
-// teamRunOnTexts for the readers threads may call); memory.take and
+// ReadsInPlace for the readers threads may call); memory.take and
 // memory.give give the passes' plain memory; console prints the lines. The
 // table refers to the key texts until the call returns. A stopped call
 // (callStopped) returns once its pass sees the stop, everything it took
@@ -407,15 +703,9 @@ void textLookupRun(const TextLookupCall<Entry>& call, const KeyTexts& keyTexts, 
         else
             textAnswerQueries(table, call.queryCount, queryTexts, call.missing, answers, console);
     };
-    if (threads > 1 && parts::takesThreads(call.keyCount, threads, call.leastThreadedKeys)) {
-        // The key texts are read first, by the key pass's first team where
-        // reading an element is no host operation (see teamRunOnTexts).
-        auto* views = static_cast<TextView*>(memory.take(call.keyCount * sizeof(TextView)));
-        auto table = textIndexKeysThreaded(call.entries, views, call.keyCount, threads, memory, console,
-                                           [&](auto& work) {
-                                               teamRunOnTexts(keyTexts, views, call.keyCount, threads, memory, work);
-                                           });
-        memory.give(views);
+    if (textKeysTakeThreads(call.keyCount, threads, call.leastThreadedKeys)) {
+        KeyTable<Entry> table =
+            textIndexKeysThreaded(call.entries, call.keyCount, keyTexts, threads, memory, console);
         if (!callStopped()) answerAll(table);
         textReleaseThreaded(table, memory);
         return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <octave/oct.h>
 #include <octave/ov-str-mat.h>
@@ -174,6 +175,8 @@ struct OctCellTexts {
     const Cell& cell;
     size_t count;
     const OctQuotedTypes& quoted;
+    // The copies operator() makes, held until the call ends (the host's).
+    std::vector<charNDArray>* copies;
 
     TextView operator()(size_t i) const {
         const TextView text = readInPlace(i);
@@ -231,11 +234,15 @@ private:
         return octCharText(data, chars);
     }
 
-    // A char array held some other way: its characters through a shared
-    // copy of the array, which stay the cell's for the call.
+    // A char array held some other way: its characters through the array
+    // Octave makes of it, which may be a new one and not the element's own,
+    // so it is held among the call's copies, whose characters stay where
+    // they are (an array is a handle to them) until the call ends.
     TextView copied(size_t i) const {
         const octave_base_value* element = cell.xelem(static_cast<octave_idx_type>(i)).internal_rep();
-        return octCharText(element->char_array_value().data(), static_cast<size_t>(element->numel()));
+        copies->push_back(element->char_array_value());
+        const charNDArray& chars = copies->back();
+        return octCharText(chars.data(), static_cast<size_t>(chars.numel()));
     }
 };
 
@@ -467,7 +474,7 @@ public:
     // The texts of a cell argument's elements, read where Octave holds them.
     OctCellTexts texts(int arg) {
         cells_[arg] = args_(arg).cell_value();
-        return OctCellTexts{cells_[arg], static_cast<size_t>(cells_[arg].numel()), octQuotedTypes()};
+        return OctCellTexts{cells_[arg], static_cast<size_t>(cells_[arg].numel()), octQuotedTypes(), &copies_};
     }
     void releaseTexts() {}
     OctConsole& console() { return console_; }
@@ -528,7 +535,7 @@ public:
     // are (see OctCellTexts), held for the call.
     TextView charText(int arg) {
         cells_[arg] = Cell(args_(arg));
-        return OctCellTexts{cells_[arg], 1, octQuotedTypes()}(0);
+        return OctCellTexts{cells_[arg], 1, octQuotedTypes(), &copies_}(0);
     }
 
     // Output `slot`, a new zero-filled array of the shape of argument `arg`
@@ -586,6 +593,7 @@ private:
     OctCallMemory memory_;
     OctConsole console_;
     Cell cells_[2];
+    std::vector<charNDArray> copies_;
     OctWords words_[2];
     OctValues values_[2];
     NDArray arrays_[kMostOutputs];

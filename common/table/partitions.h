@@ -1,7 +1,8 @@
 // The partitioned build, by a team of threads, over a record view: the
-// threaded paths of qgroupNum (over 8-byte words, WordRecords) and of the
-// text lookups' key pass (over texts, textlookup.h's TextRecords). It gives
-// exactly the ordinals of the one-thread table, for every input.
+// threaded paths of qgroupNum (over 8-byte words, WordRecords) and of
+// qismember's build (over its values, rows and texts, membership.h's record
+// views). It gives exactly the ordinals of the one-thread table, for every
+// input.
 //
 //   chunk       a run of chunkWords (or fewer) consecutive positions of the
 //               keys; chunks are what the passes over the input share out.

@@ -484,20 +484,27 @@ TEST(ThreadedGrouping, EveryFailedTakeEndsOnTheCallersThread) {
 // threads, the key pass taking them from leastKeys keys on and the query
 // pass from any count. The key texts stay where packedKeys holds them for
 // as long as the entries are read.
+template <class Entry, class KeyReader, class QueryReader>
+Outcome runTextLookUpWith(const KeyReader& keyReader, size_t keyCount, const QueryReader& queryReader,
+                          size_t queryCount, unsigned threads, size_t leastKeys, CountedScratch& memory,
+                          std::vector<Entry>& slots) {
+    slots.assign(keyCount, Entry{});
+    Outcome out;
+    out.answers.assign(queryCount, -1.0);
+    StorageAt storage{out.answers.data(), nullptr, nullptr, nullptr, {}};
+    ConsoleLines console;
+    const TextLookupCall<Entry> call{slots.data(), keyCount, queryCount, kMiss, false, threads, leastKeys, 0};
+    textLookupRun(call, keyReader, queryReader, memory, storage, console);
+    out.console = console.text;
+    return out;
+}
+
 template <class Entry>
 Outcome runTextLookUp(const Texts& keys, const Texts& queries, unsigned threads, size_t leastKeys,
                       CountedScratch& memory, std::vector<Entry>& slots, const PackedTexts& packedKeys) {
     const PackedTexts packedQueries(queries);
-    slots.assign(keys.items.size(), Entry{});
-    Outcome out;
-    out.answers.assign(queries.items.size(), -1.0);
-    StorageAt storage{out.answers.data(), nullptr, nullptr, nullptr, {}};
-    ConsoleLines console;
-    const TextLookupCall<Entry> call{slots.data(), keys.items.size(), queries.items.size(), kMiss, false,
-                                     threads,      leastKeys,         0};
-    textLookupRun(call, packedKeys, packedQueries, memory, storage, console);
-    out.console = console.text;
-    return out;
+    return runTextLookUpWith(packedKeys, keys.items.size(), packedQueries, queries.items.size(), threads,
+                             leastKeys, memory, slots);
 }
 
 // A text lookup over entries of the kind Entry, its key pass on one thread
@@ -680,7 +687,9 @@ TEST(ThreadedTextKeys, EveryFailedTakeEndsOnTheCallersThread) {
     CountedScratch counting;
     std::vector<openengine::TextRefEntry> slots;
     textLookUpThreadedKeys(keys, queries, 4, counting, slots, packedKeys);
-    ASSERT_GE(counting.taken, 8u);  // five blocks, the lines of repeats; views, sums, lines
+    // The key pass's views, hash array, marks and lines of repeats; the
+    // query pass's views, sums and lines.
+    ASSERT_EQ(counting.taken, 7u);
     for (uint64_t nth = 1; nth <= counting.taken; ++nth) {
         CountedScratch memory;
         memory.failAt = nth;
@@ -724,62 +733,62 @@ struct InPlaceReader {
     }
 };
 
-TEST(ReadTexts, ThreadsReadInPlaceAndTheCallerTheRest) {
-    std::mt19937_64 random(29);
-    const Texts texts = randomTexts(random, 20000);
-    const PackedTexts packed(texts);
-    const InPlaceReader reader{&packed, std::this_thread::get_id()};
-    for (unsigned threads : {1u, 4u}) {
-        std::vector<TextView> views(texts.items.size());
-        readTexts(reader, views.data(), views.size(), threads);
-        for (size_t i = 0; i < views.size(); ++i) {
-            ASSERT_EQ(views[i].data, packed(i).data) << i;
-            ASSERT_EQ(views[i].length, packed(i).length) << i;
-        }
+// Texts of 65535 bytes or more, whose views the threaded passes keep apart
+// from the block of 8-byte ones (PackedViews), more than its first room of
+// them and repeated among shorter ones: the answers, lines and entries of
+// one thread.
+TEST(ThreadedTextKeys, LongTextsKeptApartAsOneThread) {
+    Texts keys;
+    Texts queries;
+    for (size_t i = 0; i < 6000; ++i) {
+        const size_t k = i % 4000;
+        std::string text = std::string(k % 30 == 0 ? 70000 + k % 3 : 5, 'x') + std::to_string(k);
+        keys.items.push_back(text);
+        if (i % 4 == 0) queries.items.push_back(text);
+        if (i % 9 == 0) queries.items.push_back(text + "?");
     }
-    EXPECT_FALSE(reader.deferredOffThread);
+    expectSameThreadedKeys<openengine::TextRefEntry>(keys, queries);
+    expectSameThreadedKeys<openengine::TextEntry>(keys, queries);
+    expectSameTextLookup<TextRefEntry>(keys, queries);
 }
 
-// teamRunOnTexts: the work's team sees every text read, in one team when no
-// element is left to the caller's thread and in a second after the caller
-// read the ones left; a reader threads may not call is read on the caller's
-// thread alone. Nothing it takes outlives it.
-TEST(ReadTexts, TheWorkSeesEveryTextInTheFewestTeams) {
-    std::mutex lock;
-    std::mt19937_64 random(31);
-    const Texts texts = randomTexts(random, 20000);
-    const PackedTexts packed(texts);
+// The threaded passes over readers that threads may call: the answers,
+// lines and entries of one thread, every element a reader leaves to the
+// caller's thread read there (some in a chunk of the key pass, some in a
+// chunk of the query pass), and no memory left taken.
+TEST(ReadTexts, ThreadedPassesOverInPlaceReadersAnswerAsOneThread) {
     struct WholeReader : InPlaceReader {
         TextView readInPlace(size_t i) const { return (*texts)(i); }
     };
-    const InPlaceReader leaving{&packed, std::this_thread::get_id()};
-    const WholeReader whole{{&packed, std::this_thread::get_id()}};
-    for (unsigned threads : {2u, 4u}) {
-        for (int kind = 0; kind < 3; ++kind) {
-            SCOPED_TRACE("threads " + std::to_string(threads) + ", reader " + std::to_string(kind));
-            std::vector<TextView> views(texts.items.size(), TextView{nullptr, 0});
-            int teams = 0;
-            size_t wrong = 0;
-            auto work = [&](Team& team) {
-                team.alone([&] { ++teams; });
-                team.forEach(views.size(), [&](size_t i) {
-                    if (views[i].data != packed(i).data || views[i].length != packed(i).length) {
-                        std::lock_guard<std::mutex> held(lock);
-                        ++wrong;
-                    }
-                });
-            };
+    std::mt19937_64 random(37);
+    const Texts keys = randomTexts(random, 40000);
+    const Texts queries = randomTexts(random, 3 * kTextChunk + 11);
+    const PackedTexts packedKeys(keys), packedQueries(queries);
+    std::vector<TextRefEntry> aloneSlots;
+    const Outcome alone = textLookUpOpen(keys, queries, aloneSlots, packedKeys);
+    const InPlaceReader leavingKeys{&packedKeys, std::this_thread::get_id()};
+    const InPlaceReader leavingQueries{&packedQueries, std::this_thread::get_id()};
+    const WholeReader wholeKeys{{&packedKeys, std::this_thread::get_id()}};
+    const WholeReader wholeQueries{{&packedQueries, std::this_thread::get_id()}};
+    for (unsigned threads : kThreadCounts) {
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + (kind == 0 ? ", leaving" : ", whole"));
             CountedScratch memory;
-            if (kind == 0) teamRunOnTexts(leaving, views.data(), views.size(), threads, memory, work);
-            if (kind == 1) teamRunOnTexts(whole, views.data(), views.size(), threads, memory, work);
-            if (kind == 2) teamRunOnTexts(packed, views.data(), views.size(), threads, memory, work);
-            EXPECT_EQ(teams, 1);
-            EXPECT_EQ(wrong, 0u);
+            std::vector<TextRefEntry> slots;
+            const Outcome threaded =
+                kind == 0 ? runTextLookUpWith(leavingKeys, keys.items.size(), leavingQueries, queries.items.size(),
+                                              threads, 0, memory, slots)
+                          : runTextLookUpWith(wholeKeys, keys.items.size(), wholeQueries, queries.items.size(),
+                                              threads, 0, memory, slots);
+            EXPECT_TRUE(sameAnswers(threaded.answers, alone.answers));
+            EXPECT_EQ(threaded.console, alone.console);
+            EXPECT_TRUE(sameTextSlots(slots, aloneSlots));
             EXPECT_TRUE(memory.live.empty());
             EXPECT_FALSE(memory.offThread);
         }
     }
-    EXPECT_FALSE(leaving.deferredOffThread);
+    EXPECT_FALSE(leavingKeys.deferredOffThread);
+    EXPECT_FALSE(leavingQueries.deferredOffThread);
 }
 
 // ---- quiet calls -----------------------------------------------------------
@@ -832,6 +841,39 @@ TEST(QuietThreadedCalls, TakeNoMemoryForTheLinesTheyDoNotPrint) {
               text(packedDistinct, openengine::TextRefEntry{}, quiet));
     EXPECT_EQ(text(packedRepeats, openengine::TextEntry{}, quiet), text(packedDistinct, openengine::TextEntry{}, quiet));
     EXPECT_GT(text(packedRepeats, openengine::TextRefEntry{}, loud), text(packedRepeats, openengine::TextRefEntry{}, quiet));
+}
+
+// Over a reader that threads may call (the .oct's kind), a quiet threaded
+// call takes the hash array of one thread and, beside it, only the marks of
+// first occurrences (3 bits a key) and a few bytes a chunk: no block of
+// views, records or partitions.
+TEST(QuietThreadedCalls, OverInPlaceReadersTakeTheMemoryOfOneThread) {
+    constexpr size_t n = size_t{1} << 17;
+    Texts distinctTexts, repeatTexts, misses;
+    for (size_t i = 0; i < n; ++i) {
+        distinctTexts.items.push_back(std::string(96, 'k') + std::to_string(i));
+        repeatTexts.items.push_back(std::string(96, 'k') + std::to_string(1000 + i % 64));
+        misses.items.push_back(std::string(96, 'q') + std::to_string(i));
+    }
+    const PackedTexts packedDistinct(distinctTexts), packedRepeats(repeatTexts), packedMisses(misses);
+    struct WholeReader : InPlaceReader {
+        TextView readInPlace(size_t i) const { return (*texts)(i); }
+    };
+    const WholeReader queries{{&packedMisses, std::this_thread::get_id()}};
+    std::vector<double> answers(n);
+    QuietConsole quiet;
+    for (const PackedTexts* packed : {&packedDistinct, &packedRepeats}) {
+        const WholeReader keys{{packed, std::this_thread::get_id()}};
+        std::vector<TextRefEntry> entries(n);
+        auto peak = [&](unsigned threads) {
+            return peakBytesOf([&] {
+                runTextLookup(entries.data(), n, keys, n, queries, kMiss, answers.data(), quiet, nullptr, threads);
+            });
+        };
+        const size_t alone = peak(1);
+        EXPECT_GT(alone, n * sizeof(uint32_t));
+        EXPECT_LE(peak(4), alone + n / 4 + 4096);
+    }
 }
 
 // Workers the system leaves unscheduled, as the hold hook makes them: each

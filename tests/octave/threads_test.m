@@ -137,10 +137,11 @@
 %!endfunction
 
 %!test
-%! ## A quiet call builds no console lines on any path: with many repeated
-%! ## keys, its threaded passes stay within an address space that its one
-%! ## thread meets with 50 MB to spare, less than the lines would take (about
-%! ## 100 MB each).
+%! ## A quiet call builds no console lines on any path, and its threaded
+%! ## passes take little beside one thread's table: with many repeated keys
+%! ## they stay within an address space that its one thread meets with 12 MB
+%! ## to spare, far less than the lines would take (about 100 MB each) or a
+%! ## block of 40 bytes a key (16 MB for the texts).
 %! calls = {"rand ('seed', 1); k = int64 (randi (1e4, 4e6, 1)); r = qindexNum (k, int64 (1), 'quiet'); assert (r >= 1)", ...
 %!          "k = repmat ({repmat('x', 1, 250)}, 4e5, 1); r = qindexTextRef (k, {'a'}, 'quiet'); assert (isnan (r))", ...
 %!          "k = repmat ({repmat('x', 1, 250)}, 4e5, 1); r = qindexText (k, {'a'}, 'quiet'); assert (isnan (r))"};
@@ -148,7 +149,7 @@
 %!   [status, oneKb, out] = in_process ("1", 0, calls{k});
 %!   assert (status == 0 && ! isnan (oneKb), "%s: %s", calls{k}, out);
 %!   for threads = {"1", "8"}
-%!     [status, ~, out] = in_process (threads{1}, oneKb + 50e3, calls{k});
+%!     [status, ~, out] = in_process (threads{1}, oneKb + 12e3, calls{k});
 %!     assert (status == 0, "%s on %s threads: %s", calls{k}, threads{1}, out);
 %!   endfor
 %! endfor
