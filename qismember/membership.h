@@ -160,8 +160,9 @@ bool sweepRange(const Table& table, const Source& source, size_t begin, size_t e
 
 // Finds a's keys in positions [begin, end), writing their answers (some of
 // them, once the call is stopped). The sweep walks each probe ahead to its
-// first slot of its tag and asks for the row there: a key of s found past
-// its home slot is as far from the cache as one found in it.
+// first slot of its tag and asks for the key of s there, so that a key that
+// lies past its home slot is in the cache when the find reads it, as one in
+// its home slot is.
 template <class Table, class Source>
 void findRange(const Table& table, const Source& aSource, size_t begin, size_t end, uint64_t* scratch,
                const Answers& out) {
