@@ -25,6 +25,7 @@
 #include "runs.h"
 #include "tables.h"
 #include "tablememory.h"
+#include "values/values.h"
 #include "platform/threads.h"
 
 namespace {
@@ -263,6 +264,122 @@ void Grouping(benchmark::State& state) {
 }
 
 BENCHMARK(Grouping)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// qismember's data as the Octave benchmark makes it (member_data.m): s of N
+// distinct elements, a of N, the fraction `hits` of them drawn from s and
+// the others from N elements in no row of s; with cols, N x cols matrices
+// of doubles whose rows are distinct ids in base 1000, one digit a column
+// (the first one the rest). The checksum: the locations summed, each
+// weighted by its position, and the hits counted.
+struct MemberData {
+    std::vector<double> s;
+    std::vector<double> a;
+    std::vector<int32_t> sInt;
+    std::vector<int32_t> aInt;
+    std::vector<std::string> sTexts;
+    std::vector<std::string> aTexts;
+    std::vector<TextView> sViews;
+    std::vector<TextView> aViews;
+    double locSum = 0;
+    size_t hitCount = 0;
+};
+
+MemberData makeMemberData(size_t n, double hits, size_t cols) {
+    std::mt19937_64 random(n + cols);
+    std::vector<uint64_t> ids(2 * n);
+    std::iota(ids.begin(), ids.end(), 1);
+    std::shuffle(ids.begin(), ids.end(), random);
+    std::vector<uint64_t> picks(n);
+    std::vector<double> loc(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const bool hit = static_cast<double>(random() % 1000000) < hits * 1e6;
+        const size_t k = random() % n;
+        picks[i] = ids[hit ? k : n + k];
+        if (hit) loc[i] = static_cast<double>(k + 1);
+    }
+    MemberData data;
+    const size_t width = cols ? cols : 1;
+    auto digits = [&](const uint64_t* from, std::vector<double>& out) {
+        out.assign(n * width, 0);
+        for (size_t r = 0; r < n; ++r) {
+            uint64_t id = from[r];
+            for (size_t c = width; c-- > 1; id /= 1000) out[c * n + r] = static_cast<double>(id % 1000);
+            out[r] = static_cast<double>(id);
+        }
+    };
+    digits(ids.data(), data.s);
+    digits(picks.data(), data.a);
+    for (size_t i = 0; i < n; ++i) {
+        data.sInt.push_back(static_cast<int32_t>(ids[i]));
+        data.aInt.push_back(static_cast<int32_t>(picks[i]));
+    }
+    if (cols == 0) {
+        for (size_t i = 0; i < n; ++i) {
+            data.sTexts.push_back("text" + std::to_string(ids[i] + 100000));
+            data.aTexts.push_back("text" + std::to_string(picks[i] + 100000));
+        }
+        for (const std::string& t : data.sTexts) data.sViews.push_back(TextView{t.data(), t.size()});
+        for (const std::string& t : data.aTexts) data.aViews.push_back(TextView{t.data(), t.size()});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        data.locSum += loc[i] * static_cast<double>(i + 1);
+        data.hitCount += loc[i] != 0;
+    }
+    return data;
+}
+
+// qismember's run as the gateway calls it: double, int32, texts, or rows of
+// cols doubles (state.range(3) tells which), with the gateway's thread
+// thresholds and state.range(2) threads at most.
+void Membership(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const double hits = static_cast<double>(state.range(1)) / 2;
+    const unsigned most = static_cast<unsigned>(state.range(2));
+    const int64_t work = state.range(3);  // 0 double, 1 int32, 2 texts, else rows of that many columns
+    const size_t cols = work > 2 ? static_cast<size_t>(work) : 0;
+    const MemberData data = makeMemberData(n, hits, cols);
+    std::vector<uint8_t> tf(n);
+    std::vector<double> loc(n);
+    TableScratch memory;
+    membership::Threads threads;
+    threads.count = membership::membershipThreads(n * (cols ? cols : 1), n * (cols ? cols : 1), [&] { return most; });
+    const membership::Answers out{tf.data(), loc.data()};
+    for (auto _ : state) {
+        if (work == 0) {
+            membership::valueMembershipRun(values::ValueRun{values::ValueKind::Double, data.a.data(), n},
+                                           values::ValueRun{values::ValueKind::Double, data.s.data(), n},
+                                           values::ValueKind::Double, threads, memory, out);
+        } else if (work == 1) {
+            membership::valueMembershipRun(values::ValueRun{values::ValueKind::Int32, data.aInt.data(), n},
+                                           values::ValueRun{values::ValueKind::Int32, data.sInt.data(), n},
+                                           values::ValueKind::Int32, threads, memory, out);
+        } else if (work == 2) {
+            membership::textMembershipRun(data.aViews.data(), n, data.sViews.data(), n, threads, memory, out);
+        } else {
+            membership::rowMembershipRun(
+                values::ValueMatrix{{values::ValueKind::Double, data.a.data(), n * cols}, n, cols},
+                values::ValueMatrix{{values::ValueKind::Double, data.s.data(), n * cols}, n, cols},
+                values::ValueKind::Double, threads, memory, out);
+        }
+        benchmark::DoNotOptimize(loc.data());
+    }
+    double locSum = 0;
+    size_t hitCount = 0;
+    for (size_t i = 0; i < n; ++i) {
+        locSum += loc[i] * static_cast<double>(i + 1);
+        hitCount += tf[i];
+    }
+    if (locSum != data.locSum || hitCount != data.hitCount) state.SkipWithError("wrong answers");
+    state.counters["per_element"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Hits as halves (0, 1, 2: none, half, all), the most threads, the work.
+BENCHMARK(Membership)
+    ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2}, {1, 15}, {0, 1, 2, 4}})
+    ->ArgNames({"n", "hits2", "threads", "work"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The cost of a threaded region itself: start a team, run one phase of one
 // item a worker and one step alone, and join it; in microseconds a region.

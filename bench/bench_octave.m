@@ -180,6 +180,12 @@ for n = sizes
   if (bench_member)
     member_check = @(q, b) isequal (q{1}, b{1}) && isequal (q{2}, b{2});
     works = {"double", 0; "int32", 0; "int64", 0; "texts", 0; "double", 2; "double", 4};
+    % QINDEX_BENCH_MEMBER_WORKS, when set, names the works to time among
+    % "double int32 int64 texts rows2 rows4".
+    work_names = {"double", "int32", "int64", "texts", "rows2", "rows4"};
+    if (! isempty (getenv ("QINDEX_BENCH_MEMBER_WORKS")))
+      works = works(ismember (work_names, strsplit (strtrim (getenv ("QINDEX_BENCH_MEMBER_WORKS")))), :);
+    endif
     for w = 1:size (works, 1)
       [klass, cols] = works{w, :};
       for m = 1:numel (mixes)

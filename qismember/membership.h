@@ -136,9 +136,10 @@ struct TextRecords {
 };
 
 // Visits the keys of positions [begin, end) of a side in order, a block at
-// a time, through a sweep of the table: visit(i, held, probe).
-template <class Table, class Source, class Visit>
-void sweepRange(const Table& table, const Source& source, size_t begin, size_t end, uint64_t* scratch,
+// a time, through a sweep of the table: visit(i, held, probe). Returns false,
+// having visited only some, once the call is stopped (callStopped).
+template <SweepAhead kAhead = SweepAhead::HomeKey, class Table, class Source, class Visit>
+bool sweepRange(const Table& table, const Source& source, size_t begin, size_t end, uint64_t* scratch,
                 Visit&& visit) {
     using Key = typename Source::Key;
     Key keys[kBlock];
@@ -147,23 +148,30 @@ void sweepRange(const Table& table, const Source& source, size_t begin, size_t e
     for (size_t at = begin; at < end; at += block) {
         const size_t count = end - at < block ? end - at : block;
         source.fill(at, count, keys, held, scratch);
-        sweep(table, count, [&](size_t k) { return keys[k]; },
-              [&](size_t k, const Key&, const auto& probe) {
-                  visit(at + k, held[k] != 0, probe);
-                  return true;
-              });
+        const bool swept = sweep<kAhead>(table, count, [&](size_t k) { return keys[k]; },
+                                         [&](size_t k, const Key&, const auto& probe) {
+                                             visit(at + k, held[k] != 0, probe);
+                                             return true;
+                                         });
+        if (!swept) return false;
     }
+    return true;
 }
 
-// Finds a's keys in positions [begin, end), writing their answers.
+// Finds a's keys in positions [begin, end), writing their answers (some of
+// them, once the call is stopped). The sweep walks each probe ahead to its
+// first slot of its tag and asks for the key of s there, so that a key that
+// lies past its home slot is in the cache when the find reads it, as one in
+// its home slot is.
 template <class Table, class Source>
 void findRange(const Table& table, const Source& aSource, size_t begin, size_t end, uint64_t* scratch,
                const Answers& out) {
-    sweepRange(table, aSource, begin, end, scratch, [&](size_t i, bool held, const auto& probe) {
-        const uint32_t ref = held ? findRef(table, probe) : 0;
-        out.tf[i] = ref != 0;
-        if (out.loc) out.loc[i] = static_cast<double>(ref);
-    });
+    sweepRange<SweepAhead::FirstTagKey>(table, aSource, begin, end, scratch,
+                                        [&](size_t i, bool held, const auto& probe) {
+                                            const uint32_t ref = held ? findRef(table, probe) : 0;
+                                            out.tf[i] = ref != 0;
+                                            if (out.loc) out.loc[i] = static_cast<double>(ref);
+                                        });
 }
 
 // The finds of every key of a, on one thread or, for many, on `threads`,
@@ -200,7 +208,10 @@ void findAll(const Table& table, const Source& aSource, size_t aCount, const Thr
 }
 
 // The call: the table over s's keys in a key view (view), then the finds of
-// a's. records is the record view of s for the partitioned build.
+// a's. records is the record view of s for the partitioned build. A call
+// stopped (callStopped) while the table is built gives back what it took
+// and returns, its answers unwritten; one stopped in the finds returns with
+// some written, which the gateway's host then assigns to nothing.
 template <class View, class Records, class SSource, class ASource, class Memory>
 void membershipRun(const View& view, const Records& records, const SSource& sSource, size_t sCount,
                    const ASource& aSource, size_t aCount, const Threads& threads, Memory& memory,
@@ -216,7 +227,10 @@ void membershipRun(const View& view, const Records& records, const SSource& sSou
         };
         teamRun(threads.count, enter);
         // The records go back before the finds: only the partitions are read.
-        parts::giveBlocks(blocks, memory, true);
+        // A stopped build leaves partitions half entered: nothing reads them.
+        const bool stopped = callStopped();
+        parts::giveBlocks(blocks, memory, !stopped);
+        if (stopped) return;
         const parts::PartitionedTable<View> table{view, blocks.partitions, layout.bits, 0, blocks.table};
         findAll(table, aSource, aCount, threads, memory, out);
         memory.give(blocks.table);
@@ -228,11 +242,11 @@ void membershipRun(const View& view, const Records& records, const SSource& sSou
     const auto table = values::valueTableOver(view, words, sCount);
     const size_t scratchWords = sSource.scratchWords();
     auto* scratch = scratchWords ? static_cast<uint64_t*>(memory.take(scratchWords * sizeof(uint64_t))) : nullptr;
-    sweepRange(table, sSource, 0, sCount, scratch, [&](size_t j, bool held, const auto& probe) {
+    const bool entered = sweepRange(table, sSource, 0, sCount, scratch, [&](size_t j, bool held, const auto& probe) {
         if (held) enterRef(table, probe, j + 1);
     });
     if (scratch) memory.give(scratch);
-    findAll(table, aSource, aCount, threads, memory, out);
+    if (entered) findAll(table, aSource, aCount, threads, memory, out);
     memory.give(words);
 }
 
@@ -254,13 +268,19 @@ void valueMembershipRun(const values::ValueRun& a, const values::ValueRun& s, va
 template <class Memory>
 void rowMembershipRun(const values::ValueMatrix& a, const values::ValueMatrix& s, values::ValueKind domain,
                       const Threads& threads, Memory& memory, const Answers& out) {
+    // A row of k columns is the work of k elements: the thresholds, in
+    // elements, count a row k times.
+    Threads rowThreads = threads;
+    const size_t cols = s.cols ? s.cols : 1;
+    rowThreads.leastBuild = threads.leastBuild > cols ? threads.leastBuild / cols : 1;
+    rowThreads.leastFinds = threads.leastFinds > cols ? threads.leastFinds / cols : 1;
     const RowSource aSource{values::rowBlockReaderFor(a.run.kind, domain), a.run.data, a.rows, a.cols};
     const RowSource sSource{values::rowBlockReaderFor(s.run.kind, domain), s.run.data, s.rows, s.cols};
     values::withValueKeys(s.run.kind, domain, s.run.data, [&](auto sKeys) {
         const auto sRows = values::rowKeysOf(sKeys, s.rows, s.cols);
         using SRows = decltype(sRows);
         membershipRun(values::PositionRowWords<SRows>{sRows}, values::RowRecords<SRows>{sRows}, sSource, s.rows,
-                      aSource, a.rows, threads, memory, out);
+                      aSource, a.rows, rowThreads, memory, out);
     });
 }
 

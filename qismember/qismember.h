@@ -95,6 +95,7 @@ TextView* qismemberTexts(Host& host, int arg, size_t& count) {
 template <class Host>
 void qismemberGateway(Host& host) {
     using namespace qismemberArgs;
+    host.stopOnInterrupt();
     const int inputs = host.inputCount();
     if (inputs < 2) {
         MessageText m;
@@ -213,7 +214,8 @@ void qismemberGateway(Host& host) {
         double* loc = withLoc ? host.doubleColumn(1, a.rows) : nullptr;
         // A row of an empty matrix equals nothing: the answers stay false.
         if (anyEmpty) return;
-        threads.count = membership::membershipThreads(a.rows, s.rows, [&] { return host.threads(); });
+        // Threads by elements, not rows: a row of k columns is the work of k.
+        threads.count = membership::membershipThreads(a.run.count, s.run.count, [&] { return host.threads(); });
         membership::rowMembershipRun(a, s, domain, threads, memory, membership::Answers{tf, loc});
         return;
     }

@@ -45,7 +45,11 @@
 %     else one per processor, with the same answers as on one.
 %
 %   Ctrl-C
-%     A call of QISMEMBER runs to its end in every build.
+%     Ctrl-C stops a call of the .oct build, the one Octave loads from the
+%     toolbox folder, within a few milliseconds, on one thread or many: no
+%     output is assigned, and Octave reports the interrupt as it does for its
+%     own functions. A .mex build (MATLAB, or Octave with the .mex alone) has
+%     no interrupt check and runs the call to its end.
 %
 %   Console lines
 %     none: QISMEMBER prints nothing.

@@ -365,6 +365,14 @@ struct RowKeys {
         hash = hashWord(h);
         return true;
     }
+    // Whether every element of row r has a key word (the row has a key).
+    QINDEX_ALWAYS_INLINE bool rowHeld(size_t r) const {
+        for (size_t j = 0, at = r; j < cols; ++j, at += rows) {
+            uint64_t key;
+            if (!keys.keyAt(at, key)) return false;
+        }
+        return true;
+    }
     // Row r's key words into out (cols of them), false when one has none.
     bool rowWords(size_t r, uint64_t* out) const {
         for (size_t j = 0, at = r; j < cols; ++j, at += rows)
@@ -613,14 +621,12 @@ struct ValueRecords {
 
 // The record view of a matrix's rows: a row without key is skipped, a record
 // keeps the row's hash, and two records hold the same key when their hashes
-// and rows are equal.
+// and rows are equal. skips only reads the row's keys: the hash is made
+// once per pass, by value.
 template <class Rows>
 struct RowRecords {
     Rows rows;
-    QINDEX_ALWAYS_INLINE bool skips(size_t r) const {
-        uint64_t hash;
-        return !rows.rowHash(r, hash);
-    }
+    QINDEX_ALWAYS_INLINE bool skips(size_t r) const { return !rows.rowHeld(r); }
     QINDEX_ALWAYS_INLINE uint64_t firstValue(size_t r) const { return value(r); }
     QINDEX_ALWAYS_INLINE uint64_t value(size_t r) const {
         uint64_t hash = 0;

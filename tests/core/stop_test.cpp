@@ -153,4 +153,44 @@ TEST(StoppedCalls, TextLookupGivesBackEverythingAndTheNextCallIsRight) {
     }
 }
 
+TEST(StoppedCalls, MembershipGivesBackEverythingAndTheNextCallIsRight) {
+    const std::vector<uint64_t> s = wordsWithRepeats(200000, 150000, 6);
+    const std::vector<uint64_t> a = wordsWithRepeats(200000, 300000, 7);
+    std::vector<std::string> sTexts, aTexts;
+    for (uint64_t w : s) sTexts.push_back(std::to_string(w));
+    for (uint64_t w : a) aTexts.push_back(std::to_string(w));
+    std::vector<TextView> sViews, aViews;
+    for (const std::string& t : sTexts) sViews.push_back(TextView{t.data(), t.size()});
+    for (const std::string& t : aTexts) aViews.push_back(TextView{t.data(), t.size()});
+    // The words as two-column rows: the first half of each side above the
+    // second.
+    const size_t sRows = s.size() / 2;
+    const size_t aRows = a.size() / 2;
+    enum class Form { Values, Rows, Texts };
+    for (unsigned threads : kStopThreadCounts) {
+        for (Form form : {Form::Values, Form::Rows, Form::Texts}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", form " + std::to_string(int(form)));
+            expectStopsCleanly([&] {
+                const size_t count = form == Form::Rows ? aRows : a.size();
+                std::vector<uint8_t> tf(count);
+                std::vector<double> loc(count);
+                if (form == Form::Values)
+                    runValueMembership(values::ValueRun{values::ValueKind::Uint64, a.data(), a.size()},
+                                       values::ValueRun{values::ValueKind::Uint64, s.data(), s.size()},
+                                       values::ValueKind::Uint64, tf.data(), loc.data(), threads);
+                else if (form == Form::Rows)
+                    runRowMembership(values::ValueMatrix{{values::ValueKind::Uint64, a.data(), 2 * aRows}, aRows, 2},
+                                     values::ValueMatrix{{values::ValueKind::Uint64, s.data(), 2 * sRows}, sRows, 2},
+                                     values::ValueKind::Uint64, tf.data(), loc.data(), threads);
+                else
+                    runTextMembership(aViews.data(), aViews.size(), sViews.data(), sViews.size(), tf.data(),
+                                      loc.data(), threads);
+                Answers out;
+                for (size_t i = 0; i < count; ++i) out.push_back(uint64_t(tf[i]) << 32 | uint64_t(loc[i]));
+                return out;
+            });
+        }
+    }
+}
+
 }  // namespace

@@ -51,6 +51,7 @@ await 'inputs made' || { fail "the session did not make its inputs"; cat "$work/
 
 # name | the large call | a small call of the function, and its answer
 cases=(
+    "qismember|qismember(words, words)|isequal(qismember(int64([5 6 7]), int64([7 5 9])), logical([1 0 1]))"
     "qindexNum|qindexNum(words, words)|isequaln(qindexNum(int64([5 6 7]), int64([7 5 9])), [3; 1; NaN])"
     "qgroupNum|qgroupNum(groupWords)|isequal(qgroupNum(int64([4 2 4]), 2), uint64([4; 2]))"
     "qindexTextRef|qindexTextRef(texts, queries, 'quiet')|isequaln(qindexTextRef({'a', 'b'}, {'b', 'c'}, 'quiet'), [2; NaN])"
