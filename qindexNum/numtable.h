@@ -45,6 +45,7 @@
 #include "platform/compiler.h"
 #include "platform/threads.h"
 #include "table/chunklines.h"
+#include "table/firstmarks.h"
 #include "table/keys.h"
 #include "table/opentable.h"
 #include "wordtext.h"
@@ -96,16 +97,13 @@ struct Table {
     HashArray array;
     size_t count;    // key words
     bool walkAhead;  // the query pass prefetches the keys its probes reach
-    uint64_t* firsts;
-    uint32_t* ranks;
+    FirstMarks marks;
     size_t accepted;  // distinct keys
     void* block;      // what memory.take gave, null for no keys
 
     const HashArray& arrayFor(uint64_t) const { return array; }
     QINDEX_ALWAYS_INLINE WordProbe probeFor(uint64_t word) const { return probeIn(*this, word); }
 };
-
-inline size_t markWords(size_t n) { return (n + 63) / 64; }
 
 // The threads a call of `words` key or query words takes of the host's
 // `threads`: one per kThreadWords words at most, since every thread of a
@@ -116,20 +114,15 @@ inline unsigned threadsFor(size_t words, unsigned threads) {
 }
 
 // The ordinal of the key first at position i.
-QINDEX_ALWAYS_INLINE uint32_t ordinalAt(const Table& table, size_t i) {
-    const uint64_t below = ~uint64_t{0} >> (63 - (i & 63));
-    return table.ranks[i >> 6] + static_cast<uint32_t>(qindexPopcount(table.firsts[i >> 6] & below));
-}
+QINDEX_ALWAYS_INLINE uint32_t ordinalAt(const Table& table, size_t i) { return table.marks.ordinalAt(i); }
 
-inline bool isFirst(const Table& table, size_t i) {
-    return (table.firsts[i >> 6] >> (i & 63) & 1) != 0;
-}
+inline bool isFirst(const Table& table, size_t i) { return table.marks.isFirst(i); }
 
 // The table for the n key words (n below 2^32, which the caller checks),
 // its block taken but not cleared: the builds clear what they need.
 template <class Memory>
 Table setUp(const void* keys, size_t n, Memory& memory) {
-    Table table{{keys, nullptr, nullptr}, emptyHashArray(), n, false, nullptr, nullptr, 0, nullptr};
+    Table table{{keys, nullptr, nullptr}, emptyHashArray(), n, false, {nullptr, nullptr}, 0, nullptr};
     if (n == 0) return table;
     if (n > std::numeric_limits<size_t>::max() / 16) keyTableOutOfMemory();
     const size_t words = markWords(n);
@@ -138,12 +131,12 @@ Table setUp(const void* keys, size_t n, Memory& memory) {
     const size_t rankBytes = (words * sizeof(uint32_t) + 7) / 8 * 8;
     const size_t bytes = words * sizeof(uint64_t) + rankBytes + slots * sizeof(uint32_t);
     table.block = memory.take(bytes);
-    table.firsts = static_cast<uint64_t*>(table.block);
-    table.ranks = reinterpret_cast<uint32_t*>(table.firsts + words);
-    auto* slotWords = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(table.ranks) + rankBytes);
+    table.marks.firsts = static_cast<uint64_t*>(table.block);
+    table.marks.ranks = reinterpret_cast<uint32_t*>(table.marks.firsts + words);
+    auto* slotWords = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(table.marks.ranks) + rankBytes);
     table.array = hashArrayOver(slotWords, slots, n);
-    table.keys.firsts = table.firsts;
-    table.keys.ranks = table.ranks;
+    table.keys.firsts = table.marks.firsts;
+    table.keys.ranks = table.marks.ranks;
     return table;
 }
 
@@ -156,16 +149,6 @@ void release(Table& table, Memory& memory) {
     table.count = 0;
 }
 
-// The first occurrences before each word of firsts, words [from, to), from
-// `before` on; returns the count after them.
-inline size_t rankWords(Table& table, size_t from, size_t to, size_t before) {
-    for (size_t w = from; w < to; ++w) {
-        table.ranks[w] = static_cast<uint32_t>(before);
-        before += static_cast<size_t>(qindexPopcount(table.firsts[w]));
-    }
-    return before;
-}
-
 // The key pass on one thread: enters every nonzero key word in order. A
 // zero is passed over silently; a repeat prints the duplicate line with its
 // value in the given format (console(format, text)), and the first
@@ -176,60 +159,23 @@ template <class Console>
 void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
     if (n == 0) return;
-    QINDEX_ZERO(table.firsts, markWords(n) * sizeof(uint64_t));
+    QINDEX_ZERO(table.marks.firsts, markWords(n) * sizeof(uint64_t));
     if (!clearUnlessStopped(table.array.words, table.array.slots * sizeof(uint32_t))) return;
     sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
           [&](size_t i, uint64_t word, const WordProbe& probe, const Table& own) {
               if (word == 0) return true;
               if (enterRef(own, probe, i + 1) == 0) {
-                  own.firsts[i >> 6] |= uint64_t{1} << (i & 63);
+                  own.marks.firsts[i >> 6] |= uint64_t{1} << (i & 63);
               } else if constexpr (!printsNothing(static_cast<decltype(&console)>(nullptr))) {
                   char text[kWordTextSize];
                   console(kDuplicateKeyLine, numWordText(word, format, text));
               }
               return true;
           });
-    table.accepted = rankWords(table, 0, markWords(n), 0);
+    table.accepted = table.marks.rank(0, markWords(n), 0);
 }
 
 // ---- The threaded key pass ------------------------------------------------
-
-// Enters position i, holding the nonzero word, into the shared hash array.
-// Its mark is set before its position is put into a slot, and a thread that
-// puts a position out clears that position's mark after: the swaps order the
-// two, so a mark stays set exactly for the position a slot ends with.
-// Returns false when the word is held by an earlier position. The slot words
-// and marks are shared by the threads of the key pass: every access to them
-// here is atomic, in sequential order.
-inline bool enterShared(const Table& table, size_t i, uint64_t word, uint64_t hash, size_t at) {
-    ProbeSequence sequence(table.array, hash, at);
-    const uint32_t mine = sequence.wordFor(i + 1);
-    uint64_t* mark = &table.firsts[i >> 6];
-    const uint64_t bit = uint64_t{1} << (i & 63);
-    bool marked = false;
-    for (;;) {
-        uint32_t held = atomicLoad(sequence.slot(), kAtomicSeqCst);
-        if (held == 0) {
-            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
-            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) return true;
-        }
-        if (sequence.tagged(held) && table.keys.keyAt(sequence.refOf(held)) == word) {
-            // The same tag: the words order as their positions.
-            if (held < mine) {
-                if (marked) atomicFetchAnd(mark, ~bit, kAtomicSeqCst);
-                return false;
-            }
-            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
-            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) {
-                const size_t out = sequence.refOf(held) - 1;
-                atomicFetchAnd(&table.firsts[out >> 6], ~(uint64_t{1} << (out & 63)), kAtomicSeqCst);
-                return true;
-            }
-            continue;  // the slot changed: look at it again
-        }
-        sequence.next();
-    }
-}
 
 // Enters positions [from, to) into the shared hash array, a block of
 // kSweepBlock at a time, each block's home slots asked for (to be written)
@@ -249,7 +195,8 @@ inline size_t enterSharedRange(const Table& table, size_t from, size_t to) {
             const uint64_t word = wordAt(table.keys.words, base + j);
             if (word == 0) continue;
             ++nonzero;
-            enterShared(table, base + j, word, hashes[j], starts[j]);
+            enterSharedFirst(table.array, table.marks, base + j, hashes[j], starts[j],
+                             [&](uint32_t ref) { return table.keys.keyAt(ref) == word; });
         }
     }
     return nonzero;
@@ -318,9 +265,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
         // A chunk's marks are final once every chunk is in: its first
         // occurrences, and the line bytes of its repeats.
         team.forEach(chunks, [&](size_t c) {
-            size_t firsts = 0;
-            for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w)
-                firsts += static_cast<size_t>(qindexPopcount(table.firsts[w]));
+            const size_t firsts = table.marks.countIn(chunkStart(c) / 64, markWords(chunkEnd(c)));
             chunkFirsts[c + 1] = firsts;
             if constexpr (kLines) {
                 size_t bytes = 0;
@@ -339,7 +284,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
         });
         team.forEach(chunks, [&](size_t c) {
             const size_t end = c + 1 < chunks ? chunkEnd(c) / 64 : words;
-            rankWords(table, chunkStart(c) / 64, end, chunkFirsts[c]);
+            table.marks.rank(chunkStart(c) / 64, end, chunkFirsts[c]);
         });
         // With repeats, the lines block is taken between two regions.
         if (lines.total == 0) then(team);

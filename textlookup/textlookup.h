@@ -13,6 +13,7 @@
 
 #include "platform/threads.h"
 #include "table/chunklines.h"
+#include "table/firstmarks.h"
 #include "table/hash.h"
 #include "table/keytable.h"
 #include "platform/atomics.h"
@@ -355,61 +356,6 @@ private:
     }
 };
 
-// The marks of the threaded key pass: bit i % 64 of firsts[i / 64] set when
-// position i holds the first occurrence of its key, and ranks[w] the first
-// occurrences before word w, so that the key first at position i has the
-// ordinal ranks[i / 64] plus the set bits of firsts[i / 64] up to bit i % 64.
-struct FirstMarks {
-    uint64_t* firsts;
-    uint32_t* ranks;
-
-    QINDEX_ALWAYS_INLINE bool isFirst(size_t i) const { return (firsts[i >> 6] >> (i & 63) & 1) != 0; }
-    QINDEX_ALWAYS_INLINE uint32_t ordinalAt(size_t i) const {
-        const uint64_t below = ~uint64_t{0} >> (63 - (i & 63));
-        return ranks[i >> 6] + static_cast<uint32_t>(qindexPopcount(firsts[i >> 6] & below));
-    }
-};
-
-// Enters position i, holding `text` of hash `hash`, into the hash array the
-// threads share, whose slots refer to first positions plus 1 while the key
-// pass runs. Its mark is set before its position is put into a slot, and a
-// thread that puts a position out (its own key's, at a later position)
-// clears that position's mark after: the swaps order the two, so a mark
-// stays set exactly for the position a slot ends with, the key's first
-// whatever the timing. The slot words and marks are shared by the threads:
-// every access to them here is atomic, in sequential order.
-template <class Texts>
-void enterSharedText(const HashArray& array, const FirstMarks& marks, const Texts& texts, size_t i,
-                     TextView text, uint64_t hash, size_t at) {
-    ProbeSequence sequence(array, hash, at);
-    const uint32_t mine = sequence.wordFor(i + 1);
-    uint64_t* mark = &marks.firsts[i >> 6];
-    const uint64_t bit = uint64_t{1} << (i & 63);
-    bool marked = false;
-    for (;;) {
-        uint32_t held = atomicLoad(sequence.slot(), kAtomicSeqCst);
-        if (held == 0) {
-            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
-            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) return;
-        }
-        if (sequence.tagged(held) && sameText(texts.at(sequence.refOf(held) - 1), text)) {
-            // The same tag: the words order as their positions.
-            if (held < mine) {
-                if (marked) atomicFetchAnd(mark, ~bit, kAtomicSeqCst);
-                return;
-            }
-            if (!marked) atomicFetchOr(mark, bit, kAtomicSeqCst), marked = true;
-            if (atomicCompareExchange(sequence.slot(), held, mine, kAtomicSeqCst)) {
-                const size_t out = sequence.refOf(held) - 1;
-                atomicFetchAnd(&marks.firsts[out >> 6], ~(uint64_t{1} << (out & 63)), kAtomicSeqCst);
-                return;
-            }
-            continue;  // the slot changed: look at it again
-        }
-        sequence.next();
-    }
-}
-
 // Enters the texts of positions [from, to) into the shared hash array, a
 // block of kSweepBlock at a time, each block's texts read and hashed and
 // its home slots asked for (to be written) before any of its keys is
@@ -438,7 +384,9 @@ bool enterSharedRange(const HashArray& array, const FirstMarks& marks, const Tex
                 continue;
             }
             ++keys;
-            enterSharedText(array, marks, texts, base + j, views[j], hashes[j], starts[j]);
+            const TextView text = views[j];
+            enterSharedFirst(array, marks, base + j, hashes[j], starts[j],
+                             [&](uint32_t ref) { return sameText(texts.at(ref - 1), text); });
         }
     }
     return left;
@@ -449,7 +397,7 @@ bool enterSharedRange(const HashArray& array, const FirstMarks& marks, const Tex
 // entries, ordinals and duplicate lines, and a hash array of the same size
 // whose slots hold the same ordinals (a key's slot may differ: the keys come
 // in another order). The team clears the hash array and the marks, enters
-// every chunk of positions at once (enterSharedText), leaving each key
+// every chunk of positions at once (enterSharedFirst), leaving each key
 // marked at its first position; every chunk counts its first occurrences
 // (and, to be printed, the line bytes of its repeats), the caller sums them
 // into ranks, and then every chunk fills its first occurrences' entries
@@ -478,7 +426,7 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
     chunkWords = (chunkWords + 63) / 64 * 64;
     if (chunkWords > kTextKeyChunk) chunkWords = kTextKeyChunk;
     const size_t chunks = (n + chunkWords - 1) / chunkWords;
-    const size_t words = (n + 63) / 64;
+    const size_t words = markWords(n);
     auto chunkStart = [&](size_t c) { return c * chunkWords; };
     auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
     // One block: the marks, then per chunk its keys, its first occurrences
@@ -523,9 +471,7 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
     // the slots' ordinals.
     auto number = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
-            size_t firsts = 0;
-            for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w)
-                firsts += static_cast<size_t>(qindexPopcount(marks.firsts[w]));
+            const size_t firsts = marks.countIn(chunkStart(c) / 64, markWords(chunkEnd(c)));
             chunkFirsts[c + 1] = firsts;
             if constexpr (kLines) {
                 size_t bytes = 0;
@@ -540,13 +486,8 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
             for (size_t c = 0; c < chunks; ++c) chunkFirsts[c + 1] += chunkFirsts[c];
             if constexpr (kLines) lines.sum();
         });
-        team.forEach(chunks, [&](size_t c) {
-            size_t before = chunkFirsts[c];
-            for (size_t w = chunkStart(c) / 64, end = (chunkEnd(c) + 63) / 64; w < end; ++w) {
-                marks.ranks[w] = static_cast<uint32_t>(before);
-                before += static_cast<size_t>(qindexPopcount(marks.firsts[w]));
-            }
-        });
+        team.forEach(chunks,
+                     [&](size_t c) { marks.rank(chunkStart(c) / 64, markWords(chunkEnd(c)), chunkFirsts[c]); });
         team.forEach(chunks + slotPieces, [&](size_t k) {
             if (k < chunks) {
                 size_t index = chunkFirsts[k];
@@ -618,7 +559,8 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
                 if (!text.data) continue;
                 ++chunkKeys[leftPositions[k] / chunkWords];
                 const uint64_t hash = hashText(text.data, text.length);
-                enterSharedText(array, marks, texts, leftPositions[k], text, hash, homeSlot(array, hash));
+                enterSharedFirst(array, marks, leftPositions[k], hash, homeSlot(array, hash),
+                                 [&](uint32_t ref) { return sameText(texts.at(ref - 1), text); });
             }
             teamRun(threads, number);
         }
