@@ -3,7 +3,8 @@
 // slots refer to groups, probed by table/probe.h's sequence), numbered by
 // first appearance; each element's group goes into ic and each group's first
 // position into ia. For the sorted order the distinct keys are then sorted
-// (radixsort.h for words and rows, byte order for texts) and ic is renumbered
+// (radixsort.h for words and rows, and for texts by their first bytes, then
+// byte order) and ic is renumbered
 // to it. Nothing is allocated per element: the caller's memory gives a few
 // blocks, its storage the two double columns.
 //
@@ -752,6 +753,10 @@ size_t groupWordsLocal(const Elements& elements, size_t n, uint32_t* first, doub
 // of its own: a run's first pair has its first position, and each element's
 // place in c is its run's number.
 
+// The fewest pairs that the sort of all elements on one thread sorts in
+// buckets first.
+constexpr size_t kSortBucketsLeast = size_t{1} << 21;
+
 // Whether sorted pair r starts a run.
 template <class Elements>
 QINDEX_ALWAYS_INLINE bool startsRun(const Elements& elements, const uint64_t* keys, const uint32_t* items, size_t r) {
@@ -773,9 +778,13 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
     auto* runsBefore = static_cast<size_t*>(memory.take(pieces * sizeof(size_t)));
     uint64_t* spareKeys = reinterpret_cast<uint64_t*>(ic);
     uint32_t* spareItems = items + n;
+    // Past the caches the bucket pass of sortKeysThreaded, whose buckets
+    // each sort in the cache, beats the passes of radixSortPairs over every
+    // pair, on one thread too.
+    const bool buckets = threads > 1 || n >= kSortBucketsLeast;
     const size_t sortChunks = 4 * size_t{threads};
-    uint32_t* counts = threads > 1 ? static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t)))
-                                   : nullptr;
+    uint32_t* counts =
+        buckets ? static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t))) : nullptr;
     auto giveAll = [&] {
         if (counts) memory.give(counts);
         memory.give(runsBefore);
@@ -794,7 +803,7 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
     teamRun(threads, fill);
     SortedPairs<uint32_t> sorted{spareKeys, spareItems};
     if (!callStopped()) {
-        if (threads > 1)
+        if (buckets)
             sortKeysThreaded(keys, items, spareKeys, spareItems, n, sortChunks, counts, threads);
         else
             sorted = radixSortPairs(keys, items, spareKeys, spareItems, n);
@@ -1041,12 +1050,36 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
 
 namespace uniquecore {
 
+// The 8 bytes of a text from byte `at` as a word, the first the most
+// significant, bytes past the text's end 0.
+inline uint64_t textWordAt(TextView text, size_t at) {
+    if (at + 8 <= text.length) {
+        uint64_t word;
+        std::memcpy(&word, text.data + at, sizeof word);
+#if !defined(QINDEX_BIG_ENDIAN)
+        word = (word & 0x00FF00FF00FF00FFu) << 8 | (word >> 8 & 0x00FF00FF00FF00FFu);
+        word = (word & 0x0000FFFF0000FFFFu) << 16 | (word >> 16 & 0x0000FFFF0000FFFFu);
+        word = word << 32 | word >> 32;
+#endif
+        return word;
+    }
+    uint64_t word = 0;
+    for (size_t k = 0; at + k < text.length; ++k)
+        word |= uint64_t{static_cast<unsigned char>(text.data[at + k])} << (56 - 8 * k);
+    return word;
+}
+
 // Whether text a comes before text b: by their bytes as unsigned values, a
-// text before every longer one it begins.
+// text before every longer one it begins; 8 bytes at a time (textWordAt),
+// whose zeros past a text's end never put it after a text it begins.
 inline bool textBefore(TextView a, TextView b) {
     const size_t common = a.length < b.length ? a.length : b.length;
-    const int order = common ? std::memcmp(a.data, b.data, common) : 0;
-    return order != 0 ? order < 0 : a.length < b.length;
+    for (size_t at = 0; at < common; at += 8) {
+        const uint64_t x = textWordAt(a, at);
+        const uint64_t y = textWordAt(b, at);
+        if (x != y) return x < y;
+    }
+    return a.length < b.length;
 }
 
 // Sorts count items by before(a, b), stably: a bottom-up merge sort between
@@ -1085,12 +1118,38 @@ uint32_t* mergeSort(uint32_t* items, uint32_t* spare, size_t count, Before&& bef
     return from;
 }
 
+// Sorts the groups of distinct texts keys[0..groups) into the order
+// textBefore gives: by their first words (textWordAt, radixSortPairs into
+// prefixes, room for 2 * groups), then each run of equal words by
+// mergeSort. items has room for 2 * groups; returns where the sorted groups
+// lie in it, the other half free.
+inline uint32_t* sortTexts(const TextView* keys, size_t groups, uint32_t* items, uint64_t* prefixes) {
+    for (size_t g = 0; g < groups; ++g) {
+        prefixes[g] = textWordAt(keys[g], 0);
+        items[g] = static_cast<uint32_t>(g);
+    }
+    const SortedPairs<uint32_t> sorted = radixSortPairs(prefixes, items, prefixes + groups, items + groups, groups);
+    uint32_t* order = sorted.items;
+    uint32_t* spare = order == items ? items + groups : items;
+    auto before = [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); };
+    for (size_t r = 0; r < groups && !callStopped();) {
+        size_t end = r + 1;
+        while (end < groups && sorted.keys[end] == sorted.keys[r]) ++end;
+        if (end - r > 1) {
+            const uint32_t* run = mergeSort(order + r, spare + r, end - r, before);
+            if (run != order + r) std::memcpy(order + r, run, (end - r) * sizeof(uint32_t));
+        }
+        r = end;
+    }
+    return order;
+}
+
 }  // namespace uniquecore
 
 // qunique over texts, as uniqueWordsRun over words: a group's key is its
 // first element's text, which the view keeps valid for the call; sorted by
-// a merge sort of the groups. An
-// element without text stops the call (notText), with nothing left taken.
+// sortTexts. An element without text stops the call (notText), with nothing
+// left taken.
 template <class Texts, class Memory, class Storage>
 UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -1136,9 +1195,9 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
         placeStable(first, groups, ia);
     } else {
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
-        for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
-        uint32_t* order = mergeSort(items, items + groups, groups,
-                                    [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); });
+        auto* prefixes = static_cast<uint64_t*>(memory.take(2 * groups * sizeof(uint64_t)));
+        uint32_t* order = sortTexts(keys, groups, items, prefixes);
+        memory.give(prefixes);
         if (callStopped()) {
             memory.give(items);
             memory.give(first);

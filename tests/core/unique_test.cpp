@@ -265,10 +265,13 @@ TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
         for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
             std::vector<std::string> texts(n);
             for (std::string& t : texts) {
-                // Bytes above 0x7F too (UTF-8 sequences), lengths 0 to 20.
+                // Bytes above 0x7F too (UTF-8 sequences) and zero bytes,
+                // lengths 0 to 20, so that texts tie on their first 8 bytes.
                 const size_t length = random() % 21;
                 for (size_t k = 0; k < length && random() % 4; ++k)
-                    t.push_back(static_cast<char>(random() % 3 == 0 ? 0xC0 + random() % 0x30 : 'a' + random() % 3));
+                    t.push_back(static_cast<char>(random() % 3 == 0   ? 0xC0 + random() % 0x30
+                                                  : random() % 7 == 0 ? 0
+                                                                      : 'a' + random() % 3));
             }
             const UniqueAnswer got = runUniqueTexts(texts, order);
             const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
