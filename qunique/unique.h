@@ -48,15 +48,19 @@
 enum class UniqueOrder { Sorted, Stable };
 
 // The fewest elements a call of words takes threads for: below, starting
-// and waking the threads of a region costs more than they save.
-constexpr size_t kUniqueThreadedValues = size_t{1} << 16;
+// and waking the threads of a region and the blocks' merge cost more than
+// they save (docs/BENCHMARKS.md). And the fewest for which it looks at its
+// first elements to choose a route: below, one thread's hash array stays in
+// the cache.
+constexpr size_t kUniqueThreadedValues = size_t{1} << 18;
+constexpr size_t kUniqueSampledValues = size_t{1} << 16;
 
 // One call over plain memory: n elements (below 2^32, which the gateway
 // checks) in the given order, on `threads` threads (1 for none) from
-// leastThreaded elements on, where its first elements are nearly all
-// distinct; the tests set leastThreaded below kUniqueThreadedValues, and
-// every call so large then takes the threads. Rows and texts take one
-// thread.
+// leastThreaded elements on, where its first elements show a route that
+// takes them (wordsRouteOf); the tests set leastThreaded below
+// kUniqueThreadedValues, and every call so large then looks at its first
+// elements and takes the threads. Rows and texts take one thread.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
@@ -860,13 +864,13 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
 // on one thread.
 enum class WordsRoute { OneThread, Local, Partitioned, Sort };
 
-// The route of a call: a call of fewer than kUniqueThreadedValues elements
+// The route of a call: a call of fewer than kUniqueSampledValues elements
 // (or leastThreaded, for the tests) takes one thread without a look, as
 // does a stable one on one thread; any other looks at its first elements
 // (Sample).
 template <class Elements, class Memory>
 WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory& memory) {
-    const size_t least = call.leastThreaded < kUniqueThreadedValues ? call.leastThreaded : kUniqueThreadedValues;
+    const size_t least = call.leastThreaded < kUniqueThreadedValues ? call.leastThreaded : kUniqueSampledValues;
     if (call.n < least || call.n < 8) return WordsRoute::OneThread;
     const bool threads = parts::takesThreads(call.n, call.threads, call.leastThreaded);
     if (!threads && call.order == UniqueOrder::Stable) return WordsRoute::OneThread;

@@ -58,7 +58,7 @@
 %     none: QUNIQUE prints nothing.
 %
 %   Threads
-%     Arrays of numbers of at least 65,536 elements run on as many threads
+%     Arrays of numbers of at least 262,144 elements run on as many threads
 %     as OMP_NUM_THREADS says, else one per processor (in MATLAB no more
 %     than maxNumCompThreads), with the same answers as on one, where their
 %     first elements show either few distinct values or nearly all

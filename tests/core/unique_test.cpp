@@ -125,7 +125,7 @@ TEST(UniqueThreads, TakenOnlyWhereTheFirstElementsAreNearlyAllDistinct) {
 // of every element, on one thread too, nearly all distinct and stable the
 // partitioned build, anything in between and every small call one thread.
 TEST(UniqueRoutes, TheSampleOfTheFirstElementsPicksTheRoute) {
-    const size_t n = 200000;
+    const size_t n = kUniqueThreadedValues + 1000;
     std::vector<double> distinct(n), few(n), between(n);
     for (size_t i = 0; i < n; ++i) {
         distinct[i] = static_cast<double>((i * 7919) % n) - 5e4;
@@ -156,7 +156,12 @@ TEST(UniqueRoutes, TheSampleOfTheFirstElementsPicksTheRoute) {
             << "input " << (r.x == &few ? "few" : r.x == &distinct ? "distinct" : "between") << " threads "
             << r.threads << " least " << r.least;
     }
-    const UniqueCall small{kUniqueThreadedValues - 1, UniqueOrder::Sorted, 4};
+    // Below the threads' least a call sorts on one thread, and below the
+    // sample's least it takes one thread without a look.
+    const UniqueCall unthreaded{kUniqueThreadedValues - 1, UniqueOrder::Sorted, 4};
+    EXPECT_EQ(wordsRouteOf(DoubleWords{few.data()}, unthreaded, memory), WordsRoute::OneThread);
+    EXPECT_EQ(wordsRouteOf(DoubleWords{distinct.data()}, unthreaded, memory), WordsRoute::Sort);
+    const UniqueCall small{kUniqueSampledValues - 1, UniqueOrder::Sorted, 4};
     EXPECT_EQ(wordsRouteOf(DoubleWords{distinct.data()}, small, memory), WordsRoute::OneThread);
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
