@@ -496,7 +496,6 @@ bool mostlyDistinct(const Elements& elements, size_t n, Memory& memory) {
     return sampleOf(elements, n, memory).mostlyDistinct();
 }
 
-
 // ---- Few distinct values on a team -----------------------------------------
 //
 // Where values repeat, each thread's share of the one-thread hash array stays
@@ -547,7 +546,7 @@ inline size_t localPartOf(uint64_t key) { return static_cast<size_t>(hashWord(ke
 
 // The group pass over words on a team through blocks' own tables, as above,
 // with the answers of groupWords: first and ic as it fills them. Returns the
-// number of groups (0 for a stopped call, which took nothing then).
+// number of groups (0 for a stopped call, which gives back all it took).
 template <class Elements, class Memory>
 size_t groupWordsLocal(const Elements& elements, size_t n, uint32_t* first, double* ic, unsigned threads,
                        Memory& memory) {
@@ -558,8 +557,9 @@ size_t groupWordsLocal(const Elements& elements, size_t n, uint32_t* first, doub
     auto blockEnd = [&](size_t b) { return (b + 1) * blockElements < n ? (b + 1) * blockElements : n; };
     const size_t blockSlots = mostRunSlots(blockElements);
     // Per local group (by index): key, first position, and its partition
-    // group, then its group number; per block: its slots, its local group
-    // count and keyless local groups; per block and partition, the count.
+    // group, then its group number; the partitions' lists of indexes; per
+    // block: its slots, its local group count and keyless local groups; per
+    // block and partition, the count, then where its list segment starts.
     auto* localKeys = static_cast<uint64_t*>(memory.take(blocks * blockElements * sizeof(uint64_t)));
     auto* localFirst = static_cast<uint32_t*>(memory.take(blocks * blockElements * sizeof(uint32_t)));
     auto* localGroup = static_cast<uint32_t*>(memory.take(blocks * blockElements * sizeof(uint32_t)));
