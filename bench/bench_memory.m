@@ -116,7 +116,7 @@ endfor
 % threaded paths start at 2^15 and 2^16 keys).
 repeat_rows = {};
 for n = sizes(sizes >= 1e5)
-  for name = setdiff (names, {"qgroupNum"}, "stable")
+  for name = setdiff (names, {"qgroupNum", "qunique"}, "stable")
     m = zeros (1, 4);
     routes = {"qindex", "qindex", "mex", "mex"};
     for r = 1:4

@@ -71,6 +71,7 @@ struct UniqueStorage {
 
 template <class Host>
 void quniqueGateway(Host& host) {
+    host.stopOnInterrupt();
     const int inputs = host.inputCount();
     if (inputs < 1)
         host.fail("qunique:notEnoughInputs",
@@ -124,6 +125,11 @@ void quniqueGateway(Host& host) {
         const size_t n = host.count(0);
         const auto cellTexts = host.texts(0);
         const UniqueResult result = uniqueTextsRun(cellTexts, UniqueCall{n, options.order}, memory, storage);
+        // A stopped call assigns nothing: the host raises the interrupt.
+        if (callStopped()) {
+            host.releaseTexts();
+            return;
+        }
         if (result.notText != 0) {
             host.releaseTexts();
             MessageText m;
@@ -146,6 +152,7 @@ void quniqueGateway(Host& host) {
                        ? uniqueRowsRun(values::rowKeysOf(keys, matrix.rows, matrix.cols), call, memory, storage)
                        : uniqueWordsRun(keys, call, memory, storage);
         });
+    if (callStopped()) return;
     host.gathered(0, 0, storage.ia, result.groups,
                   options.rows ? GatherShape{GatherShape::Rows, matrix.cols, matrix.rows} : GatherShape{vectorForm, 1, 0});
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/threads.h"
 #include "table/keys.h"
 
 // Where a sort left the sorted pairs: in the arrays it was given or in the
@@ -30,7 +31,9 @@ constexpr size_t kRadixLeast = 64;
 // Sorts count pairs (keys[r], items[r]) by key, stably. spareKeys and
 // spareItems have room for count pairs; the sorted pairs end in one of the
 // two sets of arrays, which the result names. Takes no memory: its counts,
-// 8 KiB, are on the stack of the caller's thread.
+// 8 KiB, are on the stack of the caller's thread. Once the call is stopped
+// (callStopped, asked every kStopStride pairs of a pass) it returns at once,
+// the pairs unsorted.
 template <class Item>
 SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareItems,
                                  size_t count) {
@@ -68,6 +71,7 @@ SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKey
             sum += here;
         }
         for (size_t r = 0; r < count; ++r) {
+            if (r % kStopStride == 0 && callStopped()) return from;
             const uint64_t key = from.keys[r];
             const uint32_t at = column[(key >> shift) & 0xFF]++;
             to.keys[at] = key;

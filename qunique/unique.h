@@ -3,7 +3,8 @@
 // slots refer to groups, probed by table/probe.h's sequence), numbered by
 // first appearance; each element's group goes into ic and each group's first
 // position into ia. For the sorted order the distinct keys are then sorted
-// (radixsort.h for words and rows, byte order for texts) and ic is renumbered
+// (radixsort.h for words and rows, and for texts by their first bytes, then
+// byte order) and ic is renumbered
 // to it. Nothing is allocated per element: the caller's memory gives a few
 // blocks, its storage the two double columns.
 //
@@ -47,15 +48,19 @@
 enum class UniqueOrder { Sorted, Stable };
 
 // The fewest elements a call of words takes threads for: below, starting
-// and waking the threads of a region costs more than they save.
-constexpr size_t kUniqueThreadedValues = size_t{1} << 16;
+// and waking the threads of a region and the blocks' merge cost more than
+// they save (docs/BENCHMARKS.md). And the fewest for which it looks at its
+// first elements to choose a route: below, one thread's hash array stays in
+// the cache.
+constexpr size_t kUniqueThreadedValues = size_t{1} << 18;
+constexpr size_t kUniqueSampledValues = size_t{1} << 16;
 
 // One call over plain memory: n elements (below 2^32, which the gateway
 // checks) in the given order, on `threads` threads (1 for none) from
-// leastThreaded elements on, where its first elements are nearly all
-// distinct; the tests set leastThreaded below kUniqueThreadedValues, and
-// every call so large then takes the threads. Rows and texts take one
-// thread.
+// leastThreaded elements on, where its first elements show a route that
+// takes them (wordsRouteOf); the tests set leastThreaded below
+// kUniqueThreadedValues, and every call so large then looks at its first
+// elements and takes the threads. Rows and texts take one thread.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
@@ -126,6 +131,23 @@ bool rowWordsSame(const void* rows, const uint64_t* words, size_t row) {
     return static_cast<const Rows*>(rows)->rowIs(row, words);
 }
 
+// The sweep of a group pass (opentable.h's): where the hash array and the
+// group keys it names stay in the nearer caches (kNearSlots), the keys are
+// visited one after the other, which costs less than a block's prefetches
+// there; a larger array is swept a block at a time.
+constexpr size_t kNearSlots = size_t{1} << 15;
+
+template <class Table, class KeyAt, class Visit>
+bool nearSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
+    if (table.array.slots > kNearSlots) return sweep(table, count, keyAt, visit);
+    for (size_t k = 0; k < count; ++k) {
+        if (k % kStopStride == 0 && callStopped()) return false;
+        const auto key = keyAt(k);
+        if (!visit(k, key, table.probeFor(key))) return false;
+    }
+    return true;
+}
+
 // A table of groups over one hash array: group keys of the kind Stored,
 // probed with keys of the kind Key.
 template <class Stored, class Key>
@@ -148,12 +170,20 @@ constexpr size_t kFirstSlots = size_t{1} << 12;
 inline size_t slotLimit(size_t slots) { return slots * 4 / 7; }
 
 // A cleared hash array of `slots` slots for group numbers up to n, from
-// memory.
+// memory; homeShift as for hashArrayOver.
 template <class Memory>
-HashArray takeHashArray(size_t slots, size_t n, Memory& memory) {
+HashArray takeHashArray(size_t slots, size_t n, Memory& memory, unsigned homeShift = 0) {
     auto* words = static_cast<uint32_t*>(memory.take(slots * sizeof(uint32_t)));
     QINDEX_ZERO(words, slots * sizeof(uint32_t));
-    return hashArrayOver(words, slots, n);
+    return hashArrayOver(words, slots, n, homeShift);
+}
+
+// The most slots inRuns takes for n elements: the fewest, a power of two,
+// whose limit holds n groups.
+inline size_t mostRunSlots(size_t n) {
+    size_t slots = 2;
+    while (slotLimit(slots) < n) slots *= 2;
+    return slots;
 }
 
 // Runs pass(from, count) over the n elements in runs, each of at most as
@@ -161,14 +191,15 @@ HashArray takeHashArray(size_t slots, size_t n, Memory& memory) {
 // grows the array before a run would get less than kFirstSlots / 2 (or the
 // rest of the elements). groups() tells the groups so far; hashOf(g) the
 // hash of group g's key, and keyed(g) whether it has one. The array is
-// given back at the end.
+// given back at the end; it never has more than mostRunSlots(n) slots, and
+// it takes its home slots from the hash bits below the top homeShift.
 template <class Memory, class Groups, class HashOf, class Keyed, class Pass>
 void inRuns(HashArray& array, size_t n, Memory& memory, Groups&& groups, HashOf&& hashOf, Keyed&& keyed,
-            Pass&& pass) {
+            Pass&& pass, unsigned homeShift = 0) {
     const size_t firstWant = n < kFirstSlots / 2 ? n : kFirstSlots / 2;
     size_t slots = 2;
     while (slotLimit(slots) < firstWant) slots *= 2;
-    array = takeHashArray(slots, n, memory);
+    array = takeHashArray(slots, n, memory, homeShift);
     for (size_t done = 0; done < n;) {
         const size_t rest = n - done;
         const size_t want = rest < kFirstSlots / 2 ? rest : kFirstSlots / 2;
@@ -176,7 +207,7 @@ void inRuns(HashArray& array, size_t n, Memory& memory, Groups&& groups, HashOf&
             size_t grown = array.slots * 2;
             while (slotLimit(grown) - groups() < want) grown *= 2;
             memory.give(array.words);
-            array = takeHashArray(grown, n, memory);
+            array = takeHashArray(grown, n, memory, homeShift);
             for (size_t g = 0, end = groups(); g < end; ++g) {
                 if (!keyed(g)) continue;
                 ProbeSequence sequence(array, hashOf(g));
@@ -255,25 +286,25 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
         table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashWord(keys[g]); },
         [&](size_t g) { return keyed(elements, first[g]); },
         [&](size_t from, size_t count) {
-            return sweep(table, count,
-                         [&](size_t k) {
-                             MaybeWord key{0, false};
-                             key.held = elements.keyAt(from + k, key.word);
-                             return key;
-                         },
-                         [&](size_t k, MaybeWord key, const Probe<MaybeWord>& probe) {
-                             const size_t i = from + k;
-                             if (key.held) {
-                                 if (const uint32_t held = enterRef(table, probe, groups + 1)) {
-                                     ic[i] = held;
-                                     return true;
-                                 }
-                                 keys[groups] = key.word;
-                             }
-                             first[groups] = static_cast<uint32_t>(i);
-                             ic[i] = static_cast<double>(++groups);
-                             return true;
-                         });
+            auto keyAt = [&](size_t k) {
+                MaybeWord key{0, false};
+                key.held = elements.keyAt(from + k, key.word);
+                return key;
+            };
+            auto visit = [&](size_t k, MaybeWord key, const Probe<MaybeWord>& probe) {
+                const size_t i = from + k;
+                if (key.held) {
+                    if (const uint32_t held = enterRef(table, probe, groups + 1)) {
+                        ic[i] = held;
+                        return true;
+                    }
+                    keys[groups] = key.word;
+                }
+                first[groups] = static_cast<uint32_t>(i);
+                ic[i] = static_cast<double>(++groups);
+                return true;
+            };
+            return nearSweep(table, count, keyAt, visit);
         });
     return groups;
 }
@@ -423,19 +454,31 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
     teamRun(threads, all);
 }
 
-// The most elements the choice of the threaded path looks at, and how many
-// of them must be distinct (out of 8) for it: the partitioned build pays
-// where the one thread's hash array would outgrow the caches, and costs more
-// than it saves where few values repeat many times, whose table stays in
-// the cache (docs/BENCHMARKS.md).
+// The most elements the choice of a route looks at, and the shares of
+// distinct values among them, in eighths, that choose: nearly all distinct
+// (kSampleDistinctEighths of 8 or more), where one thread's hash array
+// outgrows the caches and the partitioned build or the sort pays, and few
+// (fewer than one in kFewDistinctPer), where the blocks' own tables stay in
+// their caches and each block does a share of one thread's work. In
+// between the blocks' tables hold nearly as many groups as elements and the
+// partitioned build writes a record per element, and both were slower than
+// one thread (docs/BENCHMARKS.md).
 constexpr size_t kSampleElements = size_t{1} << 16;
 constexpr size_t kSampleDistinctEighths = 7;
+constexpr size_t kFewDistinctPer = 16;
 
-// Whether the first min(n / 8, kSampleElements) elements are nearly all
-// distinct (kSampleDistinctEighths of 8): a group pass over them alone, in
-// blocks of its own from memory.
+// The first min(n / 8, kSampleElements) elements of a call and their
+// groups, from a group pass over them alone, in blocks of its own from
+// memory.
+struct Sample {
+    size_t elements;
+    size_t groups;
+    bool mostlyDistinct() const { return groups * 8 >= elements * kSampleDistinctEighths; }
+    bool fewDistinct() const { return groups * kFewDistinctPer < elements; }
+};
+
 template <class Elements, class Memory>
-bool mostlyDistinct(const Elements& elements, size_t n, Memory& memory) {
+Sample sampleOf(const Elements& elements, size_t n, Memory& memory) {
     const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
@@ -444,16 +487,405 @@ bool mostlyDistinct(const Elements& elements, size_t n, Memory& memory) {
     memory.give(ic);
     memory.give(first);
     memory.give(keys);
-    return groups * 8 >= m * kSampleDistinctEighths;
+    return Sample{m, groups};
+}
+
+// Whether the first elements are nearly all distinct (Sample).
+template <class Elements, class Memory>
+bool mostlyDistinct(const Elements& elements, size_t n, Memory& memory) {
+    return sampleOf(elements, n, memory).mostlyDistinct();
+}
+
+// ---- Few distinct values on a team -----------------------------------------
+//
+// Where values repeat, each thread's share of the one-thread hash array stays
+// in its cache only if the array is its own. So the elements are cut into
+// blocks, and
+//   1. each block groups its own elements (groupWords over the block, in a
+//      hash array of its own that grows as the one-thread one does): its
+//      local groups, numbered by first appearance in the block, their keys
+//      and first positions, and each element's local group in ic;
+//   2. each block counts its keyed local groups per partition (the top
+//      kLocalPartBits of their keys' hash), and scatters their indexes into
+//      the partitions' lists, a partition's list in block order;
+//   3. each partition enters its list in order into a hash array of its
+//      own: the first block to hold a key gives the partition's group its
+//      first position, so that it is the key's first in the whole input;
+//   4. the groups (the partitions' end to end, then every keyless local
+//      group) are sorted by first position, which numbers them by first
+//      appearance, as one thread does, and each block turns its local
+//      groups into those numbers and then its elements' ic.
+// A local group's index is block * blockElements + its number in the block;
+// per-block and per-partition state is the block's or the partition's, so
+// that the answers are the same whatever thread ran them.
+constexpr unsigned kLocalPartBits = 6;
+constexpr size_t kLocalParts = size_t{1} << kLocalPartBits;
+// The fewest elements a block holds: fewer, and the blocks' local groups,
+// which step 3 enters again, outnumber the elements.
+constexpr size_t kLocalLeastBlock = size_t{1} << 13;
+
+// Memory of one block the caller took: every take is the block's start, as
+// inRuns takes its grown hash array only once it gave back the last one and
+// enters the groups again from their keys.
+struct RegionMemory {
+    void* start;
+    void* take(size_t) const { return start; }
+    void give(void*) const {}
+};
+
+// The elements of a block: element i of the view is element from + i of the
+// input.
+template <class Elements>
+struct ShiftedElements {
+    const Elements* elements;
+    size_t from;
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t i, uint64_t& key) const { return elements->keyAt(from + i, key); }
+};
+
+inline size_t localPartOf(uint64_t key) { return static_cast<size_t>(hashWord(key) >> (64 - kLocalPartBits)); }
+
+// The group pass over words on a team through blocks' own tables, as above,
+// with the answers of groupWords: first and ic as it fills them. Returns the
+// number of groups (0 for a stopped call, which gives back all it took).
+template <class Elements, class Memory>
+size_t groupWordsLocal(const Elements& elements, size_t n, uint32_t* first, double* ic, unsigned threads,
+                       Memory& memory) {
+    size_t blocks = 2 * size_t{threads};
+    if (blocks > (n + kLocalLeastBlock - 1) / kLocalLeastBlock) blocks = (n + kLocalLeastBlock - 1) / kLocalLeastBlock;
+    const size_t blockElements = (n + blocks - 1) / blocks;
+    blocks = (n + blockElements - 1) / blockElements;
+    auto blockEnd = [&](size_t b) { return (b + 1) * blockElements < n ? (b + 1) * blockElements : n; };
+    const size_t blockSlots = mostRunSlots(blockElements);
+    // Per local group (by index): key, first position, and its partition
+    // group, then its group number; the partitions' lists of indexes; per
+    // block: its slots, its local group count and keyless local groups; per
+    // block and partition, the count, then where its list segment starts.
+    auto* localKeys = static_cast<uint64_t*>(memory.take(blocks * blockElements * sizeof(uint64_t)));
+    auto* localFirst = static_cast<uint32_t*>(memory.take(blocks * blockElements * sizeof(uint32_t)));
+    auto* localGroup = static_cast<uint32_t*>(memory.take(blocks * blockElements * sizeof(uint32_t)));
+    auto* lists = static_cast<uint32_t*>(memory.take(blocks * blockElements * sizeof(uint32_t)));
+    auto* slots = static_cast<uint32_t*>(memory.take(blocks * blockSlots * sizeof(uint32_t)));
+    auto* counts = static_cast<size_t*>(memory.take((blocks * (kLocalParts + 2) + 3 * kLocalParts + 1) * sizeof(size_t)));
+    size_t* localGroups = counts + blocks * kLocalParts;
+    size_t* keylessBefore = localGroups + blocks;
+    size_t* listStart = keylessBefore + blocks;
+    size_t* partGroups = listStart + kLocalParts + 1;
+    size_t* partBase = partGroups + kLocalParts;
+    auto giveAll = [&] {
+        memory.give(counts);
+        memory.give(slots);
+        memory.give(lists);
+        memory.give(localGroup);
+        memory.give(localFirst);
+        memory.give(localKeys);
+    };
+    // Steps 1 and 2.
+    auto local = [&](Team& team) {
+        team.forEach(blocks, [&](size_t b) {
+            const size_t from = b * blockElements;
+            const ShiftedElements<Elements> shifted{&elements, from};
+            RegionMemory region{slots + b * blockSlots};
+            const size_t groups =
+                groupWords(shifted, blockEnd(b) - from, localKeys + from, localFirst + from, ic + from, region);
+            size_t* row = counts + b * kLocalParts;
+            QINDEX_ZERO(row, kLocalParts * sizeof(size_t));
+            size_t keyless = 0;
+            for (size_t g = 0; g < groups; ++g) {
+                localFirst[from + g] += static_cast<uint32_t>(from);
+                if (keyed(elements, localFirst[from + g]))
+                    ++row[localPartOf(localKeys[from + g])];
+                else
+                    ++keyless;
+            }
+            localGroups[b] = groups;
+            keylessBefore[b] = keyless;
+        });
+        team.alone([&] {
+            size_t at = 0;
+            for (size_t p = 0; p < kLocalParts; ++p) {
+                listStart[p] = at;
+                for (size_t b = 0; b < blocks; ++b) {
+                    const size_t here = counts[b * kLocalParts + p];
+                    counts[b * kLocalParts + p] = at;
+                    at += here;
+                }
+            }
+            listStart[kLocalParts] = at;
+        });
+        team.forEach(blocks, [&](size_t b) {
+            const size_t from = b * blockElements;
+            size_t* row = counts + b * kLocalParts;
+            for (size_t g = 0; g < localGroups[b]; ++g)
+                if (keyed(elements, localFirst[from + g])) lists[row[localPartOf(localKeys[from + g])]++] = uint32_t(from + g);
+        });
+    };
+    teamRun(threads, local);
+    if (callStopped()) {
+        giveAll();
+        return 0;
+    }
+    // Step 3: partition p's group keys and first positions where its list
+    // starts, its hash array in a region of its own.
+    const size_t listed = listStart[kLocalParts];
+    auto* partKeys = static_cast<uint64_t*>(memory.take((listed ? listed : 1) * sizeof(uint64_t)));
+    auto* partFirst = static_cast<uint32_t*>(memory.take((listed ? listed : 1) * sizeof(uint32_t)));
+    size_t partSlotsAll = 0;
+    for (size_t p = 0; p < kLocalParts; ++p) partSlotsAll += mostRunSlots(listStart[p + 1] - listStart[p]);
+    auto* partSlots = static_cast<uint32_t*>(memory.take(partSlotsAll * sizeof(uint32_t)));
+    auto enter = [&](Team& team) {
+        team.forEach(kLocalParts, [&](size_t p) {
+            size_t slotsBefore = 0;
+            for (size_t q = 0; q < p; ++q) slotsBefore += mostRunSlots(listStart[q + 1] - listStart[q]);
+            const size_t start = listStart[p];
+            const size_t count = listStart[p + 1] - start;
+            uint64_t* keys = partKeys + start;
+            GroupTable<uint64_t, MaybeWord> table{GroupKeys<uint64_t>{keys}, HashArray{}};
+            RegionMemory region{partSlots + slotsBefore};
+            size_t groups = 0;
+            if (count == 0) {
+                partGroups[p] = 0;
+                return;
+            }
+            inRuns(
+                table.array, count, region, [&] { return groups; }, [&](size_t g) { return hashWord(keys[g]); },
+                [](size_t) { return true; },
+                [&](size_t from, size_t runCount) {
+                    const uint32_t* list = lists + start + from;
+                    return sweep(table, runCount, [&](size_t k) { return MaybeWord{localKeys[list[k]], true}; },
+                                 [&](size_t k, MaybeWord key, const Probe<MaybeWord>& probe) {
+                                     const uint32_t index = list[k];
+                                     if (const uint32_t held = enterRef(table, probe, groups + 1)) {
+                                         localGroup[index] = held - 1;
+                                         return true;
+                                     }
+                                     keys[groups] = key.word;
+                                     partFirst[start + groups] = localFirst[index];
+                                     localGroup[index] = static_cast<uint32_t>(groups++);
+                                     return true;
+                                 });
+                },
+                kLocalPartBits);
+            partGroups[p] = groups;
+        });
+    };
+    teamRun(threads, enter);
+    auto giveParts = [&] {
+        memory.give(partSlots);
+        memory.give(partFirst);
+        memory.give(partKeys);
+    };
+    if (callStopped()) {
+        giveParts();
+        giveAll();
+        return 0;
+    }
+    // Step 4: the groups' numbers before sorting: partition p's from
+    // partBase[p], the keyless ones of block b from keyed + keylessBefore[b].
+    size_t groups = 0;
+    for (size_t p = 0; p < kLocalParts; ++p) {
+        partBase[p] = groups;
+        groups += partGroups[p];
+    }
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t keyless = keylessBefore[b];
+        keylessBefore[b] = groups;
+        groups += keyless;
+    }
+    auto* sortKeys = static_cast<uint64_t*>(memory.take(2 * groups * sizeof(uint64_t)));
+    auto* sortItems = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
+    auto number = [&](Team& team) {
+        team.forEach(kLocalParts, [&](size_t p) {
+            for (size_t g = 0; g < partGroups[p]; ++g) {
+                sortKeys[partBase[p] + g] = partFirst[listStart[p] + g];
+                sortItems[partBase[p] + g] = static_cast<uint32_t>(partBase[p] + g);
+            }
+        });
+        team.forEach(blocks, [&](size_t b) {
+            const size_t from = b * blockElements;
+            size_t keyless = keylessBefore[b];
+            for (size_t g = 0; g < localGroups[b]; ++g) {
+                const size_t index = from + g;
+                if (keyed(elements, localFirst[index])) {
+                    localGroup[index] += static_cast<uint32_t>(partBase[localPartOf(localKeys[index])]);
+                } else {
+                    sortKeys[keyless] = localFirst[index];
+                    sortItems[keyless] = static_cast<uint32_t>(keyless);
+                    localGroup[index] = static_cast<uint32_t>(keyless++);
+                }
+            }
+        });
+    };
+    teamRun(threads, number);
+    giveParts();
+    if (callStopped()) {
+        memory.give(sortItems);
+        memory.give(sortKeys);
+        giveAll();
+        return 0;
+    }
+    const SortedPairs<uint32_t> sorted =
+        radixSortPairs(sortKeys, sortItems, sortKeys + groups, sortItems + groups, groups);
+    uint32_t* rank = sorted.items == sortItems ? sortItems + groups : sortItems;
+    for (size_t r = 0; r < groups; ++r) {
+        first[r] = static_cast<uint32_t>(sorted.keys[r]);
+        rank[sorted.items[r]] = static_cast<uint32_t>(r + 1);
+    }
+    auto renumber = [&](Team& team) {
+        team.forEach(blocks, [&](size_t b) {
+            const size_t from = b * blockElements;
+            uint32_t* group = localGroup + from;
+            for (size_t g = 0; g < localGroups[b]; ++g) group[g] = rank[group[g]];
+            for (size_t i = from, end = blockEnd(b); i < end; ++i)
+                ic[i] = static_cast<double>(group[static_cast<size_t>(ic[i]) - 1]);
+        });
+    };
+    teamRun(threads, renumber);
+    memory.give(sortItems);
+    memory.give(sortKeys);
+    giveAll();
+    return callStopped() ? 0 : groups;
+}
+
+// ---- Nearly every value distinct, sorted ------------------------------------
+//
+// Where nearly every value is distinct a hash array holds a group per
+// element and outgrows the caches, and its groups must still be sorted. So
+// the sorted order skips it: every element's (key, position) pair is sorted
+// by key, stably (sortKeysThreaded on a team, radixSortPairs on one thread),
+// an element without key sorting as the largest word (rowSortWord's rule),
+// and the groups are then the runs of equal keys, each keyless element a run
+// of its own: a run's first pair has its first position, and each element's
+// place in c is its run's number.
+
+// The fewest pairs that the sort of all elements on one thread sorts in
+// buckets first.
+constexpr size_t kSortBucketsLeast = size_t{1} << 21;
+
+// Whether sorted pair r starts a run.
+template <class Elements>
+QINDEX_ALWAYS_INLINE bool startsRun(const Elements& elements, const uint64_t* keys, const uint32_t* items, size_t r) {
+    return r == 0 || keys[r] != keys[r - 1] || (keys[r] == ~uint64_t{0} && !keyed(elements, items[r]));
+}
+
+// The sorted answers through the sort of all pairs: ic = storage's group
+// column (n), which holds spare keys of the sort until the runs are
+// numbered, then ia. Returns the groups (0 for a stopped call, which then
+// took nothing more and made no ia).
+template <class Elements, class Memory, class Storage>
+size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned threads, Memory& memory,
+                    Storage& storage) {
+    const size_t piece = parts::kChunkWords;
+    const size_t pieces = (n + piece - 1) / piece;
+    auto pieceEnd = [&](size_t c) { return (c + 1) * piece < n ? (c + 1) * piece : n; };
+    auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
+    auto* items = static_cast<uint32_t*>(memory.take(2 * n * sizeof(uint32_t)));
+    auto* runsBefore = static_cast<size_t*>(memory.take(pieces * sizeof(size_t)));
+    uint64_t* spareKeys = reinterpret_cast<uint64_t*>(ic);
+    uint32_t* spareItems = items + n;
+    // Past the caches the bucket pass of sortKeysThreaded, whose buckets
+    // each sort in the cache, beats the passes of radixSortPairs over every
+    // pair, on one thread too.
+    const bool buckets = threads > 1 || n >= kSortBucketsLeast;
+    const size_t sortChunks = 4 * size_t{threads};
+    uint32_t* counts =
+        buckets ? static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t))) : nullptr;
+    auto giveAll = [&] {
+        if (counts) memory.give(counts);
+        memory.give(runsBefore);
+        memory.give(items);
+        memory.give(keys);
+    };
+    auto fill = [&](Team& team) {
+        team.forEach(pieces, [&](size_t c) {
+            for (size_t i = c * piece, end = pieceEnd(c); i < end; ++i) {
+                uint64_t key;
+                keys[i] = elements.keyAt(i, key) ? key : ~uint64_t{0};
+                items[i] = static_cast<uint32_t>(i);
+            }
+        });
+    };
+    teamRun(threads, fill);
+    SortedPairs<uint32_t> sorted{spareKeys, spareItems};
+    if (!callStopped()) {
+        if (buckets)
+            sortKeysThreaded(keys, items, spareKeys, spareItems, n, sortChunks, counts, threads);
+        else
+            sorted = radixSortPairs(keys, items, spareKeys, spareItems, n);
+    }
+    // The runs each piece starts, then the runs before it.
+    auto count = [&](Team& team) {
+        team.forEach(pieces, [&](size_t c) {
+            size_t runs = 0;
+            for (size_t r = c * piece, end = pieceEnd(c); r < end; ++r)
+                runs += startsRun(elements, sorted.keys, sorted.items, r);
+            runsBefore[c] = runs;
+        });
+    };
+    if (!callStopped()) teamRun(threads, count);
+    if (callStopped()) {
+        giveAll();
+        return 0;
+    }
+    size_t groups = 0;
+    for (size_t c = 0; c < pieces; ++c) {
+        const size_t runs = runsBefore[c];
+        runsBefore[c] = groups;
+        groups += runs;
+    }
+    double* ia = storage.firstColumn(groups);
+    // Each pair's run number goes where the pairs' other items were, and
+    // from there into ic, which the sorted keys may occupy until then.
+    uint32_t* runOf = sorted.items == items ? spareItems : items;
+    auto number = [&](Team& team) {
+        team.forEach(pieces, [&](size_t c) {
+            size_t run = runsBefore[c];
+            for (size_t r = c * piece, end = pieceEnd(c); r < end; ++r) {
+                if (startsRun(elements, sorted.keys, sorted.items, r)) ia[run++] = static_cast<double>(sorted.items[r]) + 1;
+                runOf[r] = static_cast<uint32_t>(run);
+            }
+        });
+        team.forEach(pieces, [&](size_t c) {
+            for (size_t r = c * piece, end = pieceEnd(c); r < end; ++r)
+                ic[sorted.items[r]] = static_cast<double>(runOf[r]);
+        });
+    };
+    teamRun(threads, number);
+    giveAll();
+    return callStopped() ? 0 : groups;
 }
 
 }  // namespace uniquecore
 
+// How a call of words is answered: a group pass on one thread
+// (groupWords), on a team through the blocks' own tables where values repeat
+// (groupWordsLocal) or through the partitioned build where nearly all are
+// distinct and the order is stable (groupWordsThreaded), or, sorted with
+// nearly all distinct, the sort of all elements (uniqueBySort), on a team or
+// on one thread.
+enum class WordsRoute { OneThread, Local, Partitioned, Sort };
+
+// The route of a call: a call of fewer than kUniqueSampledValues elements
+// (or leastThreaded, for the tests) takes one thread without a look, as
+// does a stable one on one thread; any other looks at its first elements
+// (Sample).
+template <class Elements, class Memory>
+WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory& memory) {
+    const size_t least = call.leastThreaded < kUniqueThreadedValues ? call.leastThreaded : kUniqueSampledValues;
+    if (call.n < least || call.n < 8) return WordsRoute::OneThread;
+    const bool threads = parts::takesThreads(call.n, call.threads, call.leastThreaded);
+    if (!threads && call.order == UniqueOrder::Stable) return WordsRoute::OneThread;
+    const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory);
+    if (sample.mostlyDistinct()) return call.order == UniqueOrder::Sorted ? WordsRoute::Sort
+                                        : threads                        ? WordsRoute::Partitioned
+                                                                         : WordsRoute::OneThread;
+    return threads && sample.fewDistinct() ? WordsRoute::Local : WordsRoute::OneThread;
+}
+
 // qunique over words. ic = storage.groupColumn(n) is taken first and holds
 // the group numbers from the group pass on; ia = storage.firstColumn(groups)
-// once the groups are counted. Large calls on several threads whose first
-// elements are nearly all distinct (mostlyDistinct) take the threaded group
-// pass, sort and renumbering, with the same answers.
+// once the groups are counted. Every route (wordsRouteOf) gives the same
+// answers. A stopped call (callStopped) returns once its pass sees the
+// stop, with everything it took given back.
 template <class Elements, class Memory, class Storage>
 UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -463,20 +895,31 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
         storage.firstColumn(0);
         return UniqueResult{0, 0};
     }
-    const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded) &&
-                          (call.leastThreaded < kUniqueThreadedValues || mostlyDistinct(elements, n, memory));
+    const WordsRoute route = wordsRouteOf(elements, call, memory);
+    if (callStopped()) return UniqueResult{0, 0};
+    if (route == WordsRoute::Sort) {
+        const unsigned threads = parts::takesThreads(n, call.threads, call.leastThreaded) ? call.threads : 1;
+        return UniqueResult{uniqueBySort(elements, n, ic, threads, memory, storage), 0};
+    }
+    const bool threaded = route != WordsRoute::OneThread;
     // Both blocks are filled a group at a time: pages past the last group
     // are never touched (keys, on threads, only once the build is given
     // back).
     auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const size_t groups = threaded ? groupWordsThreaded(elements, n, first, ic, call.threads, memory)
-                                   : groupWords(elements, n, keys, first, ic, memory);
+    const size_t groups = route == WordsRoute::Partitioned ? groupWordsThreaded(elements, n, first, ic, call.threads, memory)
+                          : route == WordsRoute::Local     ? groupWordsLocal(elements, n, first, ic, call.threads, memory)
+                                                           : groupWords(elements, n, keys, first, ic, memory);
+    if (callStopped()) {
+        memory.give(first);
+        memory.give(keys);
+        return UniqueResult{0, 0};
+    }
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
     } else {
-        auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
+    auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
         // The sort's spare keys lie in ia, which place fills only once the
         // keys are sorted: a block of 8 bytes a group fewer at the call's
         // peak.
@@ -576,6 +1019,11 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
                              return true;
                          });
         });
+    if (callStopped()) {
+        memory.give(words);
+        memory.give(first);
+        return UniqueResult{0, 0};
+    }
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
@@ -606,17 +1054,43 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
 
 namespace uniquecore {
 
+// The 8 bytes of a text from byte `at` as a word, the first the most
+// significant, bytes past the text's end 0.
+inline uint64_t textWordAt(TextView text, size_t at) {
+    if (at + 8 <= text.length) {
+        uint64_t word;
+        std::memcpy(&word, text.data + at, sizeof word);
+#if !defined(QINDEX_BIG_ENDIAN)
+        word = (word & 0x00FF00FF00FF00FFu) << 8 | (word >> 8 & 0x00FF00FF00FF00FFu);
+        word = (word & 0x0000FFFF0000FFFFu) << 16 | (word >> 16 & 0x0000FFFF0000FFFFu);
+        word = word << 32 | word >> 32;
+#endif
+        return word;
+    }
+    uint64_t word = 0;
+    for (size_t k = 0; at + k < text.length; ++k)
+        word |= uint64_t{static_cast<unsigned char>(text.data[at + k])} << (56 - 8 * k);
+    return word;
+}
+
 // Whether text a comes before text b: by their bytes as unsigned values, a
-// text before every longer one it begins.
+// text before every longer one it begins; 8 bytes at a time (textWordAt),
+// whose zeros past a text's end never put it after a text it begins.
 inline bool textBefore(TextView a, TextView b) {
     const size_t common = a.length < b.length ? a.length : b.length;
-    const int order = common ? std::memcmp(a.data, b.data, common) : 0;
-    return order != 0 ? order < 0 : a.length < b.length;
+    for (size_t at = 0; at < common; at += 8) {
+        const uint64_t x = textWordAt(a, at);
+        const uint64_t y = textWordAt(b, at);
+        if (x != y) return x < y;
+    }
+    return a.length < b.length;
 }
 
 // Sorts count items by before(a, b), stably: a bottom-up merge sort between
 // items and spare (room for count each), runs of 16 sorted by insertion
-// first. Returns the array that holds the sorted items, items or spare.
+// first. Returns the array that holds the sorted items, items or spare,
+// or, once the call is stopped (callStopped, asked every kStopStride
+// items), the one it was filling, unsorted.
 template <class Before>
 uint32_t* mergeSort(uint32_t* items, uint32_t* spare, size_t count, Before&& before) {
     constexpr size_t kRun = 16;
@@ -639,6 +1113,7 @@ uint32_t* mergeSort(uint32_t* items, uint32_t* spare, size_t count, Before&& bef
             size_t b = middle;
             for (size_t out = start; out < end; ++out)
                 to[out] = a < middle && (b == end || !before(from[b], from[a])) ? from[a++] : from[b++];
+            if (start / kStopStride != end / kStopStride && callStopped()) return from;
         }
         uint32_t* was = from;
         from = to;
@@ -647,12 +1122,38 @@ uint32_t* mergeSort(uint32_t* items, uint32_t* spare, size_t count, Before&& bef
     return from;
 }
 
+// Sorts the groups of distinct texts keys[0..groups) into the order
+// textBefore gives: by their first words (textWordAt, radixSortPairs into
+// prefixes, room for 2 * groups), then each run of equal words by
+// mergeSort. items has room for 2 * groups; returns where the sorted groups
+// lie in it, the other half free.
+inline uint32_t* sortTexts(const TextView* keys, size_t groups, uint32_t* items, uint64_t* prefixes) {
+    for (size_t g = 0; g < groups; ++g) {
+        prefixes[g] = textWordAt(keys[g], 0);
+        items[g] = static_cast<uint32_t>(g);
+    }
+    const SortedPairs<uint32_t> sorted = radixSortPairs(prefixes, items, prefixes + groups, items + groups, groups);
+    uint32_t* order = sorted.items;
+    uint32_t* spare = order == items ? items + groups : items;
+    auto before = [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); };
+    for (size_t r = 0; r < groups && !callStopped();) {
+        size_t end = r + 1;
+        while (end < groups && sorted.keys[end] == sorted.keys[r]) ++end;
+        if (end - r > 1) {
+            const uint32_t* run = mergeSort(order + r, spare + r, end - r, before);
+            if (run != order + r) std::memcpy(order + r, run, (end - r) * sizeof(uint32_t));
+        }
+        r = end;
+    }
+    return order;
+}
+
 }  // namespace uniquecore
 
 // qunique over texts, as uniqueWordsRun over words: a group's key is its
 // first element's text, which the view keeps valid for the call; sorted by
-// a merge sort of the groups. An
-// element without text stops the call (notText), with nothing left taken.
+// sortTexts. An element without text stops the call (notText), with nothing
+// left taken.
 template <class Texts, class Memory, class Storage>
 UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -688,7 +1189,7 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
                              return true;
                          });
         });
-    if (notText != 0) {
+    if (notText != 0 || callStopped()) {
         memory.give(first);
         memory.give(keys);
         return UniqueResult{groups, notText};
@@ -698,9 +1199,15 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
         placeStable(first, groups, ia);
     } else {
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
-        for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
-        uint32_t* order = mergeSort(items, items + groups, groups,
-                                    [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); });
+        auto* prefixes = static_cast<uint64_t*>(memory.take(2 * groups * sizeof(uint64_t)));
+        uint32_t* order = sortTexts(keys, groups, items, prefixes);
+        memory.give(prefixes);
+        if (callStopped()) {
+            memory.give(items);
+            memory.give(first);
+            memory.give(keys);
+            return UniqueResult{0, 0};
+        }
         place(order, first, groups, order == items ? items + groups : items, ia, ic, n);
         memory.give(items);
     }

@@ -58,14 +58,17 @@
 %     none: QUNIQUE prints nothing.
 %
 %   Threads
-%     Arrays of numbers of at least 65,536 elements whose first elements
-%     are nearly all distinct run on as many threads as OMP_NUM_THREADS
-%     says, else one per processor (in MATLAB no more than
-%     maxNumCompThreads), with the same answers as on one; where values
-%     repeat, one thread is faster. Rows and texts run on one.
+%     Arrays of numbers of at least 262,144 elements run on as many threads
+%     as OMP_NUM_THREADS says, else one per processor (in MATLAB no more
+%     than maxNumCompThreads), with the same answers as on one, where their
+%     first elements show either few distinct values or nearly all
+%     distinct; in between, and for rows and texts, one thread is faster.
 %
-%   Ctrl-C
-%     A call of QUNIQUE runs to its end in every build.
+%   Ctrl-C stops a call of the .oct build, the one Octave loads from the
+%   toolbox folder, within a few milliseconds, on one thread or many: no
+%   output is assigned, and Octave reports the interrupt as it does for its
+%   own functions. A .mex build (MATLAB, or Octave with the .mex alone) has
+%   no interrupt check and runs the call to its end.
 %
 %   Errors (identifiers). Each message says what the call received and what
 %   to do.

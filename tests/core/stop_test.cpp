@@ -18,6 +18,7 @@
 #include "platform/threads.h"
 #include "runs.h"
 #include "tablememory.h"
+#include "uniqueruns.h"
 
 namespace {
 
@@ -191,6 +192,35 @@ TEST(StoppedCalls, MembershipGivesBackEverythingAndTheNextCallIsRight) {
             });
         }
     }
+}
+
+// qunique on every route of words (few distinct values, every value
+// distinct in both orders), on rows and on texts.
+TEST(StoppedCalls, UniqueGivesBackEverythingAndTheNextCallIsRight) {
+    const size_t n = 300000;
+    std::vector<double> few(n), distinct(n);
+    for (size_t i = 0; i < n; ++i) {
+        few[i] = static_cast<double>((i * 7919) % 500);
+        distinct[i] = static_cast<double>((i * 7919) % n) * 0.5;
+    }
+    std::vector<std::string> texts;
+    for (uint64_t w : wordsWithRepeats(100000, 30000, 6)) texts.push_back(std::to_string(w));
+    auto answersOf = [](const UniqueAnswer& a) {
+        Answers out;
+        for (const auto* column : {&a.ia, &a.ic})
+            for (double v : *column) out.push_back(static_cast<uint64_t>(v));
+        return out;
+    };
+    for (unsigned threads : kStopThreadCounts)
+        for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + (order == UniqueOrder::Stable ? ", stable" : ""));
+            for (const std::vector<double>* x : {&few, &distinct})
+                expectStopsCleanly([&] { return answersOf(runUniqueDoubles(*x, order, threads)); });
+            if (threads == 1) {
+                expectStopsCleanly([&] { return answersOf(runUniqueRows(few, n / 2, 2, order)); });
+                expectStopsCleanly([&] { return answersOf(runUniqueTexts(texts, order)); });
+            }
+        }
 }
 
 }  // namespace

@@ -120,6 +120,117 @@ TEST(UniqueThreads, TakenOnlyWhereTheFirstElementsAreNearlyAllDistinct) {
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
+// The route each kind of input takes (wordsRouteOf): few distinct values
+// on a team the blocks' own tables, nearly all distinct and sorted the sort
+// of every element, on one thread too, nearly all distinct and stable the
+// partitioned build, anything in between and every small call one thread.
+TEST(UniqueRoutes, TheSampleOfTheFirstElementsPicksTheRoute) {
+    const size_t n = kUniqueThreadedValues + 1000;
+    std::vector<double> distinct(n), few(n), between(n);
+    for (size_t i = 0; i < n; ++i) {
+        distinct[i] = static_cast<double>((i * 7919) % n) - 5e4;
+        few[i] = static_cast<double>((i * 31) % 300);
+        between[i] = static_cast<double>((i * 7919) % (n / 40));
+    }
+    struct Route {
+        const std::vector<double>* x;
+        UniqueOrder order;
+        unsigned threads;
+        size_t least;
+        WordsRoute want;
+    };
+    const Route routes[] = {
+        {&few, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Local},
+        {&few, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Local},
+        {&few, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::OneThread},
+        {&distinct, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Sort},
+        {&distinct, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::Sort},
+        {&distinct, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
+        {&distinct, UniqueOrder::Stable, 1, kUniqueThreadedValues, WordsRoute::OneThread},
+        {&between, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::OneThread},
+    };
+    TableScratch memory;
+    for (const Route& r : routes) {
+        const UniqueCall call{n, r.order, r.threads, r.least};
+        EXPECT_EQ(wordsRouteOf(DoubleWords{r.x->data()}, call, memory), r.want)
+            << "input " << (r.x == &few ? "few" : r.x == &distinct ? "distinct" : "between") << " threads "
+            << r.threads << " least " << r.least;
+    }
+    // Below the threads' least a call sorts on one thread, and below the
+    // sample's least it takes one thread without a look.
+    const UniqueCall unthreaded{kUniqueThreadedValues - 1, UniqueOrder::Sorted, 4};
+    EXPECT_EQ(wordsRouteOf(DoubleWords{few.data()}, unthreaded, memory), WordsRoute::OneThread);
+    EXPECT_EQ(wordsRouteOf(DoubleWords{distinct.data()}, unthreaded, memory), WordsRoute::Sort);
+    const UniqueCall small{kUniqueSampledValues - 1, UniqueOrder::Sorted, 4};
+    EXPECT_EQ(wordsRouteOf(DoubleWords{distinct.data()}, small, memory), WordsRoute::OneThread);
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
+// Inputs at the edges of every route, each on one thread and on teams of
+// several sizes (every route above the test's leastThreaded of 1): NaNs
+// alone and among values, -0 beside 0, one value, negative and positive
+// values, every value distinct, and values few enough for the blocks' own
+// tables, at sizes around the blocks' least.
+TEST(UniqueRoutes, EveryRouteAnswersAsTheModelAtItsEdges) {
+    std::mt19937_64 random(41);
+    const double nan = std::nan("");
+    struct Input {
+        const char* name;
+        std::vector<double> x;
+    };
+    std::vector<Input> inputs;
+    for (size_t n : {size_t{9}, size_t{8191}, size_t{8193}, size_t{40000}}) {
+        std::vector<double> allNan(n, nan), equal(n, -2.5), zeros(n), distinctNan(n), few(n), negative(n);
+        for (size_t i = 0; i < n; ++i) {
+            zeros[i] = random() % 2 ? 0.0 : -0.0;
+            distinctNan[i] = random() % 11 == 0 ? nan : static_cast<double>(i) * (i % 2 ? -1 : 1);
+            few[i] = random() % 29 == 0 ? nan : static_cast<double>(random() % 5) - 2;
+            negative[i] = -static_cast<double>(random() % (n / 2 + 1)) * 0.25;
+        }
+        std::shuffle(distinctNan.begin(), distinctNan.end(), random);
+        inputs.push_back({"all NaN", allNan});
+        inputs.push_back({"one value", equal});
+        inputs.push_back({"0 and -0", zeros});
+        inputs.push_back({"distinct with NaNs", distinctNan});
+        inputs.push_back({"few with NaNs", few});
+        inputs.push_back({"negative", negative});
+    }
+    for (const Input& input : inputs)
+        for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+            SCOPED_TRACE(::testing::Message() << input.name << " n " << input.x.size() << " stable "
+                                              << (order == UniqueOrder::Stable));
+            const UniqueAnswer want = uniqueModel(input.x, input.x.size(), 1, order == UniqueOrder::Stable);
+            for (unsigned threads : {1u, 2u, 3u, 7u}) {
+                const UniqueAnswer got = runUniqueDoubles(input.x, order, threads);
+                ASSERT_EQ(got.ia, want.ia) << threads << " threads";
+                ASSERT_EQ(got.ic, want.ic) << threads << " threads";
+            }
+            ASSERT_EQ(tablememory::liveBlocks(), 0u);
+        }
+}
+
+// int64's largest value has the largest key word, which the sort gives to
+// elements without key in a class that has them: here every one of them is
+// a key, and equal ones are one group.
+TEST(UniqueRoutes, Int64ExtremesGroupOnEveryRoute) {
+    std::mt19937_64 random(43);
+    const int64_t edges[] = {std::numeric_limits<int64_t>::min(), -1, 0, std::numeric_limits<int64_t>::max()};
+    for (size_t n : {size_t{64}, size_t{20000}})
+        for (bool distinct : {false, true})
+            for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                std::vector<int64_t> x(n);
+                for (size_t i = 0; i < n; ++i)
+                    x[i] = distinct ? static_cast<int64_t>(random()) : edges[random() % 4];
+                for (size_t i = 0; i < n; i += 97) x[i] = edges[3];
+                const UniqueAnswer want = uniqueModel(x, n, 1, order == UniqueOrder::Stable);
+                for (unsigned threads : {1u, 4u}) {
+                    const UniqueAnswer got = runUniqueInt64(x, order, threads);
+                    ASSERT_EQ(got.ia, want.ia) << "n " << n << " distinct " << distinct << " threads " << threads;
+                    ASSERT_EQ(got.ic, want.ic);
+                }
+            }
+}
+
 TEST(UniqueDifferential, Int64ExtremesMatchTheModel) {
     std::mt19937_64 random(7);
     const int64_t edges[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min() + 1, -1, 0, 1,
@@ -159,10 +270,13 @@ TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
         for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
             std::vector<std::string> texts(n);
             for (std::string& t : texts) {
-                // Bytes above 0x7F too (UTF-8 sequences), lengths 0 to 20.
+                // Bytes above 0x7F too (UTF-8 sequences) and zero bytes,
+                // lengths 0 to 20, so that texts tie on their first 8 bytes.
                 const size_t length = random() % 21;
                 for (size_t k = 0; k < length && random() % 4; ++k)
-                    t.push_back(static_cast<char>(random() % 3 == 0 ? 0xC0 + random() % 0x30 : 'a' + random() % 3));
+                    t.push_back(static_cast<char>(random() % 3 == 0   ? 0xC0 + random() % 0x30
+                                                  : random() % 7 == 0 ? 0
+                                                                      : 'a' + random() % 3));
             }
             const UniqueAnswer got = runUniqueTexts(texts, order);
             const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
@@ -208,13 +322,21 @@ TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
 TEST(UniqueMemory, EveryAllocationFailingInTurnRaisesOutOfMemory) {
     std::mt19937_64 random(19);
     const std::vector<double> x = randomDoubles(random, 500, 40, true);
+    // Few distinct values (the blocks' own tables on a team) and every one
+    // distinct (the sort of every element).
+    const std::vector<double> few = randomDoubles(random, 20000, 3, true);
+    std::vector<double> distinct(3000);
+    for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<double>((i * 37) % 3000);
     const std::vector<std::string> texts = {"b", "a", "b", "c"};
     for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable})
-        for (int kind = 0; kind < 4; ++kind) {
+        for (int kind = 0; kind < 7; ++kind) {
             uint64_t allocations = 0;
             auto run = [&] {
                 if (kind == 0) runUniqueDoubles(x, order);
                 if (kind == 3) runUniqueDoubles(x, order, 3);
+                if (kind == 4) runUniqueDoubles(few, order, 3);
+                if (kind == 5) runUniqueDoubles(distinct, order);
+                if (kind == 6) runUniqueDoubles(distinct, order, 3);
                 if (kind == 1) runUniqueRows(x, 250, 2, order);
                 if (kind == 2) runUniqueTexts(texts, order);
             };

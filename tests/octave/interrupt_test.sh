@@ -56,6 +56,7 @@ cases=(
     "qgroupNum|qgroupNum(groupWords)|isequal(qgroupNum(int64([4 2 4]), 2), uint64([4; 2]))"
     "qindexTextRef|qindexTextRef(texts, queries, 'quiet')|isequaln(qindexTextRef({'a', 'b'}, {'b', 'c'}, 'quiet'), [2; NaN])"
     "qindexText|qindexText(texts, queries, 'quiet')|isequaln(qindexText({'a', 'b'}, {'b', 'c'}, 'quiet'), [2; NaN])"
+    "qunique|qunique(words)|isequal(qunique(int64([3; 1; 3])), int64([1; 3]))"
 )
 
 n=0
