@@ -454,46 +454,80 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
     teamRun(threads, all);
 }
 
-// The most elements the choice of a route looks at, and the shares of
-// distinct values among them, in eighths, that choose: nearly all distinct
-// (kSampleDistinctEighths of 8 or more), where one thread's hash array
-// outgrows the caches and the partitioned build or the sort pays, and few
-// (fewer than one in kFewDistinctPer), where the blocks' own tables stay in
-// their caches and each block does a share of one thread's work. In
-// between the blocks' tables hold nearly as many groups as elements and the
-// partitioned build writes a record per element, and both were slower than
-// one thread (docs/BENCHMARKS.md).
+// The most elements the choice of a route looks at, spread evenly over the
+// input, so that an input whose values change along it (sorted, or in
+// sections) is seen whole. A sorted call on one thread
+// sorts every element where nearly all sampled elements are distinct
+// (kSampleDistinctEighths of 8 or more): at 65,536 sampled elements, from
+// about 240,000 distinct values on, where its hash array outgrows the
+// caches. A call on threads goes by the share of distinct values in the
+// whole input, as the sample estimates it: a sorted call with many (one in
+// kManyDistinctPer or more) sorts every element, which then beats grouping
+// first; with few (fewer than one in kFewDistinctPer) the blocks' own
+// tables stay in their caches and each block does a share of one thread's
+// work; in between, and for a stable call with many, the partitioned build
+// pays (docs/BENCHMARKS.md).
 constexpr size_t kSampleElements = size_t{1} << 16;
 constexpr size_t kSampleDistinctEighths = 7;
+constexpr size_t kManyDistinctPer = 6;
 constexpr size_t kFewDistinctPer = 16;
 
-// The first min(n / 8, kSampleElements) elements of a call and their
-// groups, from a group pass over them alone, in blocks of its own from
-// memory.
+// Min(n / 8, kSampleElements) elements of a call, evenly spaced, their
+// groups, from a group pass over them alone in blocks of its own from
+// memory, and the distinct values of all n elements the groups tell. The
+// share of distinct values in a sample falls as the sample grows beside the
+// distinct values, so it says little about the whole input where there are
+// many more of them than sampled elements (at 1e7 elements of 1e6 values,
+// 65,536 sampled elements are nearly all distinct). The estimate adds to
+// the sample's groups what its groups of one and of two elements say the
+// sample missed, f1 (f1 - 1) / (2 (f2 + 1)) (Chao's estimate of unseen
+// classes), at most n in all: every element distinct gives f2 = 0 and so
+// n, and values that repeat in the sample add little.
 struct Sample {
+    size_t n;
     size_t elements;
     size_t groups;
+    size_t estimate;
     bool mostlyDistinct() const { return groups * 8 >= elements * kSampleDistinctEighths; }
-    bool fewDistinct() const { return groups * kFewDistinctPer < elements; }
+    bool manyDistinct() const { return estimate * kManyDistinctPer >= n; }
+    bool fewDistinct() const { return estimate * kFewDistinctPer < n; }
+};
+
+// The elements of a sample: element k of the view is element k * stride of
+// the input.
+template <class Elements>
+struct SampledElements {
+    const Elements* elements;
+    size_t stride;
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements->keyAt(k * stride, key); }
 };
 
 template <class Elements, class Memory>
 Sample sampleOf(const Elements& elements, size_t n, Memory& memory) {
     const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
+    const SampledElements<Elements> sampled{&elements, n / m};
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
     auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
-    const size_t groups = groupWords(elements, m, keys, first, ic, memory);
+    const size_t groups = groupWords(sampled, m, keys, first, ic, memory);
+    // Each group's elements, counted in first's place; a stopped pass
+    // leaves ic unfilled, and its call returns whatever the route.
+    double ones = 0;
+    double twos = 0;
+    if (!callStopped()) {
+        uint32_t* count = first;
+        QINDEX_ZERO(count, groups * sizeof(uint32_t));
+        for (size_t k = 0; k < m; ++k) ++count[static_cast<size_t>(ic[k]) - 1];
+        for (size_t g = 0; g < groups; ++g) {
+            ones += count[g] == 1;
+            twos += count[g] == 2;
+        }
+    }
     memory.give(ic);
     memory.give(first);
     memory.give(keys);
-    return Sample{m, groups};
-}
-
-// Whether the first elements are nearly all distinct (Sample).
-template <class Elements, class Memory>
-bool mostlyDistinct(const Elements& elements, size_t n, Memory& memory) {
-    return sampleOf(elements, n, memory).mostlyDistinct();
+    const double estimate = static_cast<double>(groups) + ones * (ones - 1) / (2 * (twos + 1));
+    return Sample{n, m, groups, estimate < static_cast<double>(n) ? static_cast<size_t>(estimate) : n};
 }
 
 // ---- Few distinct values on a team -----------------------------------------
@@ -858,16 +892,15 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
 
 // How a call of words is answered: a group pass on one thread
 // (groupWords), on a team through the blocks' own tables where values repeat
-// (groupWordsLocal) or through the partitioned build where nearly all are
-// distinct and the order is stable (groupWordsThreaded), or, sorted with
-// nearly all distinct, the sort of all elements (uniqueBySort), on a team or
-// on one thread.
+// (groupWordsLocal) or through the partitioned build otherwise
+// (groupWordsThreaded), or, sorted with many distinct, the sort of all
+// elements (uniqueBySort), on a team or on one thread.
 enum class WordsRoute { OneThread, Local, Partitioned, Sort };
 
 // The route of a call: a call of fewer than kUniqueSampledValues elements
 // (or leastThreaded, for the tests) takes one thread without a look, as
-// does a stable one on one thread; any other looks at its first elements
-// (Sample).
+// does a stable one on one thread; any other looks at a sample of its
+// elements (Sample).
 template <class Elements, class Memory>
 WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory& memory) {
     const size_t least = call.leastThreaded < kUniqueThreadedValues ? call.leastThreaded : kUniqueSampledValues;
@@ -875,10 +908,10 @@ WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory
     const bool threads = parts::takesThreads(call.n, call.threads, call.leastThreaded);
     if (!threads && call.order == UniqueOrder::Stable) return WordsRoute::OneThread;
     const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory);
-    if (sample.mostlyDistinct()) return call.order == UniqueOrder::Sorted ? WordsRoute::Sort
-                                        : threads                        ? WordsRoute::Partitioned
-                                                                         : WordsRoute::OneThread;
-    return threads && sample.fewDistinct() ? WordsRoute::Local : WordsRoute::OneThread;
+    if (call.order == UniqueOrder::Sorted && (threads ? sample.manyDistinct() : sample.mostlyDistinct()))
+        return WordsRoute::Sort;
+    if (!threads) return WordsRoute::OneThread;
+    return sample.fewDistinct() ? WordsRoute::Local : WordsRoute::Partitioned;
 }
 
 // qunique over words. ic = storage.groupColumn(n) is taken first and holds

@@ -106,32 +106,59 @@ TEST(UniqueThreads, WordsOnManyThreadsAnswerAsOne) {
             }
 }
 
-TEST(UniqueThreads, TakenOnlyWhereTheFirstElementsAreNearlyAllDistinct) {
+// The sample tells nearly all distinct from values that repeat, and its
+// estimate of the whole input's distinct values comes within a quarter of
+// the truth, for values in random order, at sizes where the sample holds
+// most of the values and where it holds few (there the sample alone looks
+// nearly all distinct).
+TEST(UniqueThreads, TheSampleEstimatesTheDistinctValues) {
     std::mt19937_64 random(31);
-    const size_t n = 400000;
-    std::vector<double> distinct(n), repeating(n);
-    for (size_t i = 0; i < n; ++i) {
-        distinct[i] = static_cast<double>(i) * 3 - 1e5;
-        repeating[i] = static_cast<double>(random() % (n / 10));
-    }
+    struct Case {
+        size_t n;
+        size_t distinct;
+        bool mostly;
+    };
+    const Case cases[] = {
+        {400000, 400000, true},   {400000, 40000, false},  {400000, 4000, false},
+        {4000000, 400000, true},  {4000000, 40000, false}, {4000000, 4000, false},
+    };
     TableScratch memory;
-    EXPECT_TRUE(uniquecore::mostlyDistinct(DoubleWords{distinct.data()}, n, memory));
-    EXPECT_FALSE(uniquecore::mostlyDistinct(DoubleWords{repeating.data()}, n, memory));
+    for (const Case& c : cases) {
+        std::vector<double> x(c.n);
+        for (size_t i = 0; i < c.n; ++i)
+            x[i] = c.distinct == c.n ? static_cast<double>(i) * 3 - 1e5
+                                     : static_cast<double>(random() % c.distinct) - 7.5;
+        const uniquecore::Sample sample = uniquecore::sampleOf(DoubleWords{x.data()}, c.n, memory);
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " distinct " << c.distinct);
+        EXPECT_EQ(sample.mostlyDistinct(), c.mostly);
+        EXPECT_GE(sample.estimate * 4, c.distinct * 3);
+        EXPECT_LE(sample.estimate * 4, c.distinct * 5);
+    }
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
 // The route each kind of input takes (wordsRouteOf): few distinct values
 // on a team the blocks' own tables, nearly all distinct and sorted the sort
-// of every element, on one thread too, nearly all distinct and stable the
-// partitioned build, anything in between and every small call one thread.
-TEST(UniqueRoutes, TheSampleOfTheFirstElementsPicksTheRoute) {
+// of every element, on one thread too, many distinct (one in 4) and sorted
+// on a team the sort too, nearly all distinct and stable, and anything in
+// between, the partitioned build on a team, and every small call and
+// anything in between on one thread one thread. At 4e6 elements of 4e5
+// values (tenth) the sample is nearly all distinct, and its estimate still
+// finds the values between.
+TEST(UniqueRoutes, TheSampleOfTheElementsPicksTheRoute) {
     const size_t n = kUniqueThreadedValues + 1000;
-    std::vector<double> distinct(n), few(n), between(n);
+    std::mt19937_64 random(37);
+    std::vector<double> distinct(n), few(n), between(n), fortieth(n), quarter(n);
     for (size_t i = 0; i < n; ++i) {
         distinct[i] = static_cast<double>((i * 7919) % n) - 5e4;
         few[i] = static_cast<double>((i * 31) % 300);
-        between[i] = static_cast<double>((i * 7919) % (n / 40));
+        between[i] = static_cast<double>(random() % (n / 10));
+        fortieth[i] = static_cast<double>((i * 7919) % (n / 40));
+        quarter[i] = static_cast<double>(random() % (n / 4));
     }
+    const size_t large = 4000000;
+    std::vector<double> tenth(large);
+    for (double& v : tenth) v = static_cast<double>(random() % (large / 10)) * 0.37;
     struct Route {
         const std::vector<double>* x;
         UniqueOrder order;
@@ -147,14 +174,28 @@ TEST(UniqueRoutes, TheSampleOfTheFirstElementsPicksTheRoute) {
         {&distinct, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::Sort},
         {&distinct, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
         {&distinct, UniqueOrder::Stable, 1, kUniqueThreadedValues, WordsRoute::OneThread},
-        {&between, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::OneThread},
+        {&between, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
+        {&between, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
+        {&between, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::OneThread},
+        {&fortieth, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Local},
+        {&quarter, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Sort},
+        {&quarter, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::OneThread},
+        {&tenth, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
+        {&tenth, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
+        {&tenth, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::Sort},
     };
     TableScratch memory;
     for (const Route& r : routes) {
-        const UniqueCall call{n, r.order, r.threads, r.least};
+        const UniqueCall call{r.x->size(), r.order, r.threads, r.least};
         EXPECT_EQ(wordsRouteOf(DoubleWords{r.x->data()}, call, memory), r.want)
-            << "input " << (r.x == &few ? "few" : r.x == &distinct ? "distinct" : "between") << " threads "
-            << r.threads << " least " << r.least;
+            << "input "
+            << (r.x == &few        ? "few"
+                : r.x == &distinct ? "distinct"
+                : r.x == &between  ? "between"
+                : r.x == &fortieth ? "fortieth"
+                : r.x == &quarter  ? "quarter"
+                                   : "tenth")
+            << " threads " << r.threads << " stable " << (r.order == UniqueOrder::Stable);
     }
     // Below the threads' least a call sorts on one thread, and below the
     // sample's least it takes one thread without a look.
