@@ -49,18 +49,23 @@ enum class UniqueOrder { Sorted, Stable };
 
 // The fewest elements a call of words takes threads for: below, starting
 // and waking the threads of a region and the blocks' merge cost more than
-// they save (docs/BENCHMARKS.md). And the fewest for which it looks at its
-// first elements to choose a route: below, one thread's hash array stays in
-// the cache.
+// they save (docs/BENCHMARKS.md). And the fewest for which it looks at a
+// sample of its elements to choose a route: below, one thread's hash array
+// stays in the cache.
 constexpr size_t kUniqueThreadedValues = size_t{1} << 18;
 constexpr size_t kUniqueSampledValues = size_t{1} << 16;
+// The fewest elements for which a call on threads with neither few nor
+// many distinct values (Sample) takes the partitioned build: at 1e7 it is
+// faster than one thread's hash array, at 1e6 it was as often slower as
+// faster on a loaded machine (docs/BENCHMARKS.md).
+constexpr size_t kUniqueThreadedBetween = size_t{1} << 22;
 
 // One call over plain memory: n elements (below 2^32, which the gateway
 // checks) in the given order, on `threads` threads (1 for none) from
-// leastThreaded elements on, where its first elements show a route that
-// takes them (wordsRouteOf); the tests set leastThreaded below
-// kUniqueThreadedValues, and every call so large then looks at its first
-// elements and takes the threads. Rows and texts take one thread.
+// leastThreaded elements on, where a sample of its elements shows a route
+// that takes them (wordsRouteOf); the tests set leastThreaded below
+// kUniqueThreadedValues, and every call so large then looks at a sample and
+// takes the threads its route takes. Rows and texts take one thread.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
@@ -465,8 +470,9 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
 // kManyDistinctPer or more) sorts every element, which then beats grouping
 // first; with few (fewer than one in kFewDistinctPer) the blocks' own
 // tables stay in their caches and each block does a share of one thread's
-// work; in between, and for a stable call with many, the partitioned build
-// pays (docs/BENCHMARKS.md).
+// work; a stable call with many, and from kUniqueThreadedBetween elements
+// any in between, takes the partitioned build, and one below it in between
+// one thread (docs/BENCHMARKS.md).
 constexpr size_t kSampleElements = size_t{1} << 16;
 constexpr size_t kSampleDistinctEighths = 7;
 constexpr size_t kManyDistinctPer = 6;
@@ -892,7 +898,7 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
 
 // How a call of words is answered: a group pass on one thread
 // (groupWords), on a team through the blocks' own tables where values repeat
-// (groupWordsLocal) or through the partitioned build otherwise
+// (groupWordsLocal) or through the partitioned build where they do not
 // (groupWordsThreaded), or, sorted with many distinct, the sort of all
 // elements (uniqueBySort), on a team or on one thread.
 enum class WordsRoute { OneThread, Local, Partitioned, Sort };
@@ -911,7 +917,9 @@ WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory
     if (call.order == UniqueOrder::Sorted && (threads ? sample.manyDistinct() : sample.mostlyDistinct()))
         return WordsRoute::Sort;
     if (!threads) return WordsRoute::OneThread;
-    return sample.fewDistinct() ? WordsRoute::Local : WordsRoute::Partitioned;
+    if (sample.fewDistinct()) return WordsRoute::Local;
+    return sample.manyDistinct() || call.n >= kUniqueThreadedBetween ? WordsRoute::Partitioned
+                                                                      : WordsRoute::OneThread;
 }
 
 // qunique over words. ic = storage.groupColumn(n) is taken first and holds

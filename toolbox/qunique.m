@@ -60,9 +60,10 @@
 %   Threads
 %     Arrays of numbers of at least 262,144 elements run on as many threads
 %     as OMP_NUM_THREADS says, else one per processor (in MATLAB no more
-%     than maxNumCompThreads), with the same answers as on one, where their
-%     first elements show either few distinct values or nearly all
-%     distinct; in between, and for rows and texts, one thread is faster.
+%     than maxNumCompThreads), with the same answers as on one, where a
+%     sample of them shows few distinct values or many (one in 6 or more),
+%     and from 4,194,304 elements for those in between too; below that, in
+%     between, and for rows and texts, one thread is faster.
 %
 %   Ctrl-C stops a call of the .oct build, the one Octave loads from the
 %   toolbox folder, within a few milliseconds, on one thread or many: no
