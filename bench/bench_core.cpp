@@ -330,8 +330,10 @@ MemberData makeMemberData(size_t n, double hits, size_t cols) {
 
 // qismember's run as the gateway calls it: double, int32, texts, or rows of
 // cols doubles (state.range(3) tells which), with the gateway's thread
-// thresholds and state.range(2) threads at most.
-void Membership(benchmark::State& state) {
+// thresholds and state.range(2) threads at most; with a fifth argument, the
+// threaded build of s it takes: 1 the shared one, 2 the partitioned one, at
+// every size (MembershipBuilds).
+void membershipBench(benchmark::State& state, int64_t build) {
     const size_t n = static_cast<size_t>(state.range(0));
     const double hits = static_cast<double>(state.range(1)) / 2;
     const unsigned most = static_cast<unsigned>(state.range(2));
@@ -343,6 +345,7 @@ void Membership(benchmark::State& state) {
     TableScratch memory;
     membership::Threads threads;
     threads.count = membership::membershipThreads(n * (cols ? cols : 1), n * (cols ? cols : 1), [&] { return most; });
+    if (build != 0) threads.leastPartitioned = build == 1 ? ~size_t{0} : 1;
     const membership::Answers out{tf.data(), loc.data()};
     for (auto _ : state) {
         if (work == 0) {
@@ -374,10 +377,20 @@ void Membership(benchmark::State& state) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void Membership(benchmark::State& state) { membershipBench(state, 0); }
+void MembershipBuilds(benchmark::State& state) { membershipBench(state, state.range(4)); }
+
 // Hits as halves (0, 1, 2: none, half, all), the most threads, the work.
 BENCHMARK(Membership)
-    ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2}, {1, 15}, {0, 1, 2, 4}})
+    ->ArgsProduct({{100000, 1000000, 10000000}, {1, 2}, {1, 5, 15}, {0, 1, 2, 4}})
     ->ArgNames({"n", "hits2", "threads", "work"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The two threaded builds of s side by side, at the sizes where either may
+// pay.
+BENCHMARK(MembershipBuilds)
+    ->ArgsProduct({{100000, 300000, 1000000, 4000000, 10000000}, {1, 2}, {5, 15}, {0, 1, 2, 4}, {1, 2}})
+    ->ArgNames({"n", "hits2", "threads", "work", "build"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

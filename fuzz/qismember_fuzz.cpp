@@ -108,7 +108,10 @@ void checkAnswers(const std::vector<uint8_t>& tf, const std::vector<double>& loc
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const uint64_t failAt = fuzzFailurePoint(in);
-    const unsigned threads = in.byte() % 4 == 0 ? 3 : 1;
+    const uint8_t threadsByte = in.byte();
+    const unsigned threads = threadsByte % 4 == 0 ? 3 : 1;
+    // Threaded calls build s's table shared or partitioned.
+    const bool partitioned = (threadsByte >> 2 & 1) != 0;
     const uint8_t mode = in.byte() % 3;
 
     if (mode == 2) {
@@ -141,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<double> loc(aViews.size(), -1);
         if (!fuzzTableWork(failAt, [&] {
                 runTextMembership(aViews.data(), aViews.size(), sViews.data(), sViews.size(), tf.data(), loc.data(),
-                                  threads);
+                                  threads, partitioned);
             }))
             return 0;
         checkAnswers(tf, loc, model);
@@ -177,10 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<double> loc(aRows, -1);
     if (!fuzzTableWork(failAt, [&] {
             if (mode == 0)
-                runValueMembership(a.run(), s.run(), domain, tf.data(), loc.data(), threads);
+                runValueMembership(a.run(), s.run(), domain, tf.data(), loc.data(), threads, partitioned);
             else
                 runRowMembership(values::ValueMatrix{a.run(), aRows, cols}, values::ValueMatrix{s.run(), sRows, cols},
-                                 domain, tf.data(), loc.data(), threads);
+                                 domain, tf.data(), loc.data(), threads, partitioned);
         }))
         return 0;
     checkAnswers(tf, loc, model);

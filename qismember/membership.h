@@ -5,13 +5,17 @@
 // read values, rows and texts through it, and the gateway, the tests, the
 // fuzz target and the benchmarks run those.
 //
-// The table is built over s, its keys entered in rising position so that a
-// key's slot names its lowest position (one thread), or by the partitioned
+// The table is built over s in one of three ways, each leaving a key's slot
+// naming its lowest position: its keys entered in rising position (one
+// thread); entered a chunk of positions at a time by a team into the one
+// hash array they share, by compare-and-swap, the lower position winning
+// (enterSharedFirst, firstmarks.h, keeping no marks); or by the partitioned
 // build (partitions.h), whose partitions finishPositions then leaves to the
-// same key view (many threads, for a large s). Then a's keys are found: in
-// order on one thread, or a chunk of positions at a time on a team, each
-// writing its own answers. A location is the slot's reference, which is the
-// 1-based position itself.
+// same key view. Then a's keys are found: in order on one thread, or a chunk
+// of positions at a time on a team, each writing its own answers. A
+// threaded call clears the slots, enters s and finds a in one parallel
+// region. A location is the slot's reference, which is the 1-based position
+// itself.
 //
 // Memory comes from memory.take(bytes) (which never returns null: it ends
 // the call when there is no block) and goes back through memory.give(block),
@@ -22,6 +26,7 @@
 #include <cstdint>
 
 #include "platform/threads.h"
+#include "table/firstmarks.h"
 #include "table/hash.h"
 #include "table/keys.h"
 #include "table/opentable.h"
@@ -31,10 +36,21 @@
 
 namespace membership {
 
-// The fewest elements of s for which the partitioned build pays, and of a
-// for which threaded finds pay.
-constexpr size_t kThreadedBuild = parts::kThreadedWords;
+// The fewest elements of s for which the threaded build pays, and from
+// which the partitioned build takes the shared one's place, and of a for
+// which threaded finds pay: from 1e5 to 1e6 elements the shared hash array
+// measures 1.1 to 1.8 times as fast as the partitioned build, and at 4e6
+// the two are about even (docs/BENCHMARKS.md).
+constexpr size_t kThreadedBuild = size_t{1} << 15;
+constexpr size_t kPartitionedBuild = size_t{1} << 22;
 constexpr size_t kThreadedFinds = size_t{1} << 15;
+// The elements of the larger side per thread a call takes: at 1e5 a
+// thread per 2^14 measures 1.1 to 1.4 times as fast as one per 2^15.
+constexpr size_t kThreadElements = size_t{1} << 14;
+// The elements of s that a chunk of the shared build takes, and the bytes
+// of slots a piece of its clear takes.
+constexpr size_t kEnterChunk = size_t{1} << 13;
+constexpr size_t kClearPiece = size_t{1} << 18;
 // The elements of a that a chunk of the threaded finds takes.
 constexpr size_t kFindChunk = size_t{1} << 13;
 
@@ -48,7 +64,7 @@ unsigned membershipThreads(size_t aCount, size_t sCount, HostThreads&& hostThrea
     if (sCount < kThreadedBuild && aCount < kThreadedFinds) return 1;
     const unsigned threads = hostThreads();
     const size_t larger = aCount > sCount ? aCount : sCount;
-    const size_t most = larger / kThreadedFinds;
+    const size_t most = larger / kThreadElements;
     return most < threads ? static_cast<unsigned>(most > 0 ? most : 1) : threads;
 }
 
@@ -59,12 +75,16 @@ struct Answers {
     double* loc;
 };
 
-// How many threads a call takes, and from which sizes: the tests take the
-// threaded paths at every size.
+// How many threads a call takes, from which sizes of s the threaded build
+// and the partitioned one in its place, and of a the threaded finds, and the
+// elements of s a chunk of the shared build takes: the tests take each
+// threaded path at every size, in short chunks.
 struct Threads {
     unsigned count = 1;
     size_t leastBuild = kThreadedBuild;
+    size_t leastPartitioned = kPartitionedBuild;
     size_t leastFinds = kThreadedFinds;
+    size_t enterChunk = kEnterChunk;
 };
 
 // The keys of a side a block at a time: fill(begin, count, keys, held,
@@ -174,37 +194,126 @@ void findRange(const Table& table, const Source& aSource, size_t begin, size_t e
                                         });
 }
 
-// The finds of every key of a, on one thread or, for many, on `threads`,
-// in chunks that each have scratch of their own: a chunk's scratch is its
-// block's, whichever thread runs it, so the chunks are few (several for
-// each thread) and long.
+// How the finds of a's keys are cut: into one chunk on one thread or, for
+// many, into chunks that each have scratch of their own: a chunk's scratch
+// is its block's, whichever thread runs it, so the chunks are few (several
+// for each thread) and long.
+struct FindChunks {
+    bool threaded;
+    size_t length;
+    size_t count;
+    size_t scratchWords;
+    uint64_t* scratch;  // count * scratchWords words, or null for none
+};
+
+template <class Source, class Memory>
+FindChunks findChunksFor(const Source& aSource, size_t aCount, const Threads& threads, Memory& memory) {
+    FindChunks chunks{threads.count > 1 && aCount >= threads.leastFinds, aCount, 0, aSource.scratchWords(), nullptr};
+    if (chunks.threaded) {
+        const size_t most = size_t{8} * threads.count;
+        chunks.length = (aCount + most - 1) / most;
+        if (chunks.length < kFindChunk) chunks.length = kFindChunk;
+    }
+    chunks.count = aCount == 0 ? 0 : (aCount + chunks.length - 1) / chunks.length;
+    if (chunks.scratchWords)
+        chunks.scratch = static_cast<uint64_t*>(memory.take(chunks.count * chunks.scratchWords * sizeof(uint64_t)));
+    return chunks;
+}
+
+// The finds of chunk c.
+template <class Table, class Source>
+void findChunk(const Table& table, const Source& aSource, size_t aCount, const FindChunks& chunks, size_t c,
+               const Answers& out) {
+    const size_t begin = c * chunks.length;
+    const size_t end = aCount - begin > chunks.length ? begin + chunks.length : aCount;
+    findRange(table, aSource, begin, end, chunks.scratch ? chunks.scratch + c * chunks.scratchWords : nullptr, out);
+}
+
+// The finds of every key of a, on the caller's thread or on a team of
+// threads.count of its own.
 template <class Table, class Source, class Memory>
 void findAll(const Table& table, const Source& aSource, size_t aCount, const Threads& threads, Memory& memory,
              const Answers& out) {
-    const bool threaded = threads.count > 1 && aCount >= threads.leastFinds;
-    size_t chunkLength = aCount;
-    if (threaded) {
-        const size_t most = size_t{8} * threads.count;
-        chunkLength = (aCount + most - 1) / most;
-        if (chunkLength < kFindChunk) chunkLength = kFindChunk;
-    }
-    const size_t chunks = aCount == 0 ? 0 : (aCount + chunkLength - 1) / chunkLength;
-    const size_t scratchWords = aSource.scratchWords();
-    auto* scratch = scratchWords ? static_cast<uint64_t*>(memory.take(chunks * scratchWords * sizeof(uint64_t)))
-                                 : nullptr;
-    if (!threaded) {
-        findRange(table, aSource, 0, aCount, scratch, out);
+    const FindChunks chunks = findChunksFor(aSource, aCount, threads, memory);
+    if (!chunks.threaded) {
+        if (chunks.count) findChunk(table, aSource, aCount, chunks, 0, out);
     } else {
         auto work = [&](Team& team) {
-            team.forEach(chunks, [&](size_t c) {
-                const size_t begin = c * chunkLength;
-                const size_t end = aCount - begin > chunkLength ? begin + chunkLength : aCount;
-                findRange(table, aSource, begin, end, scratch ? scratch + c * scratchWords : nullptr, out);
-            });
+            team.forEach(chunks.count, [&](size_t c) { findChunk(table, aSource, aCount, chunks, c, out); });
         };
         teamRun(threads.count, work);
     }
-    if (scratch) memory.give(scratch);
+    if (chunks.scratch) memory.give(chunks.scratch);
+}
+
+// Enters s's keys of positions [begin, end) into the hash array the build's
+// threads share, a block of kSweepBlock at a time, each block's home slots
+// asked for (to be written) before any of its keys is entered. The slots
+// are read and written only by enterSharedFirst's atomic accesses while the
+// threads enter.
+template <class Table, class Source>
+void enterSharedRange(const Table& table, const Source& sSource, size_t begin, size_t end, uint64_t* scratch) {
+    using Key = typename Source::Key;
+    Key keys[kBlock];
+    uint8_t held[kBlock];
+    Probe<Key> probes[kSweepBlock];
+    const size_t block = sSource.block();
+    for (size_t at = begin; at < end; at += block) {
+        const size_t count = end - at < block ? end - at : block;
+        sSource.fill(at, count, keys, held, scratch);
+        for (size_t base = 0; base < count; base += kSweepBlock) {
+            const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
+            for (size_t k = 0; k < size; ++k) {
+                probes[k] = table.probeFor(keys[base + k]);
+                QINDEX_PREFETCH_WRITE(&table.array.words[probes[k].at]);
+            }
+            for (size_t k = 0; k < size; ++k) {
+                if (!held[base + k]) continue;
+                const Probe<Key>& probe = probes[k];
+                enterSharedFirst(table.array, NoMarks{}, at + base + k, probe.hash, probe.at,
+                                 [&](uint32_t ref) { return table.keys.same(ref, probe); });
+            }
+        }
+    }
+}
+
+// The table over s built by the team of `threads` into one shared hash
+// array, then a's finds, in one parallel region: the slots are cleared a
+// piece at a time, s's chunks entered, a's found. A chunk's scratch (for
+// rows) is its own, whichever thread runs it.
+template <class View, class SSource, class ASource, class Memory>
+void sharedRun(const View& view, const SSource& sSource, size_t sCount, const ASource& aSource, size_t aCount,
+               const Threads& threads, Memory& memory, const Answers& out) {
+    const size_t slots = slotCountFor(sCount);
+    auto* words = static_cast<uint32_t*>(memory.take(slots * sizeof(uint32_t)));
+    const auto table = values::valueTableOver(view, words, sCount);
+    const size_t chunkLength = threads.enterChunk ? threads.enterChunk : 1;
+    const size_t enterChunks = (sCount + chunkLength - 1) / chunkLength;
+    const size_t enterWords = sSource.scratchWords();
+    auto* enterScratch =
+        enterWords ? static_cast<uint64_t*>(memory.take(enterChunks * enterWords * sizeof(uint64_t))) : nullptr;
+    const FindChunks chunks = findChunksFor(aSource, aCount, threads, memory);
+    const size_t clearBytes = slots * sizeof(uint32_t);
+    const size_t pieces = (clearBytes + kClearPiece - 1) / kClearPiece;
+    auto work = [&](Team& team) {
+        team.forEach(pieces, [&](size_t k) {
+            const size_t from = k * kClearPiece;
+            QINDEX_ZERO(reinterpret_cast<unsigned char*>(words) + from,
+                        clearBytes - from < kClearPiece ? clearBytes - from : kClearPiece);
+        });
+        team.forEach(enterChunks, [&](size_t c) {
+            const size_t begin = c * chunkLength;
+            const size_t end = sCount - begin > chunkLength ? begin + chunkLength : sCount;
+            enterSharedRange(table, sSource, begin, end, enterScratch ? enterScratch + c * enterWords : nullptr);
+        });
+        // A stopped call skips the finds: the table may be half entered.
+        if (callStopped()) return;
+        team.forEach(chunks.count, [&](size_t c) { findChunk(table, aSource, aCount, chunks, c, out); });
+    };
+    teamRun(threads.count, work);
+    if (chunks.scratch) memory.give(chunks.scratch);
+    if (enterScratch) memory.give(enterScratch);
+    memory.give(words);
 }
 
 // The call: the table over s's keys in a key view (view), then the finds of
@@ -217,7 +326,8 @@ void membershipRun(const View& view, const Records& records, const SSource& sSou
                    const ASource& aSource, size_t aCount, const Threads& threads, Memory& memory,
                    const Answers& out) {
     if (aCount == 0) return;
-    if (threads.count > 1 && sCount >= threads.leastBuild && parts::takesThreads(sCount, threads.count, 1)) {
+    const bool threadedBuild = threads.count > 1 && sCount >= threads.leastBuild && sCount > 0;
+    if (threadedBuild && sCount >= threads.leastPartitioned && parts::takesThreads(sCount, threads.count, 1)) {
         const parts::Layout layout = parts::layoutFor(sCount, threads.count);
         const parts::Blocks blocks = parts::takeBlocks(layout, memory);
         const parts::Build<Records> build{layout, blocks, records};
@@ -234,6 +344,10 @@ void membershipRun(const View& view, const Records& records, const SSource& sSou
         const parts::PartitionedTable<View> table{view, blocks.partitions, layout.bits, 0, blocks.table};
         findAll(table, aSource, aCount, threads, memory, out);
         memory.give(blocks.table);
+        return;
+    }
+    if (threadedBuild) {
+        sharedRun(view, sSource, sCount, aSource, aCount, threads, memory, out);
         return;
     }
     const size_t slots = slotCountFor(sCount);
@@ -273,6 +387,7 @@ void rowMembershipRun(const values::ValueMatrix& a, const values::ValueMatrix& s
     Threads rowThreads = threads;
     const size_t cols = s.cols ? s.cols : 1;
     rowThreads.leastBuild = threads.leastBuild > cols ? threads.leastBuild / cols : 1;
+    rowThreads.leastPartitioned = threads.leastPartitioned > cols ? threads.leastPartitioned / cols : 1;
     rowThreads.leastFinds = threads.leastFinds > cols ? threads.leastFinds / cols : 1;
     const RowSource aSource{values::rowBlockReaderFor(a.run.kind, domain), a.run.data, a.rows, a.cols};
     const RowSource sSource{values::rowBlockReaderFor(s.run.kind, domain), s.run.data, s.rows, s.cols};

@@ -50,7 +50,15 @@ std::vector<double> randomDoubles(size_t n, std::mt19937_64& random) {
     return x;
 }
 
-TEST_F(MembershipCore, ValuesRowsAndTextsMatchTheModelOnOneThreadAndThree) {
+// The builds a test runs: one thread, and three threads sharing one table
+// or partitioning it.
+struct Route {
+    unsigned threads;
+    bool partitioned;
+};
+const Route kRoutes[] = {{1, false}, {3, false}, {3, true}};
+
+TEST_F(MembershipCore, ValuesRowsAndTextsMatchTheModelOnOneThreadAndThreeOfEachBuild) {
     std::mt19937_64 random(3);
     for (size_t n : {size_t{0}, size_t{1}, size_t{9}, size_t{5000}, size_t{40000}}) {
         SCOPED_TRACE(n);
@@ -71,31 +79,80 @@ TEST_F(MembershipCore, ValuesRowsAndTextsMatchTheModelOnOneThreadAndThree) {
         std::vector<TextView> sViews;
         for (const std::string& t : aTexts) aViews.push_back(TextView{t.data(), t.size()});
         for (const std::string& t : sTexts) sViews.push_back(TextView{t.data(), t.size()});
-        for (unsigned threads : {1u, 3u}) {
-            SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (const Route& route : kRoutes) {
+            const unsigned threads = route.threads;
+            const bool partitioned = route.partitioned;
+            SCOPED_TRACE(std::to_string(threads) + " threads" + (partitioned ? ", partitioned" : ""));
             std::vector<uint8_t> tf(a.size(), 2);
             std::vector<double> loc(a.size(), -1);
             runValueMembership(values::ValueRun{ValueKind::Double, a.data(), a.size()},
                                values::ValueRun{ValueKind::Double, s.empty() ? nullptr : s.data(), s.size()},
-                               ValueKind::Double, tf.data(), loc.data(), threads);
+                               ValueKind::Double, tf.data(), loc.data(), threads, partitioned);
             EXPECT_EQ(loc, expected);
             for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(tf[i], expected[i] != 0) << i;
 
             std::vector<double> rowLoc(a.size(), -1);
             runRowMembership(values::ValueMatrix{{ValueKind::Double, aRows.data(), aRows.size()}, a.size(), 2},
                              values::ValueMatrix{{ValueKind::Double, sRows.data(), sRows.size()}, s.size(), 2},
-                             ValueKind::Double, tf.data(), rowLoc.data(), threads);
+                             ValueKind::Double, tf.data(), rowLoc.data(), threads, partitioned);
             EXPECT_EQ(rowLoc, expected);
 
             // Texts: the NaNs' texts differ in their last byte only, so none
             // equals another.
             std::vector<double> textLoc(a.size(), -1);
             runTextMembership(aViews.data(), aViews.size(), sViews.data(), sViews.size(), tf.data(), textLoc.data(),
-                              threads);
+                              threads, partitioned);
             EXPECT_EQ(textLoc, expected);
             EXPECT_EQ(tablememory::liveBlocks(), 0u);
         }
     }
+}
+
+// Key k of s first shows at about position k n / kKeys and then repeats in
+// every later chunk of the shared build, so that the threads race to enter
+// each key's positions: the lowest one must win, whatever the thread count
+// and timing, for values, rows and texts alike.
+TEST_F(MembershipCore, SharedBuildGivesTheLowestOfManyRepeatsOnEveryThreadCount) {
+    constexpr size_t kKeys = 37;
+    const size_t n = 20000;
+    std::mt19937_64 random(5);
+    std::vector<double> s(n);
+    for (size_t j = 0; j < n; ++j) s[j] = static_cast<double>(random() % (1 + j * kKeys / n));
+    std::vector<double> a(2 * kKeys);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<double>(i);
+    const std::vector<double> expected = modelLoc(a, s);
+    // Rows of two columns, the second the first again.
+    std::vector<double> sRows = s;
+    std::vector<double> aRows = a;
+    sRows.insert(sRows.end(), s.begin(), s.end());
+    aRows.insert(aRows.end(), a.begin(), a.end());
+    std::vector<std::string> sTexts;
+    std::vector<std::string> aTexts;
+    for (double v : s) sTexts.push_back(std::to_string(v));
+    for (double v : a) aTexts.push_back(std::to_string(v));
+    std::vector<TextView> sViews;
+    std::vector<TextView> aViews;
+    for (const std::string& t : sTexts) sViews.push_back(TextView{t.data(), t.size()});
+    for (const std::string& t : aTexts) aViews.push_back(TextView{t.data(), t.size()});
+    for (unsigned threads : {2u, 3u, 4u, 8u, 16u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (int round = 0; round < 10; ++round) {
+            std::vector<uint8_t> tf(a.size(), 2);
+            std::vector<double> loc(a.size(), -1);
+            runValueMembership(values::ValueRun{ValueKind::Double, a.data(), a.size()},
+                               values::ValueRun{ValueKind::Double, s.data(), s.size()}, ValueKind::Double, tf.data(),
+                               loc.data(), threads);
+            ASSERT_EQ(loc, expected) << "values, round " << round;
+            runRowMembership(values::ValueMatrix{{ValueKind::Double, aRows.data(), aRows.size()}, a.size(), 2},
+                             values::ValueMatrix{{ValueKind::Double, sRows.data(), sRows.size()}, s.size(), 2},
+                             ValueKind::Double, tf.data(), loc.data(), threads);
+            ASSERT_EQ(loc, expected) << "rows, round " << round;
+            runTextMembership(aViews.data(), aViews.size(), sViews.data(), sViews.size(), tf.data(), loc.data(),
+                              threads);
+            ASSERT_EQ(loc, expected) << "texts, round " << round;
+        }
+    }
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
 TEST_F(MembershipCore, WithoutLocOnlyTfIsWritten) {
@@ -131,6 +188,11 @@ TEST_F(MembershipCore, EveryFailedAllocationLeavesNothingBehind) {
              runRowMembership(values::ValueMatrix{{ValueKind::Double, a.data(), a.size()}, a.size() / 2, 2},
                               values::ValueMatrix{{ValueKind::Double, s.data(), s.size()}, s.size() / 2, 2},
                               ValueKind::Double, tf.data(), loc.data(), 1);
+         }},
+        {"values partitioned", [&] {
+             runValueMembership(values::ValueRun{ValueKind::Double, a.data(), a.size()},
+                                values::ValueRun{ValueKind::Double, s.data(), s.size()}, ValueKind::Double,
+                                tf.data(), loc.data(), 3, true);
          }},
         {"texts", [&] { runTextMembership(views.data(), views.size(), views.data(), views.size(), tf.data(),
                                           loc.data(), 3); }},

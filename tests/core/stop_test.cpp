@@ -170,7 +170,10 @@ TEST(StoppedCalls, MembershipGivesBackEverythingAndTheNextCallIsRight) {
     enum class Form { Values, Rows, Texts };
     for (unsigned threads : kStopThreadCounts) {
         for (Form form : {Form::Values, Form::Rows, Form::Texts}) {
-            SCOPED_TRACE("threads " + std::to_string(threads) + ", form " + std::to_string(int(form)));
+          for (bool partitioned : {false, true}) {
+            if (threads == 1 && partitioned) continue;
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", form " + std::to_string(int(form)) +
+                         (partitioned ? ", partitioned" : ", shared"));
             expectStopsCleanly([&] {
                 const size_t count = form == Form::Rows ? aRows : a.size();
                 std::vector<uint8_t> tf(count);
@@ -178,18 +181,19 @@ TEST(StoppedCalls, MembershipGivesBackEverythingAndTheNextCallIsRight) {
                 if (form == Form::Values)
                     runValueMembership(values::ValueRun{values::ValueKind::Uint64, a.data(), a.size()},
                                        values::ValueRun{values::ValueKind::Uint64, s.data(), s.size()},
-                                       values::ValueKind::Uint64, tf.data(), loc.data(), threads);
+                                       values::ValueKind::Uint64, tf.data(), loc.data(), threads, partitioned);
                 else if (form == Form::Rows)
                     runRowMembership(values::ValueMatrix{{values::ValueKind::Uint64, a.data(), 2 * aRows}, aRows, 2},
                                      values::ValueMatrix{{values::ValueKind::Uint64, s.data(), 2 * sRows}, sRows, 2},
-                                     values::ValueKind::Uint64, tf.data(), loc.data(), threads);
+                                     values::ValueKind::Uint64, tf.data(), loc.data(), threads, partitioned);
                 else
                     runTextMembership(aViews.data(), aViews.size(), sViews.data(), sViews.size(), tf.data(),
-                                      loc.data(), threads);
+                                      loc.data(), threads, partitioned);
                 Answers out;
                 for (size_t i = 0; i < count; ++i) out.push_back(uint64_t(tf[i]) << 32 | uint64_t(loc[i]));
                 return out;
             });
+          }
         }
     }
 }

@@ -363,22 +363,24 @@ std::vector<double> modelRowLocations(const Elements& a, size_t aRows, const Ele
 }
 
 // The locations through qismember's run, on `threads` threads taken at
-// every size: one table over s's positions on one, the partitioned build
-// left to the same key view on many.
-std::vector<double> tableLocations(const Elements& a, const Elements& s, ValueKind domain, unsigned threads) {
+// every size: one table over s's positions on one; on many, one table the
+// threads share or (partitioned) the partitioned build left to the same key
+// view.
+std::vector<double> tableLocations(const Elements& a, const Elements& s, ValueKind domain, unsigned threads,
+                                   bool partitioned) {
     std::vector<double> loc(a.count, -1);
     std::vector<uint8_t> tf(a.count, 2);
-    runValueMembership(a.run(), s.run(), domain, tf.data(), loc.data(), threads);
+    runValueMembership(a.run(), s.run(), domain, tf.data(), loc.data(), threads, partitioned);
     for (size_t i = 0; i < a.count; ++i) EXPECT_EQ(tf[i], loc[i] != 0) << i;
     return loc;
 }
 
 std::vector<double> rowTableLocations(const Elements& a, size_t aRows, const Elements& s, size_t sRows, size_t cols,
-                                      ValueKind domain, unsigned threads) {
+                                      ValueKind domain, unsigned threads, bool partitioned) {
     std::vector<double> loc(aRows, -1);
     std::vector<uint8_t> tf(aRows, 2);
     runRowMembership(values::ValueMatrix{a.run(), aRows, cols}, values::ValueMatrix{s.run(), sRows, cols}, domain,
-                     tf.data(), loc.data(), threads);
+                     tf.data(), loc.data(), threads, partitioned);
     return loc;
 }
 
@@ -415,7 +417,7 @@ const std::vector<PairCase>& pairCases() {
     return cases;
 }
 
-TEST(ValueTables, LowestPositionOfEveryValueMatchesTheModelOnOneThreadAndPartitioned) {
+TEST(ValueTables, LowestPositionOfEveryValueMatchesTheModelOnOneThreadSharedAndPartitioned) {
     std::mt19937_64 random(11);
     for (const PairCase& c : pairCases()) {
         SCOPED_TRACE(std::string(values::valueClassName(c.a)) + " against " + values::valueClassName(c.s));
@@ -428,13 +430,14 @@ TEST(ValueTables, LowestPositionOfEveryValueMatchesTheModelOnOneThreadAndPartiti
             for (size_t k = 0; k < sCount; ++k) s.push(randomValue(c.s, random));
             const std::vector<double> model = modelLocations(a, s);
             for (unsigned threads : {1u, 3u})
-                EXPECT_EQ(tableLocations(a, s, domain, threads), model)
-                    << sCount << " elements in s, " << threads << " threads";
+                for (bool partitioned : {false, true})
+                    EXPECT_EQ(tableLocations(a, s, domain, threads, partitioned), model)
+                        << sCount << " elements in s, " << threads << " threads, partitioned " << partitioned;
         }
     }
 }
 
-TEST(ValueTables, LowestRowOfEveryRowMatchesTheModelOnOneThreadAndPartitioned) {
+TEST(ValueTables, LowestRowOfEveryRowMatchesTheModelOnOneThreadSharedAndPartitioned) {
     std::mt19937_64 random(13);
     for (const PairCase& c : pairCases()) {
         SCOPED_TRACE(std::string(values::valueClassName(c.a)) + " against " + values::valueClassName(c.s));
@@ -454,8 +457,9 @@ TEST(ValueTables, LowestRowOfEveryRowMatchesTheModelOnOneThreadAndPartitioned) {
             for (size_t k = 0; k < sRows * cols; ++k) s.push(small(c.s));
             const std::vector<double> model = modelRowLocations(a, aRows, s, sRows, cols);
             for (unsigned threads : {1u, 4u})
-                EXPECT_EQ(rowTableLocations(a, aRows, s, sRows, cols, domain, threads), model)
-                    << cols << " columns, " << threads << " threads";
+                for (bool partitioned : {false, true})
+                    EXPECT_EQ(rowTableLocations(a, aRows, s, sRows, cols, domain, threads, partitioned), model)
+                        << cols << " columns, " << threads << " threads, partitioned " << partitioned;
         }
     }
 }

@@ -104,30 +104,35 @@ inline GroupingPass runGrouping(NumEntry* entries, const uint64_t* values, size_
 // qismember's membership test over the key table's counted storage: values
 // (a and s runs in their domain), rows (matrices of as many columns) or
 // gathered texts, on `threads` threads, which a count above 1 takes at every
-// size; tf and, when given, loc get one answer per element (row) of a.
-inline membership::Threads membershipThreadsAt(unsigned threads) {
+// size, building s's table into one shared hash array (in chunks of 64
+// elements, so that the threads race for the slots even at small sizes) or,
+// with partitioned, by the partitioned build; tf and, when given, loc get
+// one answer per element (row) of a.
+inline membership::Threads membershipThreadsAt(unsigned threads, bool partitioned) {
     membership::Threads at;
     at.count = threads;
     at.leastBuild = 1;
+    at.leastPartitioned = partitioned ? 1 : ~size_t{0};
     at.leastFinds = 1;
+    at.enterChunk = 64;
     return at;
 }
 
 inline void runValueMembership(const values::ValueRun& a, const values::ValueRun& s, values::ValueKind domain,
-                               uint8_t* tf, double* loc, unsigned threads = 1) {
+                               uint8_t* tf, double* loc, unsigned threads = 1, bool partitioned = false) {
     TableScratch memory;
-    membership::valueMembershipRun(a, s, domain, membershipThreadsAt(threads), memory, membership::Answers{tf, loc});
+    membership::valueMembershipRun(a, s, domain, membershipThreadsAt(threads, partitioned), memory, membership::Answers{tf, loc});
 }
 
 inline void runRowMembership(const values::ValueMatrix& a, const values::ValueMatrix& s, values::ValueKind domain,
-                             uint8_t* tf, double* loc, unsigned threads = 1) {
+                             uint8_t* tf, double* loc, unsigned threads = 1, bool partitioned = false) {
     TableScratch memory;
-    membership::rowMembershipRun(a, s, domain, membershipThreadsAt(threads), memory, membership::Answers{tf, loc});
+    membership::rowMembershipRun(a, s, domain, membershipThreadsAt(threads, partitioned), memory, membership::Answers{tf, loc});
 }
 
 inline void runTextMembership(const TextView* a, size_t aCount, const TextView* s, size_t sCount, uint8_t* tf,
-                              double* loc, unsigned threads = 1) {
+                              double* loc, unsigned threads = 1, bool partitioned = false) {
     TableScratch memory;
-    membership::textMembershipRun(a, aCount, s, sCount, membershipThreadsAt(threads), memory,
+    membership::textMembershipRun(a, aCount, s, sCount, membershipThreadsAt(threads, partitioned), memory,
                                   membership::Answers{tf, loc});
 }
