@@ -136,22 +136,11 @@ bool rowWordsSame(const void* rows, const uint64_t* words, size_t row) {
     return static_cast<const Rows*>(rows)->rowIs(row, words);
 }
 
-// The sweep of a group pass (opentable.h's): where the hash array and the
-// group keys it names stay in the nearer caches (kNearSlots), the keys are
-// visited one after the other, which costs less than a block's prefetches
-// there; a larger array is swept a block at a time.
+// Where a group pass's hash array and the group keys it names stay in the
+// nearer caches (kNearSlots), the elements are entered one after the other
+// (nearGroupRun), which costs less than a block's prefetches there; a larger
+// array is swept a block at a time (opentable.h's sweep).
 constexpr size_t kNearSlots = size_t{1} << 15;
-
-template <class Table, class KeyAt, class Visit>
-bool nearSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
-    if (table.array.slots > kNearSlots) return sweep(table, count, keyAt, visit);
-    for (size_t k = 0; k < count; ++k) {
-        if (k % kStopStride == 0 && callStopped()) return false;
-        const auto key = keyAt(k);
-        if (!visit(k, key, table.probeFor(key))) return false;
-    }
-    return true;
-}
 
 // A table of groups over one hash array: group keys of the kind Stored,
 // probed with keys of the kind Key.
@@ -280,8 +269,48 @@ struct KeyRecords {
     bool same(uint64_t a, uint32_t, uint64_t b, uint32_t) const { return a == b; }
 };
 
-// The group pass over words on one thread: a sweep (opentable.h) per run
-// of inRuns, so that the hash array's misses of 32 elements overlap.
+// The elements from..from + count of a group pass over words, one after
+// the other, in a hash array that stays in the nearer caches: each keyed
+// element's group is found or entered as enterRef does, its number stored
+// in ic, a new group's key and first position in keys and first. The loop
+// works on local copies of the view, the array and the pointers: a store
+// into ic, first or keys might change them, as far as the compiler knows,
+// and each element would read them from memory again. groups is the count
+// so far, and after. Returns false once the call is stopped
+// (callStopped, asked every kStopStride elements).
+template <class Elements>
+bool nearGroupRun(const Elements& elements, size_t from, size_t count, const HashArray& array, uint64_t* keys,
+                  uint32_t* first, double* ic, size_t& groups) {
+    const Elements view = elements;
+    const HashArray own = array;
+    size_t made = groups;
+    bool going = true;
+    for (size_t i = from, end = from + count; i < end; ++i) {
+        if ((i - from) % kStopStride == 0 && callStopped()) {
+            going = false;
+            break;
+        }
+        uint64_t word;
+        if (view.keyAt(i, word)) {
+            const uint64_t hash = hashWord(word);
+            ProbeSequence sequence(own, hash, wholeHomeSlot(own, hash));
+            if (const uint32_t held = sequence.walk([&](uint32_t ref) { return keys[ref - 1] == word; })) {
+                ic[i] = static_cast<double>(sequence.refOf(held));
+                continue;
+            }
+            *sequence.slot() = sequence.wordFor(made + 1);
+            keys[made] = word;
+        }
+        first[made] = static_cast<uint32_t>(i);
+        ic[i] = static_cast<double>(++made);
+    }
+    groups = made;
+    return going;
+}
+
+// The group pass over words on one thread: per run of inRuns, nearGroupRun
+// while the hash array stays in the nearer caches, else a sweep
+// (opentable.h), so that the array's misses of 32 elements overlap.
 // Returns the number of groups.
 template <class Elements, class Memory>
 size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory) {
@@ -291,6 +320,8 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
         table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashWord(keys[g]); },
         [&](size_t g) { return keyed(elements, first[g]); },
         [&](size_t from, size_t count) {
+            if (table.array.slots <= kNearSlots)
+                return nearGroupRun(elements, from, count, table.array, keys, first, ic, groups);
             auto keyAt = [&](size_t k) {
                 MaybeWord key{0, false};
                 key.held = elements.keyAt(from + k, key.word);
@@ -309,7 +340,7 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
                 ic[i] = static_cast<double>(++groups);
                 return true;
             };
-            return nearSweep(table, count, keyAt, visit);
+            return sweep(table, count, keyAt, visit);
         });
     return groups;
 }
@@ -503,15 +534,15 @@ struct Sample {
 // the input.
 template <class Elements>
 struct SampledElements {
-    const Elements* elements;
+    Elements elements;
     size_t stride;
-    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements->keyAt(k * stride, key); }
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements.keyAt(k * stride, key); }
 };
 
 template <class Elements, class Memory>
 Sample sampleOf(const Elements& elements, size_t n, Memory& memory) {
     const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
-    const SampledElements<Elements> sampled{&elements, n / m};
+    const SampledElements<Elements> sampled{elements, n / m};
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
     auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
@@ -577,9 +608,9 @@ struct RegionMemory {
 // input.
 template <class Elements>
 struct ShiftedElements {
-    const Elements* elements;
+    Elements elements;
     size_t from;
-    QINDEX_ALWAYS_INLINE bool keyAt(size_t i, uint64_t& key) const { return elements->keyAt(from + i, key); }
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t i, uint64_t& key) const { return elements.keyAt(from + i, key); }
 };
 
 inline size_t localPartOf(uint64_t key) { return static_cast<size_t>(hashWord(key) >> (64 - kLocalPartBits)); }
@@ -623,7 +654,7 @@ size_t groupWordsLocal(const Elements& elements, size_t n, uint32_t* first, doub
     auto local = [&](Team& team) {
         team.forEach(blocks, [&](size_t b) {
             const size_t from = b * blockElements;
-            const ShiftedElements<Elements> shifted{&elements, from};
+            const ShiftedElements<Elements> shifted{elements, from};
             RegionMemory region{slots + b * blockSlots};
             const size_t groups =
                 groupWords(shifted, blockEnd(b) - from, localKeys + from, localFirst + from, ic + from, region);
