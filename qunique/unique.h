@@ -277,10 +277,11 @@ struct KeyRecords {
 // into ic, first or keys might change them, as far as the compiler knows,
 // and each element would read them from memory again. groups is the count
 // so far, and after. Returns false once the call is stopped
-// (callStopped, asked every kStopStride elements).
+// (callStopped, asked every kStopStride elements), or once more than
+// mostRepeats of the elements from 0 on were of groups seen before them.
 template <class Elements>
 bool nearGroupRun(const Elements& elements, size_t from, size_t count, const HashArray& array, uint64_t* keys,
-                  uint32_t* first, double* ic, size_t& groups) {
+                  uint32_t* first, double* ic, size_t& groups, size_t mostRepeats) {
     const Elements view = elements;
     const HashArray own = array;
     size_t made = groups;
@@ -296,6 +297,10 @@ bool nearGroupRun(const Elements& elements, size_t from, size_t count, const Has
             ProbeSequence sequence(own, hash, wholeHomeSlot(own, hash));
             if (const uint32_t held = sequence.walk([&](uint32_t ref) { return keys[ref - 1] == word; })) {
                 ic[i] = static_cast<double>(sequence.refOf(held));
+                if (i + 1 - made > mostRepeats) {
+                    going = false;
+                    break;
+                }
                 continue;
             }
             *sequence.slot() = sequence.wordFor(made + 1);
@@ -311,9 +316,13 @@ bool nearGroupRun(const Elements& elements, size_t from, size_t count, const Has
 // The group pass over words on one thread: per run of inRuns, nearGroupRun
 // while the hash array stays in the nearer caches, else a sweep
 // (opentable.h), so that the array's misses of 32 elements overlap.
-// Returns the number of groups.
+// Returns the number of groups. A sample's pass (sampleOf) may stop early,
+// once more than mostRepeats elements were of groups seen before them
+// (where the array stays near: a larger one goes through every element);
+// it then returns the groups so far, ic filled only up to there.
 template <class Elements, class Memory>
-size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory) {
+size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory,
+                  size_t mostRepeats = ~size_t{0}) {
     GroupTable<uint64_t, MaybeWord> table{GroupKeys<uint64_t>{keys}, HashArray{}};
     size_t groups = 0;
     inRuns(
@@ -321,7 +330,7 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
         [&](size_t g) { return keyed(elements, first[g]); },
         [&](size_t from, size_t count) {
             if (table.array.slots <= kNearSlots)
-                return nearGroupRun(elements, from, count, table.array, keys, first, ic, groups);
+                return nearGroupRun(elements, from, count, table.array, keys, first, ic, groups, mostRepeats);
             auto keyAt = [&](size_t k) {
                 MaybeWord key{0, false};
                 key.held = elements.keyAt(from + k, key.word);
@@ -520,6 +529,10 @@ constexpr size_t kFewDistinctPer = 16;
 // sample missed, f1 (f1 - 1) / (2 (f2 + 1)) (Chao's estimate of unseen
 // classes), at most n in all: every element distinct gives f2 = 0 and so
 // n, and values that repeat in the sample add little.
+// A call on one thread asks only whether the sample is mostly distinct
+// (shareOnly): its pass stops once more than an eighth of the sample's
+// elements repeat a group, which settles it (the groups can then reach no
+// more than seven eighths), and it makes no estimate (0).
 struct Sample {
     size_t n;
     size_t elements;
@@ -540,17 +553,24 @@ struct SampledElements {
 };
 
 template <class Elements, class Memory>
-Sample sampleOf(const Elements& elements, size_t n, Memory& memory) {
+Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOnly = false) {
     const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
     const SampledElements<Elements> sampled{elements, n / m};
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
     auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
-    const size_t groups = groupWords(sampled, m, keys, first, ic, memory);
+    static_assert(kSampleDistinctEighths == 7, "a sample's pass stops at more than an eighth of repeats");
+    const size_t groups = groupWords(sampled, m, keys, first, ic, memory, shareOnly ? m / 8 : ~size_t{0});
     // Each group's elements, counted in first's place; a stopped pass
     // leaves ic unfilled, and its call returns whatever the route.
     double ones = 0;
     double twos = 0;
+    if (shareOnly) {
+        memory.give(ic);
+        memory.give(first);
+        memory.give(keys);
+        return Sample{n, m, groups, 0};
+    }
     if (!callStopped()) {
         uint32_t* count = first;
         QINDEX_ZERO(count, groups * sizeof(uint32_t));
@@ -944,7 +964,7 @@ WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory
     if (call.n < least || call.n < 8) return WordsRoute::OneThread;
     const bool threads = parts::takesThreads(call.n, call.threads, call.leastThreaded);
     if (!threads && call.order == UniqueOrder::Stable) return WordsRoute::OneThread;
-    const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory);
+    const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory, !threads);
     if (call.order == UniqueOrder::Sorted && (threads ? sample.manyDistinct() : sample.mostlyDistinct()))
         return WordsRoute::Sort;
     if (!threads) return WordsRoute::OneThread;
