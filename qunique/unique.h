@@ -19,8 +19,9 @@
 //   words  keyAt(i, key): element i's key word, whose unsigned order is the
 //          values' order, false for none (NaN)
 //   rows   rows, cols, rowHash(r, hash) (false for a row holding an
-//          element without key), sameRow(r, rows, r2), and keys.keyAt for
-//          the element of row r in column j, at r + j * rows
+//          element without key), rowWords(r, words), rowIs(r, words),
+//          and keys.keyAt for the element of row r in column j, at
+//          r + j * rows
 //   texts  texts(i): element i's text, data null for an element that is none
 //
 // Stable order is first appearance, NaNs where they stand. Sorted order is
@@ -107,11 +108,6 @@ template <class Key>
 struct GroupKeys {
     static constexpr bool kBytesElsewhere = sizeof(Key) != sizeof(uint64_t);
     Key* keys;
-    // Rows: each group's row of `cols` key words at keys[g * cols], and
-    // how a probe's row is compared with one (rowWordsSame).
-    size_t cols = 1;
-    bool (*sameRow)(const void* rows, const uint64_t* words, size_t row) = nullptr;
-    const void* rows = nullptr;
 
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<MaybeWord>& probe) const {
         return keys[ref - 1] == probe.key.word;
@@ -119,22 +115,29 @@ struct GroupKeys {
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<TextView>& probe) const {
         return sameText(keys[ref - 1], probe.key);
     }
-    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<values::RowKey>& probe) const {
-        return sameRow(rows, keys + (ref - 1) * cols, probe.key.row);
-    }
-    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[(ref - 1) * cols]); }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[ref - 1]); }
     QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
     QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t ref) const {
         if constexpr (kBytesElsewhere) QINDEX_PREFETCH(keys[ref - 1].data);
     }
 };
 
-// Whether row `row` of a matrix's rows (values.h's RowKeys) has the key
-// words `words`.
+// The key view of row groups: reference r names group r - 1, whose row of
+// key words lies at keys[(r - 1) * cols], compared with a probe's row where
+// the matrix (values.h's RowKeys, held here) has it.
 template <class Rows>
-bool rowWordsSame(const void* rows, const uint64_t* words, size_t row) {
-    return static_cast<const Rows*>(rows)->rowIs(row, words);
-}
+struct RowGroupKeys {
+    static constexpr bool kBytesElsewhere = false;
+    uint64_t* keys;
+    Rows rows;
+
+    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<values::RowKey>& probe) const {
+        return rows.rowIs(probe.key.row, keys + (ref - 1) * rows.cols);
+    }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[(ref - 1) * rows.cols]); }
+    QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
+    QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t) const {}
+};
 
 // Where a group pass's hash array and the group keys it names stay in the
 // nearer caches (kNearSlots), the elements are entered one after the other
@@ -151,6 +154,16 @@ struct GroupTable {
 
     const HashArray& arrayFor(uint64_t) const { return array; }
     QINDEX_ALWAYS_INLINE Probe<Key> probeFor(Key key) const { return probeIn(*this, key); }
+};
+
+// A table of row groups over one hash array.
+template <class Rows>
+struct RowGroupTable {
+    RowGroupKeys<Rows> keys;
+    HashArray array;
+
+    const HashArray& arrayFor(uint64_t) const { return array; }
+    QINDEX_ALWAYS_INLINE Probe<values::RowKey> probeFor(values::RowKey key) const { return probeIn(*this, key); }
 };
 
 // The hash array of a group pass starts small and grows, so that few
@@ -1081,8 +1094,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
     // the elements over the rows, so the product fits.
     const size_t cols = rows.cols;
     auto* words = static_cast<uint64_t*>(memory.take((cols ? n * cols : 1) * sizeof(uint64_t)));
-    GroupTable<uint64_t, values::RowKey> table{GroupKeys<uint64_t>{words, cols, &rowWordsSame<Rows>, &rows},
-                                               HashArray{}};
+    RowGroupTable<Rows> table{RowGroupKeys<Rows>{words, rows}, HashArray{}};
     size_t groups = 0;
     inRuns(
         table.array, n, memory, [&] { return groups; },
@@ -1096,20 +1108,40 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
             return rows.rowHash(first[g], hash);
         },
         [&](size_t from, size_t count) {
-            return sweep(table, count, [&](size_t k) { return values::rowKeyOf(rows, 0, from + k); },
-                         [&](size_t k, const values::RowKey& key, const Probe<values::RowKey>& probe) {
-                             const size_t i = from + k;
-                             if (key.held) {
-                                 if (const uint32_t held = enterRef(table, probe, groups + 1)) {
-                                     ic[i] = held;
-                                     return true;
-                                 }
-                                 rows.rowWords(i, words + groups * cols);
-                             }
-                             first[groups] = static_cast<uint32_t>(i);
-                             ic[i] = static_cast<double>(++groups);
-                             return true;
-                         });
+            // The visit counts the groups in made and enters through own,
+            // local copies (see nearGroupRun): the row words it stores
+            // could otherwise be the count or the table's fields.
+            size_t made = groups;
+            auto keyAt = [&](size_t k) { return values::rowKeyOf(rows, 0, from + k); };
+            auto visit = [&, ic, first, words](size_t k, const values::RowKey& key, const Probe<values::RowKey>& probe,
+                                               const RowGroupTable<Rows>& own) {
+                const size_t i = from + k;
+                if (key.held) {
+                    if (const uint32_t held = enterRef(own, probe, made + 1)) {
+                        ic[i] = held;
+                        return true;
+                    }
+                    own.keys.rows.rowWords(i, words + made * cols);
+                }
+                first[made] = static_cast<uint32_t>(i);
+                ic[i] = static_cast<double>(++made);
+                return true;
+            };
+            bool going = true;
+            if (table.array.slots <= kNearSlots) {
+                const RowGroupTable<Rows> own = table;
+                for (size_t k = 0; k < count && going; ++k) {
+                    if (k % kStopStride == 0 && callStopped()) going = false;
+                    else {
+                        const values::RowKey key = keyAt(k);
+                        visit(k, key, own.probeFor(key), own);
+                    }
+                }
+            } else {
+                going = sweep(table, count, keyAt, visit);
+            }
+            groups = made;
+            return going;
         });
     if (callStopped()) {
         memory.give(words);
