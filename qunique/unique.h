@@ -1161,8 +1161,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         for (size_t j = rows.cols; j-- > 0;) {
             for (size_t r = 0; r < groups; ++r) {
                 const size_t g = order[r];
-                uint64_t hash;
-                keys[r] = rows.rowHash(first[g], hash) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
+                keys[r] = rows.rowHeld(first[g]) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
             }
             uint32_t* spare = order == items ? items + groups : items;
             order = radixSortPairs(keys, order, spareKeys, spare, groups).items;
