@@ -19,8 +19,9 @@
 //   words  keyAt(i, key): element i's key word, whose unsigned order is the
 //          values' order, false for none (NaN)
 //   rows   rows, cols, rowHash(r, hash) (false for a row holding an
-//          element without key), sameRow(r, rows, r2), and keys.keyAt for
-//          the element of row r in column j, at r + j * rows
+//          element without key), rowWords(r, words), rowIs(r, words),
+//          and keys.keyAt for the element of row r in column j, at
+//          r + j * rows
 //   texts  texts(i): element i's text, data null for an element that is none
 //
 // Stable order is first appearance, NaNs where they stand. Sorted order is
@@ -107,11 +108,6 @@ template <class Key>
 struct GroupKeys {
     static constexpr bool kBytesElsewhere = sizeof(Key) != sizeof(uint64_t);
     Key* keys;
-    // Rows: each group's row of `cols` key words at keys[g * cols], and
-    // how a probe's row is compared with one (rowWordsSame).
-    size_t cols = 1;
-    bool (*sameRow)(const void* rows, const uint64_t* words, size_t row) = nullptr;
-    const void* rows = nullptr;
 
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<MaybeWord>& probe) const {
         return keys[ref - 1] == probe.key.word;
@@ -119,39 +115,35 @@ struct GroupKeys {
     QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<TextView>& probe) const {
         return sameText(keys[ref - 1], probe.key);
     }
-    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<values::RowKey>& probe) const {
-        return sameRow(rows, keys + (ref - 1) * cols, probe.key.row);
-    }
-    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[(ref - 1) * cols]); }
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[ref - 1]); }
     QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
     QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t ref) const {
         if constexpr (kBytesElsewhere) QINDEX_PREFETCH(keys[ref - 1].data);
     }
 };
 
-// Whether row `row` of a matrix's rows (values.h's RowKeys) has the key
-// words `words`.
+// The key view of row groups: reference r names group r - 1, whose row of
+// key words lies at keys[(r - 1) * cols], compared with a probe's row where
+// the matrix (values.h's RowKeys, held here) has it.
 template <class Rows>
-bool rowWordsSame(const void* rows, const uint64_t* words, size_t row) {
-    return static_cast<const Rows*>(rows)->rowIs(row, words);
-}
+struct RowGroupKeys {
+    static constexpr bool kBytesElsewhere = false;
+    uint64_t* keys;
+    Rows rows;
 
-// The sweep of a group pass (opentable.h's): where the hash array and the
-// group keys it names stay in the nearer caches (kNearSlots), the keys are
-// visited one after the other, which costs less than a block's prefetches
-// there; a larger array is swept a block at a time.
-constexpr size_t kNearSlots = size_t{1} << 15;
-
-template <class Table, class KeyAt, class Visit>
-bool nearSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
-    if (table.array.slots > kNearSlots) return sweep(table, count, keyAt, visit);
-    for (size_t k = 0; k < count; ++k) {
-        if (k % kStopStride == 0 && callStopped()) return false;
-        const auto key = keyAt(k);
-        if (!visit(k, key, table.probeFor(key))) return false;
+    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<values::RowKey>& probe) const {
+        return rows.rowIs(probe.key.row, keys + (ref - 1) * rows.cols);
     }
-    return true;
-}
+    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[(ref - 1) * rows.cols]); }
+    QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
+    QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t) const {}
+};
+
+// Where a group pass's hash array and the group keys it names stay in the
+// nearer caches (kNearSlots), the elements are entered one after the other
+// (nearGroupRun), which costs less than a block's prefetches there; a larger
+// array is swept a block at a time (opentable.h's sweep).
+constexpr size_t kNearSlots = size_t{1} << 15;
 
 // A table of groups over one hash array: group keys of the kind Stored,
 // probed with keys of the kind Key.
@@ -162,6 +154,16 @@ struct GroupTable {
 
     const HashArray& arrayFor(uint64_t) const { return array; }
     QINDEX_ALWAYS_INLINE Probe<Key> probeFor(Key key) const { return probeIn(*this, key); }
+};
+
+// A table of row groups over one hash array.
+template <class Rows>
+struct RowGroupTable {
+    RowGroupKeys<Rows> keys;
+    HashArray array;
+
+    const HashArray& arrayFor(uint64_t) const { return array; }
+    QINDEX_ALWAYS_INLINE Probe<values::RowKey> probeFor(values::RowKey key) const { return probeIn(*this, key); }
 };
 
 // The hash array of a group pass starts small and grows, so that few
@@ -280,17 +282,68 @@ struct KeyRecords {
     bool same(uint64_t a, uint32_t, uint64_t b, uint32_t) const { return a == b; }
 };
 
-// The group pass over words on one thread: a sweep (opentable.h) per run
-// of inRuns, so that the hash array's misses of 32 elements overlap.
-// Returns the number of groups.
+// The elements from..from + count of a group pass over words, one after
+// the other, in a hash array that stays in the nearer caches: each keyed
+// element's group is found or entered as enterRef does, its number stored
+// in ic, a new group's key and first position in keys and first. The loop
+// works on local copies of the view, the array and the pointers: a store
+// into ic, first or keys might change them, as far as the compiler knows,
+// and each element would read them from memory again. groups is the count
+// so far, and after. Returns false once the call is stopped
+// (callStopped, asked every kStopStride elements), or once more than
+// mostRepeats of the elements from 0 on were of groups seen before them.
+template <class Elements>
+bool nearGroupRun(const Elements& elements, size_t from, size_t count, const HashArray& array, uint64_t* keys,
+                  uint32_t* first, double* ic, size_t& groups, size_t mostRepeats) {
+    const Elements view = elements;
+    const HashArray own = array;
+    size_t made = groups;
+    bool going = true;
+    for (size_t i = from, end = from + count; i < end; ++i) {
+        if ((i - from) % kStopStride == 0 && callStopped()) {
+            going = false;
+            break;
+        }
+        uint64_t word;
+        if (view.keyAt(i, word)) {
+            const uint64_t hash = hashWord(word);
+            ProbeSequence sequence(own, hash, wholeHomeSlot(own, hash));
+            if (const uint32_t held = sequence.walk([&](uint32_t ref) { return keys[ref - 1] == word; })) {
+                ic[i] = static_cast<double>(sequence.refOf(held));
+                if (i + 1 - made > mostRepeats) {
+                    going = false;
+                    break;
+                }
+                continue;
+            }
+            *sequence.slot() = sequence.wordFor(made + 1);
+            keys[made] = word;
+        }
+        first[made] = static_cast<uint32_t>(i);
+        ic[i] = static_cast<double>(++made);
+    }
+    groups = made;
+    return going;
+}
+
+// The group pass over words on one thread: per run of inRuns, nearGroupRun
+// while the hash array stays in the nearer caches, else a sweep
+// (opentable.h), so that the array's misses of 32 elements overlap.
+// Returns the number of groups. A sample's pass (sampleOf) may stop early,
+// once more than mostRepeats elements were of groups seen before them
+// (where the array stays near: a larger one goes through every element);
+// it then returns the groups so far, ic filled only up to there.
 template <class Elements, class Memory>
-size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory) {
+size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* first, double* ic, Memory& memory,
+                  size_t mostRepeats = ~size_t{0}) {
     GroupTable<uint64_t, MaybeWord> table{GroupKeys<uint64_t>{keys}, HashArray{}};
     size_t groups = 0;
     inRuns(
         table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashWord(keys[g]); },
         [&](size_t g) { return keyed(elements, first[g]); },
         [&](size_t from, size_t count) {
+            if (table.array.slots <= kNearSlots)
+                return nearGroupRun(elements, from, count, table.array, keys, first, ic, groups, mostRepeats);
             auto keyAt = [&](size_t k) {
                 MaybeWord key{0, false};
                 key.held = elements.keyAt(from + k, key.word);
@@ -309,7 +362,7 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
                 ic[i] = static_cast<double>(++groups);
                 return true;
             };
-            return nearSweep(table, count, keyAt, visit);
+            return sweep(table, count, keyAt, visit);
         });
     return groups;
 }
@@ -489,6 +542,10 @@ constexpr size_t kFewDistinctPer = 16;
 // sample missed, f1 (f1 - 1) / (2 (f2 + 1)) (Chao's estimate of unseen
 // classes), at most n in all: every element distinct gives f2 = 0 and so
 // n, and values that repeat in the sample add little.
+// A call on one thread asks only whether the sample is mostly distinct
+// (shareOnly): its pass stops once more than an eighth of the sample's
+// elements repeat a group, which settles it (the groups can then reach no
+// more than seven eighths), and it makes no estimate (0).
 struct Sample {
     size_t n;
     size_t elements;
@@ -503,23 +560,30 @@ struct Sample {
 // the input.
 template <class Elements>
 struct SampledElements {
-    const Elements* elements;
+    Elements elements;
     size_t stride;
-    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements->keyAt(k * stride, key); }
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements.keyAt(k * stride, key); }
 };
 
 template <class Elements, class Memory>
-Sample sampleOf(const Elements& elements, size_t n, Memory& memory) {
+Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOnly = false) {
     const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
-    const SampledElements<Elements> sampled{&elements, n / m};
+    const SampledElements<Elements> sampled{elements, n / m};
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
     auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
-    const size_t groups = groupWords(sampled, m, keys, first, ic, memory);
+    static_assert(kSampleDistinctEighths == 7, "a sample's pass stops at more than an eighth of repeats");
+    const size_t groups = groupWords(sampled, m, keys, first, ic, memory, shareOnly ? m / 8 : ~size_t{0});
     // Each group's elements, counted in first's place; a stopped pass
     // leaves ic unfilled, and its call returns whatever the route.
     double ones = 0;
     double twos = 0;
+    if (shareOnly) {
+        memory.give(ic);
+        memory.give(first);
+        memory.give(keys);
+        return Sample{n, m, groups, 0};
+    }
     if (!callStopped()) {
         uint32_t* count = first;
         QINDEX_ZERO(count, groups * sizeof(uint32_t));
@@ -577,9 +641,9 @@ struct RegionMemory {
 // input.
 template <class Elements>
 struct ShiftedElements {
-    const Elements* elements;
+    Elements elements;
     size_t from;
-    QINDEX_ALWAYS_INLINE bool keyAt(size_t i, uint64_t& key) const { return elements->keyAt(from + i, key); }
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t i, uint64_t& key) const { return elements.keyAt(from + i, key); }
 };
 
 inline size_t localPartOf(uint64_t key) { return static_cast<size_t>(hashWord(key) >> (64 - kLocalPartBits)); }
@@ -623,7 +687,7 @@ size_t groupWordsLocal(const Elements& elements, size_t n, uint32_t* first, doub
     auto local = [&](Team& team) {
         team.forEach(blocks, [&](size_t b) {
             const size_t from = b * blockElements;
-            const ShiftedElements<Elements> shifted{&elements, from};
+            const ShiftedElements<Elements> shifted{elements, from};
             RegionMemory region{slots + b * blockSlots};
             const size_t groups =
                 groupWords(shifted, blockEnd(b) - from, localKeys + from, localFirst + from, ic + from, region);
@@ -913,7 +977,7 @@ WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory
     if (call.n < least || call.n < 8) return WordsRoute::OneThread;
     const bool threads = parts::takesThreads(call.n, call.threads, call.leastThreaded);
     if (!threads && call.order == UniqueOrder::Stable) return WordsRoute::OneThread;
-    const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory);
+    const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory, !threads);
     if (call.order == UniqueOrder::Sorted && (threads ? sample.manyDistinct() : sample.mostlyDistinct()))
         return WordsRoute::Sort;
     if (!threads) return WordsRoute::OneThread;
@@ -1030,8 +1094,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
     // the elements over the rows, so the product fits.
     const size_t cols = rows.cols;
     auto* words = static_cast<uint64_t*>(memory.take((cols ? n * cols : 1) * sizeof(uint64_t)));
-    GroupTable<uint64_t, values::RowKey> table{GroupKeys<uint64_t>{words, cols, &rowWordsSame<Rows>, &rows},
-                                               HashArray{}};
+    RowGroupTable<Rows> table{RowGroupKeys<Rows>{words, rows}, HashArray{}};
     size_t groups = 0;
     inRuns(
         table.array, n, memory, [&] { return groups; },
@@ -1045,20 +1108,40 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
             return rows.rowHash(first[g], hash);
         },
         [&](size_t from, size_t count) {
-            return sweep(table, count, [&](size_t k) { return values::rowKeyOf(rows, 0, from + k); },
-                         [&](size_t k, const values::RowKey& key, const Probe<values::RowKey>& probe) {
-                             const size_t i = from + k;
-                             if (key.held) {
-                                 if (const uint32_t held = enterRef(table, probe, groups + 1)) {
-                                     ic[i] = held;
-                                     return true;
-                                 }
-                                 rows.rowWords(i, words + groups * cols);
-                             }
-                             first[groups] = static_cast<uint32_t>(i);
-                             ic[i] = static_cast<double>(++groups);
-                             return true;
-                         });
+            // The visit counts the groups in made and enters through own,
+            // local copies (see nearGroupRun): the row words it stores
+            // could otherwise be the count or the table's fields.
+            size_t made = groups;
+            auto keyAt = [&](size_t k) { return values::rowKeyOf(rows, 0, from + k); };
+            auto visit = [&, ic, first, words](size_t k, const values::RowKey& key, const Probe<values::RowKey>& probe,
+                                               const RowGroupTable<Rows>& own) {
+                const size_t i = from + k;
+                if (key.held) {
+                    if (const uint32_t held = enterRef(own, probe, made + 1)) {
+                        ic[i] = held;
+                        return true;
+                    }
+                    own.keys.rows.rowWords(i, words + made * cols);
+                }
+                first[made] = static_cast<uint32_t>(i);
+                ic[i] = static_cast<double>(++made);
+                return true;
+            };
+            bool going = true;
+            if (table.array.slots <= kNearSlots) {
+                const RowGroupTable<Rows> own = table;
+                for (size_t k = 0; k < count && going; ++k) {
+                    if (k % kStopStride == 0 && callStopped()) going = false;
+                    else {
+                        const values::RowKey key = keyAt(k);
+                        visit(k, key, own.probeFor(key), own);
+                    }
+                }
+            } else {
+                going = sweep(table, count, keyAt, visit);
+            }
+            groups = made;
+            return going;
         });
     if (callStopped()) {
         memory.give(words);
@@ -1078,8 +1161,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         for (size_t j = rows.cols; j-- > 0;) {
             for (size_t r = 0; r < groups; ++r) {
                 const size_t g = order[r];
-                uint64_t hash;
-                keys[r] = rows.rowHash(first[g], hash) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
+                keys[r] = rows.rowHeld(first[g]) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
             }
             uint32_t* spare = order == items ? items + groups : items;
             order = radixSortPairs(keys, order, spareKeys, spare, groups).items;

@@ -137,6 +137,30 @@ TEST(UniqueThreads, TheSampleEstimatesTheDistinctValues) {
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
+// The sample of a call on one thread, which asks only whether it is nearly
+// all distinct and stops its pass once more than an eighth of its elements
+// repeat, tells the same as the whole sample: for values far from the
+// edge and near it on both sides (at 12,500 sampled elements of 100,000,
+// seven eighths lie near 46,000 distinct values, and the sample's hash
+// array stays near, where the pass may stop), in random order and sorted.
+TEST(UniqueThreads, TheShareOnlySampleTellsWhatTheWholeSampleTells) {
+    std::mt19937_64 random(37);
+    const size_t n = 100000;
+    TableScratch memory;
+    for (size_t distinct : {size_t{1000}, size_t{38000}, size_t{43000}, size_t{46000}, size_t{50000}, size_t{60000}, n})
+        for (bool sorted : {false, true}) {
+            std::vector<double> x(n);
+            for (size_t i = 0; i < n; ++i) x[i] = static_cast<double>(random() % distinct) * 0.5;
+            if (sorted) std::sort(x.begin(), x.end());
+            const uniquecore::Sample whole = uniquecore::sampleOf(DoubleWords{x.data()}, n, memory);
+            const uniquecore::Sample share = uniquecore::sampleOf(DoubleWords{x.data()}, n, memory, true);
+            SCOPED_TRACE(::testing::Message() << "distinct " << distinct << (sorted ? " sorted" : ""));
+            EXPECT_EQ(share.mostlyDistinct(), whole.mostlyDistinct());
+            EXPECT_LE(share.groups, whole.groups);
+        }
+    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+}
+
 // The route each kind of input takes (wordsRouteOf): few distinct values
 // on a team the blocks' own tables, nearly all distinct and sorted the sort
 // of every element, on one thread too, many distinct (one in 4) and sorted
