@@ -208,8 +208,10 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
 // ---- The threaded path, for large inputs (see table/partitions.h) --------
 
 // The fewest values the gateway groups on threads: below, the one-thread
-// path was as fast in the benchmark (docs/BENCHMARKS.md).
-constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
+// path is faster at every mix of distinct values, since the team's wake and
+// the partitioned build's phases cost more than the threads save, even with
+// every processor free (docs/BENCHMARKS.md, Threads).
+constexpr size_t kGroupingThreadedValues = size_t{1} << 18;
 
 // The whole grouping on a team of `threads` threads, with the same five
 // columns as groupingRun. The key table is the partitioned build of
