@@ -216,10 +216,6 @@ constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
 // many distinct values, even with every processor free, and the values the
 // few-values path cannot take are grouped on one thread.
 constexpr size_t kGroupingPartitionedValues = size_t{1} << 18;
-// The fewest values the few-values path gives a thread: its chunks are
-// quick, and each thread more adds its wake and its table to the caller's
-// sums.
-constexpr size_t kFewThreadValues = size_t{1} << 15;
 
 // The whole grouping on a team of `threads` threads, with the same five
 // columns as groupingRun. The key table is the partitioned build of
@@ -516,10 +512,9 @@ FewPass groupingRunFew(const void* words, size_t n, uint64_t capacity, uint64_t*
 
 // One call over plain memory: the n words, the capacity, and the threads
 // the call may take (1 for none); the threaded paths from leastThreaded
-// words on, the partitioned one from leastPartitioned, the few-values path
-// with a thread per fewThreadValues words at most (kGroupingThreadedValues,
-// kGroupingPartitionedValues and kFewThreadValues but in the tests, which
-// take every path with every thread at every size).
+// words on, the partitioned one from leastPartitioned
+// (kGroupingThreadedValues and kGroupingPartitionedValues but in the tests,
+// which take every path at every size).
 struct GroupingCall {
     const void* words;
     size_t n;
@@ -527,7 +522,6 @@ struct GroupingCall {
     unsigned threads;
     size_t leastThreaded = kGroupingThreadedValues;
     size_t leastPartitioned = kGroupingPartitionedValues;
-    size_t fewThreadValues = kFewThreadValues;
 };
 
 // How a call ended: with every word grouped, in `groups` groups, or with
@@ -564,10 +558,7 @@ GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const
         auto* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
         size_t grouped = 0;
         bool alone = false;
-        const size_t fewMost = call.fewThreadValues != 0 ? call.n / call.fewThreadValues : call.threads;
-        const unsigned fewThreads = fewMost < call.threads ? static_cast<unsigned>(fewMost > 2 ? fewMost : 2)
-                                                           : call.threads;
-        switch (groupingRunFew(call.words, call.n, call.capacity, counts, offsets, out, fewThreads, memory,
+        switch (groupingRunFew(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
                                &grouped)) {
         case FewPass::Done: pass = GroupingPass::Done; break;
         case FewPass::CapacityTooSmall: pass = GroupingPass::CapacityTooSmall; break;

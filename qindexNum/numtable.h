@@ -58,10 +58,8 @@ constexpr size_t kChunkWords = size_t{1} << 14;
 // The fewest key or query words for which qindexNum takes threads (see
 // docs/BENCHMARKS.md): below, starting the team costs more than it saves.
 constexpr size_t kThreadedWords = size_t{1} << 15;
-// The fewest words a thread of the team is given: at 1e5 words three
-// threads are as fast as five or six, whose every extra worker only adds
-// its wake and its share of the table's cache lines moved between cores.
-constexpr size_t kThreadWords = size_t{1} << 15;
+// The fewest words a thread of the team is given.
+constexpr size_t kThreadWords = size_t{1} << 14;
 // The fewest keys for which the query pass walks each probe ahead to its
 // key, to prefetch it: below, the table and the keys are in the caches, and
 // the walk costs more than it saves.

@@ -309,7 +309,7 @@ Grouped runGroup(const std::vector<uint64_t>& values, uint64_t capacity, unsigne
     const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
                               c.groupCounts.data(), c.groupedPositions.data()};
     StorageAt storage;
-    const GroupingCall call{values.data(), n, capacity, threads, 0, leastPartitioned, 0};
+    const GroupingCall call{values.data(), n, capacity, threads, 0, leastPartitioned};
     run.pass = groupingRunCall(call, counts.data(), out, memory, storage).pass;
     return run;
 }
