@@ -438,6 +438,82 @@ BENCHMARK(TeamStartJoin)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// qindexNum's and qgroupNum's calls as the gateways make them (work 0 and
+// 1), with their thread thresholds and state.range(2) threads at most (no
+// more than the processors the process may run on): N keys and N queries,
+// half of them keys, or N values of N/1000, N/10 or N distinct
+// (state.range(1): 0, 1, 2) with the distinct count for capacity. Back to
+// back, and after the team's threads have gone to sleep (idle: 20 ms between
+// calls, untimed, as the built-in's calls leave them in the Octave
+// benchmark).
+void CallThreads(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const int64_t mix = state.range(1);
+    const unsigned most = std::min(static_cast<unsigned>(state.range(2)), hostThreadCount());
+    const bool idle = state.range(3) != 0;
+    const bool grouping = state.range(4) != 0;
+    std::mt19937_64 random(n + 7);
+    std::vector<uint64_t> keys(n), queries(n), values(n);
+    for (uint64_t& key : keys) key = random() | 1;
+    for (size_t i = 0; i < n; ++i) queries[i] = i % 2 ? keys[random() % n] : random() | 1;
+    const size_t distinct = mix == 0 ? std::max<size_t>(n / 1000, 1) : mix == 1 ? n / 10 : n;
+    std::vector<uint64_t> pool(distinct);
+    for (uint64_t& v : pool) v = random();
+    for (size_t i = 0; i < n; ++i) values[i] = i < distinct ? pool[i] : pool[random() % distinct];
+    std::shuffle(values.begin(), values.end(), random);
+    std::vector<double> answers(n);
+    std::vector<uint64_t> counts(distinct), distinctOut(distinct), first(distinct), numbers(n), sizes(distinct),
+        grouped(n);
+    TableScratch memory;
+    auto call = [&](unsigned threads) {
+        if (!grouping) {
+            StorageAt storage{answers.data(), nullptr, nullptr, nullptr, {}};
+            NumLookupCall lookup{keys.data(), n, queries.data(), n, WordFormat::Signed, NAN, false, 1};
+            lookup.threads = numLookupThreads(n, n, [&] { return threads; });
+            CountLines console;
+            numLookupRun(lookup, memory, storage, console);
+            benchmark::DoNotOptimize(answers.data());
+            return true;
+        }
+        std::fill(counts.begin(), counts.end(), 0);
+        StorageAt storage{nullptr, nullptr, nullptr, nullptr, {}};
+        const GroupingOutputs out{distinctOut.data(), first.data(), numbers.data(), sizes.data(), grouped.data()};
+        GroupingCall group{values.data(), n, distinct, 1};
+        group.threads = groupingThreads(n, [&] { return threads; });
+        const GroupingResult result = groupingRunCall(group, counts.data(), out, memory, storage);
+        benchmark::DoNotOptimize(grouped.data());
+        return result.pass == GroupingPass::Done && result.groups == distinct;
+    };
+    // The outputs weighted by their rows: the last call's must be the
+    // one-thread call's.
+    auto checksum = [&] {
+        double sum = 0;
+        for (size_t i = 0; i < n; ++i)
+            sum += grouping ? static_cast<double>(grouped[i] + numbers[i]) * static_cast<double>(i + 1)
+                            : (answers[i] == answers[i] ? answers[i] * static_cast<double>(i + 1) : 0.0);
+        return sum;
+    };
+    if (!call(1)) state.SkipWithError("wrong groups");
+    const double expected = checksum();
+    for (auto _ : state) {
+        if (idle) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            state.ResumeTiming();
+        }
+        if (!call(most)) state.SkipWithError("wrong groups");
+    }
+    if (checksum() != expected) state.SkipWithError("answers differ from one thread's");
+}
+
+BENCHMARK(CallThreads)
+    ->ArgsProduct({{100000}, {1}, {1, 15}, {0, 1}, {0}})
+    ->ArgsProduct({{100000}, {0, 1, 2}, {1, 15}, {0, 1}, {1}})
+    ->ArgsProduct({{1000000}, {1}, {1, 15}, {1}, {0, 1}})
+    ->ArgNames({"n", "mix", "threads", "idle", "work"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -207,9 +207,15 @@ GroupingPass groupingRun(Table& table, const void* words, size_t n, uint64_t cap
 
 // ---- The threaded path, for large inputs (see table/partitions.h) --------
 
-// The fewest values the gateway groups on threads: below, the one-thread
-// path was as fast in the benchmark (docs/BENCHMARKS.md).
+// The fewest values the gateway groups on threads, and then on the
+// few-values path alone (groupingRunFew): below, the one-thread path was as
+// fast in the benchmark (docs/BENCHMARKS.md, Threads).
 constexpr size_t kGroupingThreadedValues = size_t{1} << 16;
+// The fewest values grouped on the partitioned path: below, its count,
+// scatter and eight phases cost more than its threads save at every mix of
+// many distinct values, even with every processor free, and the values the
+// few-values path cannot take are grouped on one thread.
+constexpr size_t kGroupingPartitionedValues = size_t{1} << 18;
 
 // The whole grouping on a team of `threads` threads, with the same five
 // columns as groupingRun. The key table is the partitioned build of
@@ -505,14 +511,17 @@ FewPass groupingRunFew(const void* words, size_t n, uint64_t capacity, uint64_t*
 // ---- The call -------------------------------------------------------------
 
 // One call over plain memory: the n words, the capacity, and the threads
-// the call may take (1 for none); the threaded path from leastThreaded
-// words on (kGroupingThreadedValues but in the tests).
+// the call may take (1 for none); the threaded paths from leastThreaded
+// words on, the partitioned one from leastPartitioned
+// (kGroupingThreadedValues and kGroupingPartitionedValues but in the tests,
+// which take every path at every size).
 struct GroupingCall {
     const void* words;
     size_t n;
     uint64_t capacity;
     unsigned threads;
     size_t leastThreaded = kGroupingThreadedValues;
+    size_t leastPartitioned = kGroupingPartitionedValues;
 };
 
 // How a call ended: with every word grouped, in `groups` groups, or with
@@ -535,8 +544,9 @@ unsigned groupingThreads(size_t n, HostThreads&& hostThreads) {
 // made counts (capacity zeroed counters) and the five output blocks, and
 // which the tests, fuzz targets and benchmarks run too: the threaded path
 // for many words (the few-values path where they hold few distinct values,
-// else the partitioned one), its offsets from memory.take; else, or where the threads
-// found more values than capacity, the one-thread path, its entries, its
+// else, for enough words, the partitioned one), its offsets from
+// memory.take; else, or where the threads found more values than capacity,
+// the one-thread path, its entries, its
 // offsets and, past capacity, the side table's entries from storage.zeroed.
 // The caller has checked that min(n, capacity) is at most keyTableMaxKeys.
 template <class Memory, class Storage>
@@ -547,19 +557,27 @@ GroupingResult groupingRunCall(const GroupingCall& call, uint64_t* counts, const
     if (parts::takesThreads(call.n, call.threads, call.leastThreaded)) {
         auto* offsets = static_cast<uint64_t*>(memory.take((groups + 1) * sizeof(uint64_t)));
         size_t grouped = 0;
+        bool alone = false;
         switch (groupingRunFew(call.words, call.n, call.capacity, counts, offsets, out, call.threads, memory,
                                &grouped)) {
         case FewPass::Done: pass = GroupingPass::Done; break;
         case FewPass::CapacityTooSmall: pass = GroupingPass::CapacityTooSmall; break;
         case FewPass::Stopped: pass = GroupingPass::Stopped; break;
         case FewPass::Many:
+            // Too few words for the partitioned path: one thread groups
+            // them, from the start.
+            if (call.n < call.leastPartitioned) {
+                alone = true;
+                break;
+            }
             pass = groupingRunThreaded(call.words, call.n, call.capacity, counts, offsets, out, call.threads,
                                        memory, &grouped);
             break;
         }
         memory.give(offsets);
         if (pass == GroupingPass::Stopped) return GroupingResult{pass, 0, GroupingDistinct{0, false}};
-        if (pass == GroupingPass::Done) return GroupingResult{pass, grouped, GroupingDistinct{grouped, true}};
+        if (pass == GroupingPass::Done && !alone)
+            return GroupingResult{pass, grouped, GroupingDistinct{grouped, true}};
     }
     NumEntry* entries = storage.template zeroed<NumEntry>(groups);
     KeyTable<NumEntry> table = keyTableSetUp(entries, static_cast<size_t>(groupingMostKeys(call.n, call.capacity)));

@@ -57,10 +57,12 @@
 #define QINDEX_HAVE_SSE2 1
 #endif
 
-// The number of one bits of a word. Without a builtin, the bits are summed
-// in ever wider fields.
+// The number of one bits of a word: the processor's own count where the
+// target is known to have one (x86 built with POPCNT, arm64), else the bits
+// summed in place, a few shifts, masks and one multiply, inline. Never a
+// call: without the instruction, g++'s builtin calls libgcc's __popcountdi2.
 inline int qindexPopcount(uint64_t word) {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__POPCNT__) || defined(__aarch64__))
     return __builtin_popcountll(word);
 #else
     word = word - ((word >> 1) & 0x5555555555555555u);

@@ -184,10 +184,13 @@ constexpr size_t kMostBlocksOfPhase = 0xffffffffu;
 
 // Where a thread sleeps until a word changes: its waker, having changed the
 // word, wakes it when it sleeps. One thread sleeps in each.
+// Each has its own lock, so that the wakes of one phase's workers, and their
+// returns from sleep, never queue on one another's lock.
 struct Waiters {
+    OsLock lock = QINDEX_OS_LOCK_INIT;
     OsCondition wake = QINDEX_OS_CONDITION_INIT;
-    // Set, under the pool's lock, for as long as the thread sleeps or is
-    // about to; read by its waker without the lock.
+    // Set, under the lock, for as long as the thread sleeps or is about to;
+    // read by its waker without the lock.
     Atomic<unsigned> sleeping{0};
 };
 
@@ -234,7 +237,7 @@ struct Pool {
     alignas(64) Atomic<unsigned> busy{0};
     // Workers not asleep: the threads of the pool the system may be running.
     Atomic<unsigned> awake{0};
-    // The lock of every sleep of the threads.
+    // The lock of the workers' starts and ends.
     OsLock lock = QINDEX_OS_LOCK_INIT;
 #if defined(_WIN32)
     OsCondition leftWake = QINDEX_OS_CONDITION_INIT;
@@ -270,7 +273,7 @@ Atomic<unsigned> inPhase{0};
 
 // The one wait of the threads, for ready() to hold: it looks kLooks times
 // (giving the processor away after the first kLooksBeforeYield), then sleeps
-// in `waiters` under the pool's lock until its waker, having made ready()
+// in `waiters` under their lock until its waker, having made ready()
 // hold, wakes it; a sleep of a Windows worker ends after `milliseconds` when
 // not 0. False only when they ran out before ready() held. ready() reads its
 // words in sequential order, so that it and wake() never miss each other.
@@ -281,14 +284,14 @@ bool waitUntil(Waiters* waiters, const Ready& ready, bool worker, unsigned milli
         if (ready()) return true;
         if (look >= kLooksBeforeYield) osYield();
     }
-    osLock(&pool.lock);
+    osLock(&waiters->lock);
     waiters->sleeping.store(1, kAtomicSeqCst);
     if (worker) pool.awake.fetchSub(1, kAtomicRelaxed);
     bool held = ready();
-    while (!held && osSleep(&waiters->wake, &pool.lock, milliseconds)) held = ready();
+    while (!held && osSleep(&waiters->wake, &waiters->lock, milliseconds)) held = ready();
     if (worker) pool.awake.fetchAdd(1, kAtomicRelaxed);
     waiters->sleeping.store(0, kAtomicRelaxed);
-    osUnlock(&pool.lock);
+    osUnlock(&waiters->lock);
     return held;
 }
 
@@ -307,10 +310,10 @@ bool waitUntilFor(const Ready& ready, int looks) {
 // sequential order).
 void wake(Waiters* waiters) {
     if (waiters->sleeping.load(kAtomicSeqCst) == 0) return;
-    // Under the lock, the sleeper is in its sleep, or past its last look.
-    osLock(&pool.lock);
+    // Under its lock, the sleeper is in its sleep, or past its last look.
+    osLock(&waiters->lock);
     osWakeOne(&waiters->wake);
-    osUnlock(&pool.lock);
+    osUnlock(&waiters->lock);
 }
 
 // Claims a block of the open phase: true with its number, within the
@@ -483,7 +486,7 @@ void Pool::endWorkers() {
     for (WorkerRecord& record : records) {
         if (!record.alive) continue;
         record.go.fetchAdd(1, kAtomicSeqCst);
-        if (record.waiters.sleeping.load(kAtomicSeqCst) != 0) osWakeOne(&record.waiters.wake);
+        wake(&record.waiters);
     }
 #if defined(_WIN32)
     while (live != 0) osSleep(&leftWake, &lock, 0);

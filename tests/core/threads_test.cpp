@@ -293,10 +293,12 @@ struct Grouped {
 };
 
 // qgroupNum's run on `threads` threads, the threaded path at every size
-// above 1, over memory. The columns that are written whole start as
-// garbage, as the .oct leaves them unfilled.
+// above 1, over memory; the partitioned path from leastPartitioned words
+// (below, what the few-values path cannot take runs on one thread). The
+// columns that are written whole start as garbage, as the .oct leaves them
+// unfilled.
 Grouped runGroup(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
-                 CountedScratch& memory) {
+                 CountedScratch& memory, size_t leastPartitioned = 0) {
     const size_t n = values.size();
     Grouped run;
     std::vector<uint64_t> counts(capacity);
@@ -307,7 +309,7 @@ Grouped runGroup(const std::vector<uint64_t>& values, uint64_t capacity, unsigne
     const GroupingOutputs out{c.distinctValues.data(), c.firstPositions.data(), c.groupNumbers.data(),
                               c.groupCounts.data(), c.groupedPositions.data()};
     StorageAt storage;
-    const GroupingCall call{values.data(), n, capacity, threads, 0};
+    const GroupingCall call{values.data(), n, capacity, threads, 0, leastPartitioned};
     run.pass = groupingRunCall(call, counts.data(), out, memory, storage).pass;
     return run;
 }
@@ -318,16 +320,16 @@ Grouped groupAlone(const std::vector<uint64_t>& values, uint64_t capacity) {
 }
 
 Grouped groupThreaded(const std::vector<uint64_t>& values, uint64_t capacity, unsigned threads,
-                      CountedScratch& memory) {
-    return runGroup(values, capacity, threads, memory);
+                      CountedScratch& memory, size_t leastPartitioned = 0) {
+    return runGroup(values, capacity, threads, memory, leastPartitioned);
 }
 
-void expectSameGrouping(const std::vector<uint64_t>& values, uint64_t capacity) {
+void expectSameGrouping(const std::vector<uint64_t>& values, uint64_t capacity, size_t leastPartitioned = 0) {
     const Grouped alone = groupAlone(values, capacity);
     for (unsigned threads : kThreadCounts) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         CountedScratch memory;
-        const Grouped threaded = groupThreaded(values, capacity, threads, memory);
+        const Grouped threaded = groupThreaded(values, capacity, threads, memory, leastPartitioned);
         EXPECT_TRUE(memory.live.empty());
         EXPECT_FALSE(memory.offThread);
         ASSERT_EQ(threaded.pass, alone.pass);
@@ -411,8 +413,9 @@ TEST(ThreadedGroupingDifferential, FewValuesMatchOneThreadAndTheModel) {
 
 // Words whose first ones hold few values take the few-values path; where a
 // chunk or all of them then meet more than its tables hold, the partitioned
-// path groups them, with the same columns, and a capacity too small for them
-// is told as on one thread.
+// path groups them, or, with fewer words than the partitioned path takes,
+// the one-thread path, over what the few-values path wrote: with the same
+// columns, and a capacity too small for them is told as on one thread.
 TEST(ThreadedGrouping, FewValuesThatGrowManyGiveTheSameColumns) {
     std::mt19937_64 random(77);
     const size_t n = 40000;
@@ -439,10 +442,23 @@ TEST(ThreadedGrouping, FewValuesThatGrowManyGiveTheSameColumns) {
                 if (i % 50 == 49) values[i] = 0x5eed000000000000u + i / 5000 * 100 + i % 5000 / 50;
         }
         const size_t d = modelGroupCount(values);
-        expectSameGrouping(values, d);
-        expectSameGrouping(values, d - 1);
-        expectSameGrouping(values, 20);
+        for (size_t leastPartitioned : {size_t{0}, kGroupingPartitionedValues}) {
+            SCOPED_TRACE("partitioned from " + std::to_string(leastPartitioned));
+            expectSameGrouping(values, d, leastPartitioned);
+            expectSameGrouping(values, d - 1, leastPartitioned);
+            expectSameGrouping(values, 20, leastPartitioned);
+        }
     }
+}
+
+// Many values from the first words on, too few words for the partitioned
+// path: the one-thread path groups them, with the same columns.
+TEST(ThreadedGrouping, ManyValuesBelowThePartitionedPathGiveTheSameColumns) {
+    std::mt19937_64 random(91);
+    const std::vector<uint64_t> values = fewWords(random, 30000, 9000);
+    const size_t d = modelGroupCount(values);
+    expectSameGrouping(values, d, kGroupingPartitionedValues);
+    expectSameGrouping(values, d - 1, kGroupingPartitionedValues);
 }
 
 TEST(ThreadedGrouping, EveryFailedTakeOfTheFewValuesPathEndsOnTheCallersThread) {

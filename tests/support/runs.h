@@ -95,7 +95,7 @@ inline GroupingPass runGrouping(NumEntry* entries, const uint64_t* values, size_
                                 unsigned threads = 1) {
     TableScratch memory;
     StorageAt storage{nullptr, nullptr, entries, offsets, {}};
-    const GroupingCall call{values, n, capacity, threads, 0};
+    const GroupingCall call{values, n, capacity, threads, 0, 0};
     const GroupingResult result = groupingRunCall(call, counts, out, memory, storage);
     *groups = result.groups;
     return result.pass;
