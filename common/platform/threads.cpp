@@ -565,9 +565,11 @@ bool dynamicThreads() {
     return *text != '\0';
 }
 
-// The last reading and when it was taken; two host threads may ask at once.
+// The last reading and when it was taken, with the processors this process
+// may run on then; two host threads may ask at once.
 Atomic<uint64_t> loadReadAt{0};
 Atomic<unsigned> loadRunning{0};
+Atomic<unsigned> loadAllowed{0};
 #endif
 
 }  // namespace
@@ -592,9 +594,12 @@ unsigned threadsFree(unsigned threads) {
     const uint64_t now = nowNs();
     const uint64_t readAt = loadReadAt.load(kAtomicAcquire);
     unsigned running = loadRunning.load(kAtomicRelaxed);
+    unsigned allowed = loadAllowed.load(kAtomicRelaxed);
     if (readAt == 0 || now - readAt > kLoadReadingNs) {
         running = runningThreads();
+        allowed = osProcessors();
         loadRunning.store(running, kAtomicRelaxed);
+        loadAllowed.store(allowed, kAtomicRelaxed);
         loadReadAt.store(now != 0 ? now : 1, kAtomicRelease);
     }
     if (running == 0) return threads;
@@ -604,13 +609,19 @@ unsigned threadsFree(unsigned threads) {
     // (those that spin, or have just been woken).
     const unsigned ours = 1 + pool.awake.load(kAtomicRelaxed);
     const unsigned others = running > ours ? running - ours : 0;
-    const unsigned processors = static_cast<unsigned>(online);
-    const unsigned free = others < processors ? processors - others : 1;
+    const unsigned free = processorsFree(others, static_cast<unsigned>(online), allowed);
     if (free < kLeastFreeForThreads) return 1;
     return free < threads ? free : threads;
 #else
     return threads;
 #endif
+}
+
+unsigned processorsFree(unsigned others, unsigned online, unsigned allowed) {
+    if (online == 0) return 1;
+    if (allowed == 0 || allowed > online) allowed = online;
+    const uint64_t busy = (uint64_t{others} * allowed + online - 1) / online;
+    return busy < allowed ? allowed - static_cast<unsigned>(busy) : 1;
 }
 
 void callStopArm(bool (*pending)()) {

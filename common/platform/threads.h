@@ -37,12 +37,20 @@ constexpr unsigned kMostThreads = 64;
 unsigned hostThreadCount();
 
 // Of `threads`, as many as the processors that other work leaves free can
-// run, the caller's thread always among them: on Linux the processors less
-// the threads the system has running (its run queue, read at most every few
-// milliseconds) other than the caller's and the pool's, and 1 when fewer
-// than three are free; elsewhere, or when OMP_DYNAMIC is "false",
+// run, the caller's thread always among them: on Linux the processors it may
+// run on less their share of the threads the system has running (its run
+// queue, read at most every few milliseconds) other than the caller's and
+// the pool's (processorsFree), and 1 when fewer than three are free; elsewhere, or when OMP_DYNAMIC is "false",
 // `threads`. On the caller's thread, as OpenMP's dynamic adjustment does.
 unsigned threadsFree(unsigned threads);
+
+// Of the `allowed` processors this process may run on, of `online` in all,
+// how many the other work's `others` running threads leave free: those
+// threads are taken as spread evenly over every processor (rounded up
+// against this process), so that a process pinned to a few processors of a
+// busy machine counts its share of the load, not the whole machine's free
+// processors. At least 1; `allowed` 0 or above `online` means all of them.
+unsigned processorsFree(unsigned others, unsigned online, unsigned allowed);
 
 // A test hook: makes the nth thread start (1-based) from now fail, as when
 // the system has no thread to give; 0 lets every start succeed.

@@ -1138,6 +1138,26 @@ TEST(ThreadsFree, BoundedByTheAskedCountAndOffWhenDynamicIsFalse) {
     else unsetenv("OMP_DYNAMIC");
 }
 
+// The others' running threads spread over every processor: a process on all
+// of them has the processors they leave, one pinned to a few has the few
+// less their share (rounded up against it), and none is left with fewer
+// than one.
+TEST(ThreadsFree, APinnedProcessCountsItsShareOfTheLoad) {
+    struct Case {
+        unsigned others, online, allowed, free;
+    };
+    const Case cases[] = {
+        {0, 15, 15, 15}, {13, 15, 15, 2},  {20, 15, 15, 1}, {0, 15, 5, 5},  {13, 15, 5, 1},
+        {6, 15, 5, 3},   {3, 15, 5, 4},    {2, 15, 5, 4},   {10, 16, 0, 6}, {10, 16, 32, 6},
+        {5, 0, 4, 1},    {0, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.others << " others, " << c.online << " online, " << c.allowed
+                                        << " allowed");
+        EXPECT_EQ(processorsFree(c.others, c.online, c.allowed), c.free);
+    }
+}
+
 TEST(Threshold, ThreadsOnlyForLargeInputsAndManyThreads) {
     const size_t least = parts::kThreadedWords;
     EXPECT_FALSE(parts::takesThreads(least, 1, least));
