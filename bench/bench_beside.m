@@ -56,11 +56,15 @@ function take_build (dirs, b, names)
     if (! strcmp (which (names{k}), fullfile (dirs{b}, [names{k} ".oct"])))
       error ("bench:noOct", "%s is not taken from %s", names{k}, dirs{b});
     endif
-    try
-      evalc ("feval (names{k}, int64 (1), int64 (1));");
-    catch
-      evalc ("feval (names{k}, {'a'}, {'a'});");
-    end_try_catch
+    % The first form the function takes: keys and queries of numbers, of
+    % texts, or one input (qunique).
+    for call = {"feval (names{k}, int64 (1), int64 (1));", "feval (names{k}, {'a'}, {'a'});", ...
+                "feval (names{k}, int64 (1));"}
+      try
+        evalc (call{1});
+        break;
+      end_try_catch
+    endfor
   endfor
 endfunction
 addpath (dirs{1});
