@@ -42,7 +42,8 @@
 %   'quiet' silences the console lines.
 %
 % Threads
-%   Calls of at least 65,536 keys, queries or values (32,768 for qindexNum;
-%   a text lookup asked for positions stays on one) run on as many threads
-%   as OMP_NUM_THREADS says, else one per processor, with the same answers
-%   and console lines as on one.
+%   Calls of at least 65,536 keys, queries or values (32,768 for qindexNum
+%   and qismember, 262,144 for qunique and for qgroupNum over many distinct
+%   values; a text lookup asked for positions stays on one) run on as many
+%   threads as OMP_NUM_THREADS says, else one per processor, with the same
+%   answers and console lines as on one.

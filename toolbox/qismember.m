@@ -40,7 +40,7 @@
 %     double; convert one side for QISMEMBER.
 %
 %   Threads
-%     Calls of at least 131,072 elements of S, or 32,768 of A, run on as many
+%     Calls of at least 32,768 elements of S or of A run on as many
 %     threads as OMP_NUM_THREADS says (in MATLAB at most maxNumCompThreads),
 %     else one per processor, with the same answers as on one.
 %
