@@ -75,6 +75,19 @@ struct ReadsInPlace<TextAt, decltype(void(TextAt::kReadsInPlace))> {
     static constexpr bool value = TextAt::kReadsInPlace;
 };
 
+// The view of position i among `count` positions kept in rising order
+// (positions), each with its view (views): i is one of them.
+inline TextView viewAtPosition(const size_t* positions, const TextView* views, size_t count, size_t i) {
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (positions[mid] < i) low = mid + 1;
+        else high = mid;
+    }
+    return views[low];
+}
+
 // The texts of elements [0, count) of a reader threads may not call, read
 // in order on the caller's thread into a block of 8 bytes an element, which
 // threads then read: a text's address in the low 48 bits and its length in
@@ -146,14 +159,7 @@ private:
     }
 
     QINDEX_NOINLINE TextView apartText(size_t i) const {
-        size_t low = 0;
-        size_t high = apart;
-        while (low < high) {
-            const size_t mid = low + (high - low) / 2;
-            if (apartPositions[mid] < i) low = mid + 1;
-            else high = mid;
-        }
-        return apartViews()[low];
+        return viewAtPosition(apartPositions, apartViews(), apart, i);
     }
 };
 
@@ -345,14 +351,7 @@ struct SharedTexts<TextAt, true> {
 
 private:
     QINDEX_NOINLINE TextView leftText(size_t i) const {
-        size_t low = 0;
-        size_t high = leftCount;
-        while (low < high) {
-            const size_t mid = low + (high - low) / 2;
-            if (leftPositions[mid] < i) low = mid + 1;
-            else high = mid;
-        }
-        return leftViews[low];
+        return viewAtPosition(leftPositions, leftViews, leftCount, i);
     }
 };
 
