@@ -245,8 +245,6 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
 
     const size_t clearBytes = reinterpret_cast<unsigned char*>(table.array.words + table.array.slots) -
                               static_cast<unsigned char*>(table.block);
-    constexpr size_t kClearPiece = size_t{1} << 18;
-    const size_t pieces = (clearBytes + kClearPiece - 1) / kClearPiece;
     auto chunkStart = [&](size_t c) { return c * chunkWords; };
     auto chunkEnd = [&](size_t c) { return (c + 1) * chunkWords < n ? (c + 1) * chunkWords : n; };
     // Calls each(word) for every position of chunk c holding a repeat.
@@ -256,11 +254,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
     };
 
     auto enterAll = [&](Team& team) {
-        team.forEach(pieces, [&](size_t k) {
-            const size_t from = k * kClearPiece;
-            const size_t size = clearBytes - from < kClearPiece ? clearBytes - from : kClearPiece;
-            QINDEX_ZERO(static_cast<unsigned char*>(table.block) + from, size);
-        });
+        clearOnTeam(team, table.block, clearBytes);
         team.forEach(chunks, [&](size_t c) { chunkKeys[c] = enterSharedRange(table, chunkStart(c), chunkEnd(c)); });
         // A chunk's marks are final once every chunk is in: its first
         // occurrences, and the line bytes of its repeats.

@@ -47,10 +47,8 @@ constexpr size_t kThreadedFinds = size_t{1} << 15;
 // The elements of the larger side per thread a call takes: at 1e5 a
 // thread per 2^14 measures 1.1 to 1.4 times as fast as one per 2^15.
 constexpr size_t kThreadElements = size_t{1} << 14;
-// The elements of s that a chunk of the shared build takes, and the bytes
-// of slots a piece of its clear takes.
+// The elements of s that a chunk of the shared build takes.
 constexpr size_t kEnterChunk = size_t{1} << 13;
-constexpr size_t kClearPiece = size_t{1} << 18;
 // The elements of a that a chunk of the threaded finds takes.
 constexpr size_t kFindChunk = size_t{1} << 13;
 
@@ -293,14 +291,8 @@ void sharedRun(const View& view, const SSource& sSource, size_t sCount, const AS
     auto* enterScratch =
         enterWords ? static_cast<uint64_t*>(memory.take(enterChunks * enterWords * sizeof(uint64_t))) : nullptr;
     const FindChunks chunks = findChunksFor(aSource, aCount, threads, memory);
-    const size_t clearBytes = slots * sizeof(uint32_t);
-    const size_t pieces = (clearBytes + kClearPiece - 1) / kClearPiece;
     auto work = [&](Team& team) {
-        team.forEach(pieces, [&](size_t k) {
-            const size_t from = k * kClearPiece;
-            QINDEX_ZERO(reinterpret_cast<unsigned char*>(words) + from,
-                        clearBytes - from < kClearPiece ? clearBytes - from : kClearPiece);
-        });
+        clearOnTeam(team, words, slots * sizeof(uint32_t));
         team.forEach(enterChunks, [&](size_t c) {
             const size_t begin = c * chunkLength;
             const size_t end = sCount - begin > chunkLength ? begin + chunkLength : sCount;

@@ -102,3 +102,14 @@ inline bool clearUnlessStopped(void* data, size_t bytes) {
     }
     return true;
 }
+
+// Clears `bytes` at `data` as a phase of a team's region: a piece of 256 KiB
+// a block, claimed by whichever thread is free.
+inline void clearOnTeam(Team& team, void* data, size_t bytes) {
+    constexpr size_t kPiece = size_t{1} << 18;
+    auto* at = static_cast<unsigned char*>(data);
+    team.forEach((bytes + kPiece - 1) / kPiece, [&](size_t k) {
+        const size_t from = k * kPiece;
+        QINDEX_ZERO(at + from, bytes - from < kPiece ? bytes - from : kPiece);
+    });
+}
