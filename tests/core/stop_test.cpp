@@ -82,6 +82,13 @@ std::vector<uint64_t> wordsWithRepeats(size_t n, uint64_t distinct, uint64_t see
     return words;
 }
 
+// The words written in decimal, as texts.
+std::vector<std::string> decimalTexts(const std::vector<uint64_t>& words) {
+    std::vector<std::string> texts;
+    for (uint64_t w : words) texts.push_back(std::to_string(w));
+    return texts;
+}
+
 const unsigned kStopThreadCounts[] = {1, 4};
 
 TEST(StoppedCalls, NumLookupGivesBackEverythingAndTheNextCallIsRight) {
@@ -130,9 +137,8 @@ TEST(StoppedCalls, GroupingGivesBackEverythingAndTheNextCallIsRight) {
 TEST(StoppedCalls, TextLookupGivesBackEverythingAndTheNextCallIsRight) {
     const std::vector<uint64_t> keyWords = wordsWithRepeats(200000, 150000, 4);
     const std::vector<uint64_t> queryWords = wordsWithRepeats(200000, 300000, 5);
-    std::vector<std::string> keys, queries;
-    for (uint64_t w : keyWords) keys.push_back(std::to_string(w));
-    for (uint64_t w : queryWords) queries.push_back(std::to_string(w));
+    const std::vector<std::string> keys = decimalTexts(keyWords);
+    const std::vector<std::string> queries = decimalTexts(queryWords);
     auto keyText = [&](size_t i) { return TextView{keys[i].data(), keys[i].size()}; };
     auto queryText = [&](size_t r) { return TextView{queries[r].data(), queries[r].size()}; };
     for (unsigned threads : kStopThreadCounts) {
@@ -157,9 +163,8 @@ TEST(StoppedCalls, TextLookupGivesBackEverythingAndTheNextCallIsRight) {
 TEST(StoppedCalls, MembershipGivesBackEverythingAndTheNextCallIsRight) {
     const std::vector<uint64_t> s = wordsWithRepeats(200000, 150000, 6);
     const std::vector<uint64_t> a = wordsWithRepeats(200000, 300000, 7);
-    std::vector<std::string> sTexts, aTexts;
-    for (uint64_t w : s) sTexts.push_back(std::to_string(w));
-    for (uint64_t w : a) aTexts.push_back(std::to_string(w));
+    const std::vector<std::string> sTexts = decimalTexts(s);
+    const std::vector<std::string> aTexts = decimalTexts(a);
     std::vector<TextView> sViews, aViews;
     for (const std::string& t : sTexts) sViews.push_back(TextView{t.data(), t.size()});
     for (const std::string& t : aTexts) aViews.push_back(TextView{t.data(), t.size()});
@@ -207,8 +212,7 @@ TEST(StoppedCalls, UniqueGivesBackEverythingAndTheNextCallIsRight) {
         few[i] = static_cast<double>((i * 7919) % 500);
         distinct[i] = static_cast<double>((i * 7919) % n) * 0.5;
     }
-    std::vector<std::string> texts;
-    for (uint64_t w : wordsWithRepeats(100000, 30000, 6)) texts.push_back(std::to_string(w));
+    const std::vector<std::string> texts = decimalTexts(wordsWithRepeats(100000, 30000, 6));
     auto answersOf = [](const UniqueAnswer& a) {
         Answers out;
         for (const auto* column : {&a.ia, &a.ic})
