@@ -873,8 +873,9 @@ QINDEX_ALWAYS_INLINE bool startsRun(const Elements& elements, const uint64_t* ke
 
 // The sorted answers through the sort of all pairs: ic = storage's group
 // column (n), which holds spare keys of the sort until the runs are
-// numbered, then ia. Returns the groups (0 for a stopped call, which then
-// took nothing more and made no ia).
+// numbered; ia = storage.firstColumn(groups) once they are, and the keys
+// given back. Returns the groups (0 for a stopped call, which then took
+// nothing more and made no ia).
 template <class Elements, class Memory, class Storage>
 size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned threads, Memory& memory,
                     Storage& storage) {
@@ -897,7 +898,7 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
         if (counts) memory.give(counts);
         memory.give(runsBefore);
         memory.give(items);
-        memory.give(keys);
+        if (keys) memory.give(keys);
     };
     auto fill = [&](Team& team) {
         team.forEach(pieces, [&](size_t c) {
@@ -936,24 +937,34 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
         runsBefore[c] = groups;
         groups += runs;
     }
-    double* ia = storage.firstColumn(groups);
-    // Each pair's run number goes where the pairs' other items were, and
-    // from there into ic, which the sorted keys may occupy until then.
+    // Each pair's run number goes where the pairs' other items were. From
+    // there the runs give ia and ic, so the keys are given back first, and
+    // ia takes their place: the call's peak is the sort's. ic may hold the
+    // sorted keys until the runs are numbered.
     uint32_t* runOf = sorted.items == items ? spareItems : items;
     auto number = [&](Team& team) {
         team.forEach(pieces, [&](size_t c) {
             size_t run = runsBefore[c];
             for (size_t r = c * piece, end = pieceEnd(c); r < end; ++r) {
-                if (startsRun(elements, sorted.keys, sorted.items, r)) ia[run++] = static_cast<double>(sorted.items[r]) + 1;
+                run += startsRun(elements, sorted.keys, sorted.items, r);
                 runOf[r] = static_cast<uint32_t>(run);
             }
         });
-        team.forEach(pieces, [&](size_t c) {
-            for (size_t r = c * piece, end = pieceEnd(c); r < end; ++r)
-                ic[sorted.items[r]] = static_cast<double>(runOf[r]);
-        });
     };
     teamRun(threads, number);
+    memory.give(keys);
+    keys = nullptr;
+    double* ia = storage.firstColumn(groups);
+    auto answer = [&](Team& team) {
+        team.forEach(pieces, [&](size_t c) {
+            for (size_t r = c * piece, end = pieceEnd(c); r < end; ++r) {
+                const uint32_t run = runOf[r];
+                if (r == 0 || run != runOf[r - 1]) ia[run - 1] = static_cast<double>(sorted.items[r]) + 1;
+                ic[sorted.items[r]] = static_cast<double>(run);
+            }
+        });
+    };
+    teamRun(threads, answer);
     giveAll();
     return callStopped() ? 0 : groups;
 }

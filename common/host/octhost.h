@@ -435,13 +435,16 @@ public:
     // Output `slot`, made of the elements of argument `arg` at the 1-based
     // positions at[0 .. count) (whole rows of them with GatherShape::Rows),
     // by Octave's own indexing, so of the argument's class, in the shape
-    // given.
+    // given. The positions go to Octave as an index of its own (0-based),
+    // which the indexing takes as it is: given as doubles, they would be
+    // converted to one, and both would be held while the output is made.
     void gathered(int slot, int arg, const double* at, size_t count, const GatherShape& shape) {
         const auto rows = static_cast<octave_idx_type>(count);
-        NDArray positions(dim_vector(rows, 1));
-        if (count != 0) std::memcpy(positions.fortran_vec(), at, count * sizeof(double));
+        Array<octave_idx_type> positions(dim_vector(rows, 1));
+        octave_idx_type* position = positions.fortran_vec();
+        for (size_t k = 0; k < count; ++k) position[k] = static_cast<octave_idx_type>(at[k]) - 1;
         octave_value_list index;
-        index(0) = positions;
+        index(0) = octave_value(octave::idx_vector(positions));
         if (shape.form == GatherShape::Rows) index(1) = octave_value(octave_value::magic_colon_t);
         octave_value from = args_(arg);
         octave_value out = from.index_op(index);
