@@ -160,7 +160,10 @@ QINDEX_ALWAYS_INLINE bool doubleKey(double value, uint64_t& key) {
     if (value == 0) value = 0;  // -0 is +0
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    key = (bits & kSignBit) ? ~bits : bits ^ kSignBit;
+    // A negative double's bits all flip, a positive one's sign bit alone: by
+    // a mask of its sign, so that no branch waits on it (half the values of
+    // a mixed input would take the other way).
+    key = bits ^ (static_cast<uint64_t>(static_cast<int64_t>(bits) >> 63) | kSignBit);
     return true;
 }
 
