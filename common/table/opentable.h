@@ -163,11 +163,37 @@ bool stagedSweep(const Table& table, size_t count, KeyAt& keyAt, Visit& visit) {
 // slot of its tag, walking on to it (for finds in a table past the caches).
 enum class SweepAhead { HomeKey, HomeOnly, FirstTagKey };
 
+// The most slots of a table's one hash array that a sweep of words walks
+// key after key, without blocks: such an array and its keys stay in the
+// nearer caches, where a block's probes and prefetches cost more than the
+// misses they spare.
+constexpr size_t kNearSweepSlots = size_t{1} << 15;
+
+// Whether a table is one hash array (its member `array`), not partitions.
+template <class Table>
+constexpr auto holdsOneArray(int) -> decltype(static_cast<const Table& (*)()>(nullptr)().array, true) {
+    return true;
+}
+template <class Table>
+constexpr bool holdsOneArray(...) {
+    return false;
+}
+
 // The sweep of a view whose keys lie where the references name them (words),
 // over the table t: see sweep.
 template <SweepAhead kAhead, class Table, class KeyAt, class Visit>
 QINDEX_ALWAYS_INLINE bool blockSweep(const Table& t, size_t count, KeyAt& keyAt, Visit&& visit) {
     using Key = decltype(keyAt(size_t{0}));
+    if constexpr (holdsOneArray<Table>(0)) {
+        if (t.array.slots <= kNearSweepSlots) {
+            for (size_t i = 0; i < count; ++i) {
+                if (i % kStopStride == 0 && callStopped()) return false;
+                const Key key = keyAt(i);
+                if (!visit(i, key, t.probeFor(key))) return false;
+            }
+            return true;
+        }
+    }
     Probe<Key> block[kSweepBlock];
     for (size_t base = 0; base < count; base += kSweepBlock) {
         if (base % kStopStride == 0 && callStopped()) return false;
