@@ -399,10 +399,6 @@ struct OctScratch {
     void give(void* block) const { memory->give(block); }
 };
 
-// Asks the system for huge pages under the whole 2 MB pages of a block the
-// call is about to fill (an output Octave made, say); only advice.
-void octAdviseHugePages(void* data, size_t bytes);
-
 // The call as a gateway body sees it through Octave: the arguments, the
 // number of outputs asked for, the call's memory and console, and the
 // outputs the body makes, returned by results() once the body is done.
@@ -495,15 +491,12 @@ public:
     }
 
     // Output `slot`, a new column of `rows` rows, and its data: a double
-    // column to be filled whole (huge pages asked for under it), or a
-    // zero-filled uint64 column. Every output is made, since the passes may
+    // column to be filled whole, or a zero-filled uint64 column. Every output is made, since the passes may
     // fill it; only those the caller asks for are returned.
     double* doubleColumn(int slot, size_t rows) {
         doubles_[slot] = ColumnVector(static_cast<octave_idx_type>(rows));
         kinds_[slot] = Output::Double;
-        double* data = doubles_[slot].fortran_vec();
-        octAdviseHugePages(data, rows * sizeof(double));
-        return data;
+        return doubles_[slot].fortran_vec();
     }
     uint64_t* uint64Column(int slot, size_t rows) {
         words64_[slot] = uint64NDArray(dim_vector(static_cast<octave_idx_type>(rows), 1), octave_uint64(0));
@@ -513,14 +506,13 @@ public:
     }
     // A uint64 column whose every row the body writes: its storage is left
     // as the system gives it (fresh pages, zeroed when first touched), not
-    // filled first, and huge pages are asked for under it. The array owns
-    // it as it owns its own (the allocator it frees it with).
+    // filled first. The array owns it as it owns its own (the allocator it
+    // frees it with).
     uint64_t* uint64ColumnToFill(int slot, size_t rows) {
         const dim_vector shape(static_cast<octave_idx_type>(rows), 1);
         octave_uint64* data = std::allocator<octave_uint64>().allocate(rows);
         words64_[slot] = uint64NDArray(Array<octave_uint64>(data, shape));
         kinds_[slot] = Output::Uint64;
-        octAdviseHugePages(data, rows * sizeof(uint64_t));
         return reinterpret_cast<uint64_t*>(data);
     }
 

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include <sys/mman.h>
-
 #include "table/keytable.h"
 #include "host/octhost.h"
 
@@ -20,10 +18,12 @@ struct alignas(std::max_align_t) OctCallMemory::Block {
 
 namespace {
 
-// A block of at least this many bytes starts on a boundary of it and is
-// marked for the system's huge pages where it has them: a table of millions
-// of keys then takes a few hundred page faults instead of a hundred thousand,
-// and its random probes miss the address cache less often.
+// A block of at least this many bytes starts on a boundary of it, so that
+// where the system backs memory with huge pages unasked, a large table gets
+// them whole. They are never asked for (madvise): where the system has
+// none free, it would compact memory for one at the first touch of each, and
+// a call after other work (the built-in's, say) took two to three times as
+// long as without.
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 // malloc's block for a call of this many bytes, header included; not zeroed.
@@ -31,7 +31,6 @@ void* allocate(size_t bytes) {
     if (bytes < kHugePageBytes) return std::malloc(bytes);
     void* block = nullptr;
     if (posix_memalign(&block, kHugePageBytes, bytes) != 0) return nullptr;
-    octAdviseHugePages(block, bytes);
     return block;
 }
 
@@ -108,26 +107,10 @@ void* OctCallMemory::zeroed(size_t count, size_t size) {
         outOfMemory(static_cast<double>(bytes), 0);
     // calloc, not malloc and a fill: a large block comes as fresh pages,
     // zeroed by the system when first touched, so a work block of which a
-    // call touches a part costs only that part. Huge pages are asked for
-    // under a large one.
-    const size_t total = sizeof(Block) + bytes;
-    void* data = hold(static_cast<Block*>(std::calloc(1, total)));
+    // call touches a part costs only that part.
+    void* data = hold(static_cast<Block*>(std::calloc(1, sizeof(Block) + bytes)));
     if (!data) outOfMemory(static_cast<double>(bytes), 0);
-    if (total >= kHugePageBytes) octAdviseHugePages(data, bytes);
     return data;
-}
-
-void octAdviseHugePages(void* data, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (start + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
-    const uintptr_t end = (start + bytes) & ~uintptr_t{kHugePageBytes - 1};
-    // Advice only: where it is not taken, the memory is the same.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 void* keyTableAlloc(size_t bytes) {
