@@ -1256,30 +1256,59 @@ uint32_t* mergeSort(uint32_t* items, uint32_t* spare, size_t count, Before&& bef
     return from;
 }
 
-// Sorts the groups of distinct texts keys[0..groups) into the order
-// textBefore gives: by their first words (textWordAt, radixSortPairs into
-// prefixes, room for 2 * groups), then each run of equal words by
-// mergeSort. items has room for 2 * groups; returns where the sorted groups
-// lie in it, the other half free.
-inline uint32_t* sortTexts(const TextView* keys, size_t groups, uint32_t* items, uint64_t* prefixes) {
-    for (size_t g = 0; g < groups; ++g) {
-        prefixes[g] = textWordAt(keys[g], 0);
-        items[g] = static_cast<uint32_t>(g);
-    }
-    const SortedPairs<uint32_t> sorted = radixSortPairs(prefixes, items, prefixes + groups, items + groups, groups);
-    uint32_t* order = sorted.items;
-    uint32_t* spare = order == items ? items + groups : items;
+// The word offset from which sortTextRun leaves a run of texts that share
+// every word before it to mergeSort: 8 words of the texts' start.
+constexpr size_t kTextRunWordsLeast = 64;
+
+// Sorts the run order[0..count) of distinct texts keys[order[k]], which
+// share their words before byte `at`, into the order textBefore gives, by
+// their words from `at` on: the run's words at `at` go into words (room for
+// count), are sorted by radixSortPairs with spareWords (room for count) and
+// spare (room for count items) as its spare arrays, and each run of equal
+// words among them is sorted on from the next word; a run whose texts all
+// end by `at` differs only in length, and one that shares its first
+// kTextRunWordsLeast bytes is sorted by mergeSort. The sorted run ends in
+// order.
+inline void sortTextRun(const TextView* keys, uint32_t* order, uint32_t* spare, uint64_t* words,
+                        uint64_t* spareWords, size_t count, size_t at) {
     auto before = [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); };
-    for (size_t r = 0; r < groups && !callStopped();) {
+    size_t longest = 0;
+    for (size_t k = 0; k < count; ++k)
+        if (keys[order[k]].length > longest) longest = keys[order[k]].length;
+    if (at >= kTextRunWordsLeast || longest <= at || count <= 16) {
+        // Equal in every word to their ends, such texts come shorter first,
+        // as textBefore has them.
+        const uint32_t* run = mergeSort(order, spare, count, before);
+        if (run != order) std::memcpy(order, run, count * sizeof(uint32_t));
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) words[k] = textWordAt(keys[order[k]], at);
+    const SortedPairs<uint32_t> sorted = radixSortPairs(words, order, spareWords, spare, count);
+    if (sorted.items != order) std::memcpy(order, sorted.items, count * sizeof(uint32_t));
+    // The sorted words stay where they are for the runs' bounds; the other
+    // array takes the next words of each run.
+    uint64_t* next = sorted.keys == words ? spareWords : words;
+    for (size_t r = 0; r < count && !callStopped();) {
         size_t end = r + 1;
-        while (end < groups && sorted.keys[end] == sorted.keys[r]) ++end;
+        while (end < count && sorted.keys[end] == sorted.keys[r]) ++end;
         if (end - r > 1) {
-            const uint32_t* run = mergeSort(order + r, spare + r, end - r, before);
-            if (run != order + r) std::memcpy(order + r, run, (end - r) * sizeof(uint32_t));
+            // The run's own sorted words are no longer read once its bounds
+            // are known: they are the next level's spare words.
+            sortTextRun(keys, order + r, spare + r, next + r, sorted.keys + r, end - r, at + 8);
         }
         r = end;
     }
-    return order;
+}
+
+// Sorts the groups of distinct texts keys[0..groups) into the order
+// textBefore gives: by their words, the first one first (textWordAt,
+// sortTextRun), in items (room for 2 * groups) and prefixes (room for
+// 2 * groups words). Returns where the sorted groups lie in items, the
+// other half free.
+inline uint32_t* sortTexts(const TextView* keys, size_t groups, uint32_t* items, uint64_t* prefixes) {
+    for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
+    sortTextRun(keys, items, items + groups, prefixes, prefixes + groups, groups, 0);
+    return items;
 }
 
 }  // namespace uniquecore

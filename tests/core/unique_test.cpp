@@ -332,23 +332,27 @@ TEST(UniqueDifferential, RowsMatchTheModelInBothOrders) {
 
 TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
     std::mt19937_64 random(13);
-    for (size_t n : {size_t{1}, size_t{100}, size_t{3000}})
-        for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
-            std::vector<std::string> texts(n);
-            for (std::string& t : texts) {
-                // Bytes above 0x7F too (UTF-8 sequences) and zero bytes,
-                // lengths 0 to 20, so that texts tie on their first 8 bytes.
-                const size_t length = random() % 21;
-                for (size_t k = 0; k < length && random() % 4; ++k)
-                    t.push_back(static_cast<char>(random() % 3 == 0   ? 0xC0 + random() % 0x30
-                                                  : random() % 7 == 0 ? 0
-                                                                      : 'a' + random() % 3));
+    // Texts of a shared start of 0, or of 30 or 70 bytes (past the words
+    // the sort goes through one by one), then as below.
+    for (size_t shared : {size_t{0}, size_t{70}})
+        for (size_t n : {size_t{1}, size_t{100}, size_t{3000}})
+            for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                std::vector<std::string> texts(n);
+                for (std::string& t : texts) {
+                    t.assign(random() % 2 ? shared : shared * 3 / 7, 'p');
+                    // Bytes above 0x7F too (UTF-8 sequences) and zero bytes,
+                    // lengths 0 to 20, so that texts tie on their first 8 bytes.
+                    const size_t length = random() % 21;
+                    for (size_t k = 0; k < length && random() % 4; ++k)
+                        t.push_back(static_cast<char>(random() % 3 == 0   ? 0xC0 + random() % 0x30
+                                                      : random() % 7 == 0 ? 0
+                                                                          : 'a' + random() % 3));
+                }
+                const UniqueAnswer got = runUniqueTexts(texts, order);
+                const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
+                ASSERT_EQ(got.ia, want.ia);
+                ASSERT_EQ(got.ic, want.ic);
             }
-            const UniqueAnswer got = runUniqueTexts(texts, order);
-            const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
-            ASSERT_EQ(got.ia, want.ia);
-            ASSERT_EQ(got.ic, want.ic);
-        }
 }
 
 TEST(UniqueTexts, ElementThatIsNoTextStopsTheCallAndNamesIt) {
