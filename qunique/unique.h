@@ -1156,7 +1156,15 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
     inRuns(
         array, n, memory, [&] { return groups; },
         [&](size_t g) { return values::rowHashOfWords(words + g * cols, cols); },
-        [&](size_t g) { return rows.rowHeld(first[g]); },
+        [&](size_t g) {
+            // A keyless row's words hold the largest word, which a key of
+            // a class with keyless elements never is: a row without it is
+            // keyed, and only one with it is looked at in the matrix.
+            const uint64_t* row = words + g * cols;
+            uint64_t all = ~uint64_t{0};
+            for (size_t j = 0; j < cols; ++j) all &= ~row[j] ? ~uint64_t{0} : 0;
+            return all != 0 || rows.rowHeld(first[g]);
+        },
         [&](size_t from, size_t count) {
             if (cols == 2) return groupRowsRun<2>(rows, from, count, array, words, first, ic, groups, block);
             return groupRowsRun<0>(rows, from, count, array, words, first, ic, groups, block);
