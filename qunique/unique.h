@@ -1059,10 +1059,10 @@ QINDEX_ALWAYS_INLINE bool sameWords(const uint64_t* a, const uint64_t* b, size_t
 // for kSweepBlock rows of cols words), each element as the word it sorts by
 // (its key, or the largest word for one without key, which no key of a class
 // with keyless elements reaches: the key of +Inf lies below it); then their
-// hashes are made and their home slots asked for, then the groups whose
-// rows those slots name (for a tag equal to the probe's), and then each row
-// is found or entered in order, as enterRef does, and its group stored in
-// ic. A new group's row, keyless or not, is copied into words at g * cols,
+// hashes are made and, in an array past the nearer caches (kNearSlots),
+// their home slots asked for, then the groups whose rows those slots name
+// (for a tag equal to the probe's); and then each row is found or entered
+// in order, as enterRef does, and its group stored in ic. A new group's row, keyless or not, is copied into words at g * cols,
 // and its first position into first; a keyless row is never entered, as it
 // equals nothing. The copies of the view and the array are local (see
 // nearGroupRun). groups is the count so far, and after. Returns false once
@@ -1079,6 +1079,7 @@ bool groupRowsRun(const Rows& rows, size_t from, size_t count, const HashArray& 
     uint64_t hashes[kSweepBlock];
     size_t homes[kSweepBlock];
     uint8_t held[kSweepBlock];
+    const bool far = own.slots > kNearSlots;
     for (size_t base = 0; base < count; base += kSweepBlock) {
         if (base % kStopStride == 0 && callStopped()) {
             groups = made;
@@ -1098,9 +1099,9 @@ bool groupRowsRun(const Rows& rows, size_t from, size_t count, const HashArray& 
         for (size_t k = 0; k < size; ++k) {
             hashes[k] = values::rowHashOfWords(block + k * cols, cols);
             homes[k] = wholeHomeSlot(own, hashes[k]);
-            if (held[k]) prefetchHome(own, homes[k]);
+            if (far && held[k]) prefetchHome(own, homes[k]);
         }
-        for (size_t k = 0; k < size; ++k) {
+        for (size_t k = 0; k < size && far; ++k) {
             if (!held[k]) continue;
             const ProbeSequence sequence(own, hashes[k], homes[k]);
             const uint32_t word = *sequence.slot();
