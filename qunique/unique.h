@@ -18,10 +18,9 @@
 // The elements come through the value layer's views of the input:
 //   words  keyAt(i, key): element i's key word, whose unsigned order is the
 //          values' order, false for none (NaN)
-//   rows   rows, cols, rowHash(r, hash) (false for a row holding an
-//          element without key), rowWords(r, words), rowIs(r, words),
-//          and keys.keyAt for the element of row r in column j, at
-//          r + j * rows
+//   rows   rows, cols, keys.keyAt for the element of row r in column j,
+//          at r + j * rows, and rowHeld(r) (false for a row holding an
+//          element without key)
 //   texts  texts(i): element i's text, data null for an element that is none
 //
 // Stable order is first appearance, NaNs where they stand. Sorted order is
@@ -122,23 +121,6 @@ struct GroupKeys {
     }
 };
 
-// The key view of row groups: reference r names group r - 1, whose row of
-// key words lies at keys[(r - 1) * cols], compared with a probe's row where
-// the matrix (values.h's RowKeys, held here) has it.
-template <class Rows>
-struct RowGroupKeys {
-    static constexpr bool kBytesElsewhere = false;
-    uint64_t* keys;
-    Rows rows;
-
-    QINDEX_ALWAYS_INLINE bool same(uint32_t ref, const Probe<values::RowKey>& probe) const {
-        return rows.rowIs(probe.key.row, keys + (ref - 1) * rows.cols);
-    }
-    QINDEX_ALWAYS_INLINE void prefetch(uint32_t ref) const { QINDEX_PREFETCH(&keys[(ref - 1) * rows.cols]); }
-    QINDEX_ALWAYS_INLINE void prefetchFound(uint32_t ref) const { prefetch(ref); }
-    QINDEX_ALWAYS_INLINE void prefetchBytes(uint32_t) const {}
-};
-
 // Where a group pass's hash array and the group keys it names stay in the
 // nearer caches (kNearSlots), the elements are entered one after the other
 // (nearGroupRun), which costs less than a block's prefetches there; a larger
@@ -154,16 +136,6 @@ struct GroupTable {
 
     const HashArray& arrayFor(uint64_t) const { return array; }
     QINDEX_ALWAYS_INLINE Probe<Key> probeFor(Key key) const { return probeIn(*this, key); }
-};
-
-// A table of row groups over one hash array.
-template <class Rows>
-struct RowGroupTable {
-    RowGroupKeys<Rows> keys;
-    HashArray array;
-
-    const HashArray& arrayFor(uint64_t) const { return array; }
-    QINDEX_ALWAYS_INLINE Probe<values::RowKey> probeFor(values::RowKey key) const { return probeIn(*this, key); }
 };
 
 // The hash array of a group pass starts small and grows, so that few
@@ -1074,22 +1046,95 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
 
 namespace uniquecore {
 
-// The word row i's element in column j sorts by: its key, or, for an
-// element without one, the largest word, which no key of a class with
-// keyless elements reaches (the key of +Inf lies below it).
-template <class Rows>
-uint64_t rowSortWord(const Rows& rows, size_t i, size_t j) {
-    uint64_t key;
-    return rows.keys.keyAt(i + j * rows.rows, key) ? key : ~uint64_t{0};
+// Whether two rows of cols key words are equal: every word is compared, so
+// that the loop's end does not hang on the data.
+QINDEX_ALWAYS_INLINE bool sameWords(const uint64_t* a, const uint64_t* b, size_t cols) {
+    uint64_t differs = 0;
+    for (size_t j = 0; j < cols; ++j) differs |= a[j] ^ b[j];
+    return differs == 0;
+}
+
+// The rows from..from + count of a group pass over rows, kSweepBlock at a
+// time: a block's rows are read out once, column by column, into block (room
+// for kSweepBlock rows of cols words), each element as the word it sorts by
+// (its key, or the largest word for one without key, which no key of a class
+// with keyless elements reaches: the key of +Inf lies below it); then their
+// hashes are made and, in an array past the nearer caches (kNearSlots),
+// their home slots asked for, then the groups whose rows those slots name
+// (for a tag equal to the probe's); and then each row is found or entered
+// in order, as enterRef does, and its group stored in ic. A new group's row, keyless or not, is copied into words at g * cols,
+// and its first position into first; a keyless row is never entered, as it
+// equals nothing. The copies of the view and the array are local (see
+// nearGroupRun). groups is the count so far, and after. Returns false once
+// the call is stopped (callStopped, asked every kStopStride rows). kCols,
+// when not 0, is the matrix's columns, known to the compiler, so that each
+// row's loops over its columns unroll (uniqueRowsRun takes it for 2).
+template <size_t kCols, class Rows>
+bool groupRowsRun(const Rows& rows, size_t from, size_t count, const HashArray& array, uint64_t* words,
+                  uint32_t* first, double* ic, size_t& groups, uint64_t* block) {
+    const Rows view = rows;
+    const HashArray own = array;
+    const size_t cols = kCols != 0 ? kCols : view.cols;
+    size_t made = groups;
+    uint64_t hashes[kSweepBlock];
+    size_t homes[kSweepBlock];
+    uint8_t held[kSweepBlock];
+    const bool far = own.slots > kNearSlots;
+    for (size_t base = 0; base < count; base += kSweepBlock) {
+        if (base % kStopStride == 0 && callStopped()) {
+            groups = made;
+            return false;
+        }
+        const size_t size = count - base < kSweepBlock ? count - base : kSweepBlock;
+        const size_t at = from + base;
+        for (size_t k = 0; k < size; ++k) held[k] = 1;
+        for (size_t j = 0, column = at; j < cols; ++j, column += view.rows) {
+            for (size_t k = 0; k < size; ++k) {
+                uint64_t key = 0;
+                const bool keyed = view.keys.keyAt(column + k, key);
+                held[k] &= static_cast<uint8_t>(keyed);
+                block[k * cols + j] = keyed ? key : ~uint64_t{0};
+            }
+        }
+        for (size_t k = 0; k < size; ++k) {
+            hashes[k] = values::rowHashOfWords(block + k * cols, cols);
+            homes[k] = wholeHomeSlot(own, hashes[k]);
+            if (far && held[k]) prefetchHome(own, homes[k]);
+        }
+        for (size_t k = 0; k < size && far; ++k) {
+            if (!held[k]) continue;
+            const ProbeSequence sequence(own, hashes[k], homes[k]);
+            const uint32_t word = *sequence.slot();
+            if (word != 0 && sequence.tagged(word)) QINDEX_PREFETCH(&words[(sequence.refOf(word) - 1) * cols]);
+        }
+        for (size_t k = 0; k < size; ++k) {
+            const size_t i = at + k;
+            const uint64_t* row = block + k * cols;
+            if (held[k]) {
+                ProbeSequence sequence(own, hashes[k], homes[k]);
+                if (const uint32_t found =
+                        sequence.walk([&](uint32_t ref) { return sameWords(words + (ref - 1) * cols, row, cols); })) {
+                    ic[i] = static_cast<double>(sequence.refOf(found));
+                    continue;
+                }
+                *sequence.slot() = sequence.wordFor(made + 1);
+            }
+            std::memcpy(words + made * cols, row, cols * sizeof(uint64_t));
+            first[made] = static_cast<uint32_t>(i);
+            ic[i] = static_cast<double>(++made);
+        }
+    }
+    groups = made;
+    return true;
 }
 
 }  // namespace uniquecore
 
 // qunique over the rows of a matrix, as uniqueWordsRun over its words: a
-// group's key is the row at its first position, compared word by word where
-// the elements lie. Sorted, the rows are ordered by their words, the first
-// column first: a stable radix sort per column, from the last to the first,
-// over every group, keyless ones too (rowSortWord).
+// group's key is its first row's key words, kept in words (groupRowsRun).
+// Sorted, the rows are ordered by their words, the first column first: a
+// stable radix sort per column, from the last to the first, over every
+// group, keyless ones too, by the words groupRowsRun kept.
 template <class Rows, class Memory, class Storage>
 UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -1100,60 +1145,32 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         return UniqueResult{0, 0};
     }
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    // Group g's row of key words at g * cols, filled a group at a time: the
+    // Group g's row of words at g * cols, filled a group at a time: the
     // pages past the last group are never touched. rows.cols is at most
-    // the elements over the rows, so the product fits.
+    // the elements over the rows, so the products fit.
     const size_t cols = rows.cols;
     auto* words = static_cast<uint64_t*>(memory.take((cols ? n * cols : 1) * sizeof(uint64_t)));
-    RowGroupTable<Rows> table{RowGroupKeys<Rows>{words, rows}, HashArray{}};
+    const size_t blockRows = n < kSweepBlock ? n : kSweepBlock;
+    auto* block = static_cast<uint64_t*>(memory.take((cols ? blockRows * cols : 1) * sizeof(uint64_t)));
+    HashArray array{};
     size_t groups = 0;
     inRuns(
-        table.array, n, memory, [&] { return groups; },
+        array, n, memory, [&] { return groups; },
+        [&](size_t g) { return values::rowHashOfWords(words + g * cols, cols); },
         [&](size_t g) {
-            uint64_t hash = 0;
-            rows.rowHash(first[g], hash);
-            return hash;
-        },
-        [&](size_t g) {
-            uint64_t hash;
-            return rows.rowHash(first[g], hash);
+            // A keyless row's words hold the largest word, which a key of
+            // a class with keyless elements never is: a row without it is
+            // keyed, and only one with it is looked at in the matrix.
+            const uint64_t* row = words + g * cols;
+            uint64_t all = ~uint64_t{0};
+            for (size_t j = 0; j < cols; ++j) all &= ~row[j] ? ~uint64_t{0} : 0;
+            return all != 0 || rows.rowHeld(first[g]);
         },
         [&](size_t from, size_t count) {
-            // The visit counts the groups in made and enters through own,
-            // local copies (see nearGroupRun): the row words it stores
-            // could otherwise be the count or the table's fields.
-            size_t made = groups;
-            auto keyAt = [&](size_t k) { return values::rowKeyOf(rows, 0, from + k); };
-            auto visit = [&, ic, first, words](size_t k, const values::RowKey& key, const Probe<values::RowKey>& probe,
-                                               const RowGroupTable<Rows>& own) {
-                const size_t i = from + k;
-                if (key.held) {
-                    if (const uint32_t held = enterRef(own, probe, made + 1)) {
-                        ic[i] = held;
-                        return true;
-                    }
-                    own.keys.rows.rowWords(i, words + made * cols);
-                }
-                first[made] = static_cast<uint32_t>(i);
-                ic[i] = static_cast<double>(++made);
-                return true;
-            };
-            bool going = true;
-            if (table.array.slots <= kNearSlots) {
-                const RowGroupTable<Rows> own = table;
-                for (size_t k = 0; k < count && going; ++k) {
-                    if (k % kStopStride == 0 && callStopped()) going = false;
-                    else {
-                        const values::RowKey key = keyAt(k);
-                        visit(k, key, own.probeFor(key), own);
-                    }
-                }
-            } else {
-                going = sweep(table, count, keyAt, visit);
-            }
-            groups = made;
-            return going;
+            if (cols == 2) return groupRowsRun<2>(rows, from, count, array, words, first, ic, groups, block);
+            return groupRowsRun<0>(rows, from, count, array, words, first, ic, groups, block);
         });
+    memory.give(block);
     if (callStopped()) {
         memory.give(words);
         memory.give(first);
@@ -1169,11 +1186,8 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         auto* spareKeys = reinterpret_cast<uint64_t*>(ia);
         for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
         uint32_t* order = items;
-        for (size_t j = rows.cols; j-- > 0;) {
-            for (size_t r = 0; r < groups; ++r) {
-                const size_t g = order[r];
-                keys[r] = rows.rowHeld(first[g]) ? words[g * cols + j] : rowSortWord(rows, first[g], j);
-            }
+        for (size_t j = cols; j-- > 0;) {
+            for (size_t r = 0; r < groups; ++r) keys[r] = words[order[r] * cols + j];
             uint32_t* spare = order == items ? items + groups : items;
             order = radixSortPairs(keys, order, spareKeys, spare, groups).items;
         }

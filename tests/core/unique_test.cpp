@@ -330,6 +330,23 @@ TEST(UniqueDifferential, RowsMatchTheModelInBothOrders) {
             }
 }
 
+TEST(UniqueDifferential, RowsOfManyGroupsMatchTheModelAsTheArrayGrows) {
+    // Enough distinct rows for the hash array to grow past the nearer
+    // caches, its groups entered again from their kept words; NaN rows
+    // among them, which are groups of their own and sort last.
+    std::mt19937_64 random(17);
+    for (size_t width : {size_t{2}, size_t{3}})
+        for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+            SCOPED_TRACE(::testing::Message() << "width " << width);
+            const size_t rows = 60000;
+            std::vector<double> x = randomDoubles(random, rows * width, width == 2 ? 250 : 40, true);
+            const UniqueAnswer got = runUniqueRows(x, rows, width, order);
+            const UniqueAnswer want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
+            ASSERT_EQ(got.ia, want.ia);
+            ASSERT_EQ(got.ic, want.ic);
+        }
+}
+
 TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
     std::mt19937_64 random(13);
     // Texts of a shared start of 0, or of 30 or 70 bytes (past the words
