@@ -157,7 +157,9 @@ constexpr uint64_t kSignBit = uint64_t{1} << 63;
 // A double's key word, false for NaN.
 QINDEX_ALWAYS_INLINE bool doubleKey(double value, uint64_t& key) {
     if (value != value) return false;
-    if (value == 0) value = 0;  // -0 is +0
+    // -0 + 0 is +0, and every other value stays itself: -0 is +0 without a
+    // branch (a seventh of a column of small integers may be zero).
+    value += 0.0;
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     // A negative double's bits all flip, a positive one's sign bit alone: by
