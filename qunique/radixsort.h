@@ -3,10 +3,10 @@
 // least-significant-digit radix sort a byte at a time. The keys are the
 // value layer's canonical words, whose unsigned order is the values' order,
 // so no comparison is made: each pass reads and writes every pair once. One
-// read of all keys first counts all eight bytes, and a byte that every key
-// shares takes no pass (the high bytes of small integers, the low ones of
-// doubles with few digits), which is what keeps an input of distinct values
-// ahead of a comparison sort.
+// read of all keys first finds the bytes in which they differ, and a second
+// counts those: a byte that every key shares takes no pass (the high bytes
+// of small integers, the low ones of doubles with few digits), which is
+// what keeps an input of distinct values ahead of a comparison sort.
 #pragma once
 
 #include <cstddef>
@@ -51,19 +51,32 @@ SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKey
         }
         return SortedPairs<Item>{keys, items};
     }
+    // The bytes in which the keys differ: only those are counted and
+    // passed over. Counting a byte every key shares would make each count
+    // wait for the one before, in the same counter.
+    uint64_t someKey = 0;
+    uint64_t everyKey = ~uint64_t{0};
+    for (size_t r = 0; r < count; ++r) {
+        someKey |= keys[r];
+        everyKey &= keys[r];
+    }
+    const uint64_t differ = someKey ^ everyKey;
+    unsigned passes[8];
+    unsigned passCount = 0;
+    for (unsigned b = 0; b < 8; ++b)
+        if ((differ >> (8 * b)) & 0xFF) passes[passCount++] = b;
     // count is below 2^32: qunique takes fewer elements.
     uint32_t counts[8][256];
     QINDEX_ZERO(counts, sizeof counts);
     for (size_t r = 0; r < count; ++r) {
         const uint64_t key = keys[r];
-        for (unsigned b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xFF];
+        for (unsigned p = 0; p < passCount; ++p) ++counts[p][(key >> (8 * passes[p])) & 0xFF];
     }
     SortedPairs<Item> from{keys, items};
     SortedPairs<Item> to{spareKeys, spareItems};
-    for (unsigned b = 0; b < 8; ++b) {
-        uint32_t* column = counts[b];
-        const unsigned shift = 8 * b;
-        if (column[(from.keys[0] >> shift) & 0xFF] == count) continue;
+    for (unsigned p = 0; p < passCount; ++p) {
+        uint32_t* column = counts[p];
+        const unsigned shift = 8 * passes[p];
         uint32_t sum = 0;
         for (unsigned d = 0; d < 256; ++d) {
             const uint32_t here = column[d];
