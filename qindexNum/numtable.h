@@ -154,14 +154,18 @@ void release(Table& table, Memory& memory) {
 // value in the given format (console(format, text)), and the first
 // occurrence keeps its ordinal. A console that prints nothing gets no line
 // formatted. The visit enters through the sweep's own copy of the table
-// (sweep, opentable.h), whose fields its stores cannot change.
+// (sweep, opentable.h), whose fields its stores cannot change. The sweep
+// asks for the keys' home slots alone: keys are meant to be distinct (a
+// repeat is a warning), so a home slot of a key's own tag is rare, and
+// reading every home slot ahead of the enters to ask for the key it names
+// costs the pass more than the misses it spares (docs/BENCHMARKS.md).
 template <class Console>
 void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
     if (n == 0) return;
     QINDEX_ZERO(table.marks.firsts, markWords(n) * sizeof(uint64_t));
     if (!clearUnlessStopped(table.array.words, table.array.slots * sizeof(uint32_t))) return;
-    sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
+    sweep<SweepAhead::HomeOnly>(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
           [&](size_t i, uint64_t word, const WordProbe& probe, const Table& own) {
               if (word == 0) return true;
               if (enterRef(own, probe, i + 1) == 0) {
