@@ -49,8 +49,11 @@ constexpr size_t kThreadedFinds = size_t{1} << 15;
 constexpr size_t kThreadElements = size_t{1} << 14;
 // The elements of s that a chunk of the shared build takes.
 constexpr size_t kEnterChunk = size_t{1} << 13;
-// The elements of a that a chunk of the threaded finds takes.
-constexpr size_t kFindChunk = size_t{1} << 13;
+// The fewest elements of a that a chunk of the threaded finds takes: at
+// 1e5 on 5 threads, chunks of 2^13 made 13, so that the last round of them
+// kept three threads busy and two waiting; the finds cut a into 8 chunks a
+// thread, down to this length.
+constexpr size_t kFindChunk = size_t{1} << 11;
 
 // The fewest elements of s from which a sweep of words over its one hash
 // array asks for the keys its probes reach ahead of its visits (s's keys a
