@@ -105,6 +105,16 @@ struct Table {
     QINDEX_ALWAYS_INLINE WordProbe probeFor(uint64_t word) const { return probeIn(*this, word); }
 };
 
+// The positions of a chunk of a threaded pass over `count` words on
+// `threads` threads: several chunks for every thread, so that a team's
+// threads end a phase close together, in whole words of marks, and
+// from 64 to kChunkWords.
+inline size_t chunkWordsFor(size_t count, unsigned threads) {
+    size_t chunkWords = (count + size_t{4} * threads - 1) / (size_t{4} * threads);
+    chunkWords = (chunkWords + 63) / 64 * 64;
+    return chunkWords < 64 ? 64 : chunkWords < kChunkWords ? chunkWords : kChunkWords;
+}
+
 // The threads a call of `words` key or query words takes of the host's
 // `threads`: one per kThreadWords words at most, since every thread of a
 // team costs its start and its share of every wait between phases.
@@ -154,14 +164,18 @@ void release(Table& table, Memory& memory) {
 // value in the given format (console(format, text)), and the first
 // occurrence keeps its ordinal. A console that prints nothing gets no line
 // formatted. The visit enters through the sweep's own copy of the table
-// (sweep, opentable.h), whose fields its stores cannot change.
+// (sweep, opentable.h), whose fields its stores cannot change. The sweep
+// asks for the keys' home slots alone: keys are meant to be distinct (a
+// repeat is a warning), so a home slot of a key's own tag is rare, and
+// reading every home slot ahead of the enters to ask for the key it names
+// costs the pass more than the misses it spares (docs/BENCHMARKS.md).
 template <class Console>
 void indexKeys(Table& table, WordFormat format, Console&& console) {
     const size_t n = table.count;
     if (n == 0) return;
     QINDEX_ZERO(table.marks.firsts, markWords(n) * sizeof(uint64_t));
     if (!clearUnlessStopped(table.array.words, table.array.slots * sizeof(uint32_t))) return;
-    sweep(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
+    sweep<SweepAhead::HomeOnly>(table, n, [&](size_t i) { return wordAt(table.keys.words, i); },
           [&](size_t i, uint64_t word, const WordProbe& probe, const Table& own) {
               if (word == 0) return true;
               if (enterRef(own, probe, i + 1) == 0) {
@@ -229,10 +243,7 @@ void indexKeysThreaded(Table& table, WordFormat format, unsigned threads, Memory
         return;
     }
     const size_t words = markWords(n);
-    // Chunks of whole words of marks, several for every thread.
-    size_t chunkWords = (n + size_t{4} * threads - 1) / (size_t{4} * threads);
-    chunkWords = (chunkWords + 63) / 64 * 64;
-    if (chunkWords > kChunkWords) chunkWords = kChunkWords;
+    const size_t chunkWords = chunkWordsFor(n, threads);
     const size_t chunks = (n + chunkWords - 1) / chunkWords;
     // Per chunk: its nonzero words, then its first occurrences and their
     // sum before it, and, with lines, its line bytes and their sum before it.
@@ -340,14 +351,15 @@ inline void answerQueries(const Table& table, const void* queries, size_t queryC
     answerRange(table, queries, 0, queryCount, missing, answers, positions);
 }
 
-// The query pass as a phase of a team's region, a chunk of queries at a
-// time: the same answers and positions as answerQueries.
-inline void answerQueriesOn(Team& team, const Table& table, const void* queries, size_t queryCount,
-                            double missing, double* answers, double* positions) {
-    const size_t chunks = (queryCount + kChunkWords - 1) / kChunkWords;
+// The query pass as a phase of a region of a team of `threads`, a chunk of
+// queries at a time: the same answers and positions as answerQueries.
+inline void answerQueriesOn(Team& team, unsigned threads, const Table& table, const void* queries,
+                            size_t queryCount, double missing, double* answers, double* positions) {
+    const size_t chunkWords = chunkWordsFor(queryCount, threads);
+    const size_t chunks = (queryCount + chunkWords - 1) / chunkWords;
     team.forEach(chunks, [&](size_t c) {
-        const size_t from = c * kChunkWords;
-        const size_t to = from + kChunkWords < queryCount ? from + kChunkWords : queryCount;
+        const size_t from = c * chunkWords;
+        const size_t to = from + chunkWords < queryCount ? from + chunkWords : queryCount;
         answerRange(table, queries, from, to, missing, answers, positions);
     });
 }
@@ -356,7 +368,7 @@ inline void answerQueriesOn(Team& team, const Table& table, const void* queries,
 inline void answerQueriesThreaded(const Table& table, const void* queries, size_t queryCount,
                                   double missing, double* answers, double* positions, unsigned threads) {
     auto answerAll = [&](Team& team) {
-        answerQueriesOn(team, table, queries, queryCount, missing, answers, positions);
+        answerQueriesOn(team, threads, table, queries, queryCount, missing, answers, positions);
     };
     teamRun(threads, answerAll);
 }
@@ -368,7 +380,7 @@ void lookUpThreaded(Table& table, WordFormat format, unsigned threads, Memory& m
                     const void* queries, size_t queryCount, double missing, double* answers,
                     double* positions) {
     indexKeysThreaded(table, format, threads, memory, console, [&](Team& team) {
-        answerQueriesOn(team, table, queries, queryCount, missing, answers, positions);
+        answerQueriesOn(team, threads, table, queries, queryCount, missing, answers, positions);
     });
 }
 

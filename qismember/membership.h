@@ -49,8 +49,20 @@ constexpr size_t kThreadedFinds = size_t{1} << 15;
 constexpr size_t kThreadElements = size_t{1} << 14;
 // The elements of s that a chunk of the shared build takes.
 constexpr size_t kEnterChunk = size_t{1} << 13;
-// The elements of a that a chunk of the threaded finds takes.
-constexpr size_t kFindChunk = size_t{1} << 13;
+// The fewest elements of a that a chunk of the threaded finds takes: at
+// 1e5 on 5 threads, chunks of 2^13 made 13, so that the last round of them
+// kept three threads busy and two waiting; the finds cut a into 8 chunks a
+// thread, down to this length.
+constexpr size_t kFindChunk = size_t{1} << 11;
+
+// The fewest elements of s from which a sweep of words over its one hash
+// array asks for the keys its probes reach ahead of its visits (s's keys a
+// home slot of their tag names, for its enters; a's first slot of their tag,
+// walking on to it, for its finds): below, the slots and keys are near in
+// the caches, and a sweep that asks for home slots alone measures 0.80 to
+// 0.95 times the time at 1e5 (docs/BENCHMARKS.md). Rows and texts, and the
+// partitioned build, always ask.
+constexpr size_t kKeysAheadElements = size_t{1} << 19;
 
 // The most elements (rows, texts) either side may have: positions are 32-bit.
 constexpr uint64_t kMostElements = (uint64_t{1} << 32) - 1;
@@ -176,20 +188,40 @@ bool sweepRange(const Table& table, const Source& source, size_t begin, size_t e
     return true;
 }
 
+// Whether a key of kind Key is a word.
+template <class Key>
+constexpr bool kWordKey = false;
+template <>
+constexpr bool kWordKey<uint64_t> = true;
+
+// Whether a sweep of Source's keys over table asks for keys ahead of its
+// visits (see kKeysAheadElements).
+template <class Source, class Table>
+bool asksKeysAhead(const Table& table) {
+    if constexpr (kWordKey<typename Source::Key> && holdsOneArray<Table>(0))
+        return table.array.slots >= slotCountFor(kKeysAheadElements);
+    else
+        return true;
+}
+
 // Finds a's keys in positions [begin, end), writing their answers (some of
-// them, once the call is stopped). The sweep walks each probe ahead to its
-// first slot of its tag and asks for the key of s there, so that a key that
-// lies past its home slot is in the cache when the find reads it, as one in
-// its home slot is.
+// them, once the call is stopped). In a table that asks for keys ahead
+// (asksKeysAhead), the sweep walks each probe ahead to its first slot of its
+// tag and asks for the key of s there, so that a key that lies past its
+// home slot is in the cache when the find reads it, as one in its home slot
+// is.
 template <class Table, class Source>
 void findRange(const Table& table, const Source& aSource, size_t begin, size_t end, uint64_t* scratch,
                const Answers& out) {
-    sweepRange<SweepAhead::FirstTagKey>(table, aSource, begin, end, scratch,
-                                        [&](size_t i, bool held, const auto& probe) {
-                                            const uint32_t ref = held ? findRef(table, probe) : 0;
-                                            out.tf[i] = ref != 0;
-                                            if (out.loc) out.loc[i] = static_cast<double>(ref);
-                                        });
+    auto find = [&](size_t i, bool held, const auto& probe) {
+        const uint32_t ref = held ? findRef(table, probe) : 0;
+        out.tf[i] = ref != 0;
+        if (out.loc) out.loc[i] = static_cast<double>(ref);
+    };
+    if (asksKeysAhead<Source>(table))
+        sweepRange<SweepAhead::FirstTagKey>(table, aSource, begin, end, scratch, find);
+    else
+        sweepRange<SweepAhead::HomeOnly>(table, aSource, begin, end, scratch, find);
 }
 
 // How the finds of a's keys are cut: into one chunk on one thread or, for
@@ -348,9 +380,12 @@ void membershipRun(const View& view, const Records& records, const SSource& sSou
     const auto table = values::valueTableOver(view, words, sCount);
     const size_t scratchWords = sSource.scratchWords();
     auto* scratch = scratchWords ? static_cast<uint64_t*>(memory.take(scratchWords * sizeof(uint64_t))) : nullptr;
-    const bool entered = sweepRange(table, sSource, 0, sCount, scratch, [&](size_t j, bool held, const auto& probe) {
+    auto enter = [&](size_t j, bool held, const auto& probe) {
         if (held) enterRef(table, probe, j + 1);
-    });
+    };
+    const bool entered = asksKeysAhead<SSource>(table)
+                             ? sweepRange(table, sSource, 0, sCount, scratch, enter)
+                             : sweepRange<SweepAhead::HomeOnly>(table, sSource, 0, sCount, scratch, enter);
     if (scratch) memory.give(scratch);
     if (entered) findAll(table, aSource, aCount, threads, memory, out);
     memory.give(words);

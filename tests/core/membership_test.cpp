@@ -108,6 +108,32 @@ TEST_F(MembershipCore, ValuesRowsAndTextsMatchTheModelOnOneThreadAndThreeOfEachB
     }
 }
 
+// An s of more than membership::kKeysAheadElements values, whose one-thread
+// build asks for the keys a home slot of their tag names and whose finds
+// walk every probe ahead to its first slot of its tag: repeats, NaNs and
+// misses among them, on one thread and on three of each build, against the
+// model. (Below that size the sweeps ask for home slots alone, as every
+// other test here takes them.)
+TEST_F(MembershipCore, LargeSetOfValuesMatchesTheModel) {
+    std::mt19937_64 random(2029);
+    const size_t n = membership::kKeysAheadElements + 4321;
+    std::vector<double> s(n);
+    std::vector<double> a(n);
+    for (double& v : s) v = random() % 13 == 0 ? NAN : static_cast<double>(random() % (2 * n));
+    for (double& v : a) v = static_cast<double>(random() % (3 * n));
+    const std::vector<double> expected = modelLoc(a, s);
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(std::to_string(route.threads) + " threads" + (route.partitioned ? ", partitioned" : ""));
+        std::vector<uint8_t> tf(n, 2);
+        std::vector<double> loc(n, -1);
+        runValueMembership(values::ValueRun{ValueKind::Double, a.data(), n}, values::ValueRun{ValueKind::Double, s.data(), n},
+                           ValueKind::Double, tf.data(), loc.data(), route.threads, route.partitioned);
+        EXPECT_EQ(loc, expected);
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(tf[i], expected[i] != 0) << i;
+        EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    }
+}
+
 // Key k of s first shows at about position k n / kKeys and then repeats in
 // every later chunk of the shared build, so that the threads race to enter
 // each key's positions: the lowest one must win, whatever the thread count
