@@ -124,8 +124,9 @@ struct GroupKeys {
 // Where a group pass's hash array and the group keys it names stay in the
 // nearer caches (kNearSlots), the elements are entered one after the other
 // (nearGroupRun), which costs less than a block's prefetches there; a larger
-// array is swept a block at a time (opentable.h's sweep).
-constexpr size_t kNearSlots = size_t{1} << 15;
+// array is swept a block at a time: the bound of opentable.h's own sweep
+// key after key, measured for both.
+constexpr size_t kNearSlots = kNearSweepSlots;
 
 // A table of groups over one hash array: group keys of the kind Stored,
 // probed with keys of the kind Key.
@@ -1062,8 +1063,9 @@ QINDEX_ALWAYS_INLINE bool sameWords(const uint64_t* a, const uint64_t* b, size_t
 // hashes are made and, in an array past the nearer caches (kNearSlots),
 // their home slots asked for, then the groups whose rows those slots name
 // (for a tag equal to the probe's); and then each row is found or entered
-// in order, as enterRef does, and its group stored in ic. A new group's row, keyless or not, is copied into words at g * cols,
-// and its first position into first; a keyless row is never entered, as it
+// in order, as enterRef does, and its group stored in ic. A new group's
+// row, keyless or not, is copied into words at g * cols, and its first
+// position into first; a keyless row is never entered, as it
 // equals nothing. The copies of the view and the array are local (see
 // nearGroupRun). groups is the count so far, and after. Returns false once
 // the call is stopped (callStopped, asked every kStopStride rows). kCols,
@@ -1286,10 +1288,14 @@ constexpr size_t kTextRunWordsLeast = 64;
 inline void sortTextRun(const TextView* keys, uint32_t* order, uint32_t* spare, uint64_t* words,
                         uint64_t* spareWords, size_t count, size_t at) {
     auto before = [keys](uint32_t a, uint32_t b) { return textBefore(keys[a], keys[b]); };
-    size_t longest = 0;
-    for (size_t k = 0; k < count; ++k)
-        if (keys[order[k]].length > longest) longest = keys[order[k]].length;
-    if (at >= kTextRunWordsLeast || longest <= at || count <= 16) {
+    bool byMerge = count <= 16 || at >= kTextRunWordsLeast;
+    if (!byMerge) {
+        size_t longest = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (keys[order[k]].length > longest) longest = keys[order[k]].length;
+        byMerge = longest <= at;
+    }
+    if (byMerge) {
         // Equal in every word to their ends, such texts come shorter first,
         // as textBefore has them.
         const uint32_t* run = mergeSort(order, spare, count, before);
