@@ -5,8 +5,10 @@
 // so no comparison is made: each pass reads and writes every pair once. One
 // read of all keys first finds the bytes in which they differ, and a second
 // counts those: a byte that every key shares takes no pass (the high bytes
-// of small integers, the low ones of doubles with few digits), which is
-// what keeps an input of distinct values ahead of a comparison sort.
+// of small integers, the low ones of doubles with few digits), and keys
+// that lie close together (integers of both signs among them) take the
+// passes of their range, which is what keeps an input of distinct values
+// ahead of a comparison sort.
 #pragma once
 
 #include <cstddef>
@@ -53,23 +55,40 @@ SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKey
     }
     // The bytes in which the keys differ: only those are counted and
     // passed over. Counting a byte every key shares would make each count
-    // wait for the one before, in the same counter.
+    // wait for the one before, in the same counter. Keys on both sides of
+    // a word's top bit (integers of both signs) differ in every byte, but
+    // their distances from the smallest key fit in the bytes of the range:
+    // where that takes fewer passes, the digits are the bytes of key - least,
+    // whose order is the keys' own.
     uint64_t someKey = 0;
     uint64_t everyKey = ~uint64_t{0};
+    uint64_t least = ~uint64_t{0};
+    uint64_t most = 0;
     for (size_t r = 0; r < count; ++r) {
-        someKey |= keys[r];
-        everyKey &= keys[r];
+        const uint64_t key = keys[r];
+        someKey |= key;
+        everyKey &= key;
+        least = key < least ? key : least;
+        most = key > most ? key : most;
     }
     const uint64_t differ = someKey ^ everyKey;
     unsigned passes[8];
     unsigned passCount = 0;
     for (unsigned b = 0; b < 8; ++b)
         if ((differ >> (8 * b)) & 0xFF) passes[passCount++] = b;
+    unsigned rangeBytes = 0;
+    for (uint64_t range = most - least; range != 0; range >>= 8) ++rangeBytes;
+    uint64_t offset = 0;
+    if (rangeBytes < passCount) {
+        offset = least;
+        passCount = rangeBytes;
+        for (unsigned b = 0; b < rangeBytes; ++b) passes[b] = b;
+    }
     // count is below 2^32: qunique takes fewer elements.
     uint32_t counts[8][256];
     QINDEX_ZERO(counts, sizeof counts);
     for (size_t r = 0; r < count; ++r) {
-        const uint64_t key = keys[r];
+        const uint64_t key = keys[r] - offset;
         for (unsigned p = 0; p < passCount; ++p) ++counts[p][(key >> (8 * passes[p])) & 0xFF];
     }
     SortedPairs<Item> from{keys, items};
@@ -86,7 +105,7 @@ SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKey
         for (size_t r = 0; r < count; ++r) {
             if (r % kStopStride == 0 && callStopped()) return from;
             const uint64_t key = from.keys[r];
-            const uint32_t at = column[(key >> shift) & 0xFF]++;
+            const uint32_t at = column[((key - offset) >> shift) & 0xFF]++;
             to.keys[at] = key;
             to.items[at] = from.items[r];
         }

@@ -406,8 +406,9 @@ size_t groupWordsThreaded(const Elements& elements, size_t n, uint32_t* first, d
     return groups;
 }
 
-// The sort of `count` distinct keys with their items on a team: the keys'
-// leading bits past those all share pick one of kSortBuckets buckets;
+// The sort of `count` distinct keys with their items on a team: the leading
+// bits of each key's distance from the smallest pick one of kSortBuckets
+// buckets (keys on both sides of the top bit fill many of them);
 // each chunk counts its keys per bucket, worker 0 turns the counts into
 // starts, each chunk scatters its pairs into the spare arrays, and each
 // bucket is sorted there by radixSortPairs, its result copied back into the
@@ -419,12 +420,16 @@ constexpr size_t kSortBuckets = size_t{1} << kSortBucketBits;
 inline void sortKeysThreaded(uint64_t* keys, uint32_t* items, uint64_t* spareKeys, uint32_t* spareItems,
                              size_t count, size_t chunks, uint32_t* counts, unsigned threads) {
     const size_t chunkKeys = (count + chunks - 1) / chunks;
-    uint64_t differs = 0;
-    for (size_t r = 1; r < count; ++r) differs |= keys[r] ^ keys[0];
+    uint64_t least = ~uint64_t{0};
+    uint64_t most = 0;
+    for (size_t r = 0; r < count; ++r) {
+        least = keys[r] < least ? keys[r] : least;
+        most = keys[r] > most ? keys[r] : most;
+    }
     unsigned top = 0;
-    while (top < 64 && (differs >> top) != 0) ++top;
+    while (top < 64 && ((most - least) >> top) != 0) ++top;
     const unsigned shift = top > kSortBucketBits ? top - kSortBucketBits : 0;
-    auto bucketOf = [&](uint64_t key) { return static_cast<size_t>((key >> shift) & (kSortBuckets - 1)); };
+    auto bucketOf = [&](uint64_t key) { return static_cast<size_t>(((key - least) >> shift) & (kSortBuckets - 1)); };
     auto all = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
             uint32_t* row = counts + c * kSortBuckets;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -277,21 +278,26 @@ TEST(UniqueRoutes, EveryRouteAnswersAsTheModelAtItsEdges) {
 
 // int64's largest value has the largest key word, which the sort gives to
 // elements without key in a class that has them: here every one of them is
-// a key, and equal ones are one group.
+// a key, and equal ones are one group. Small integers of both signs, whose
+// key words differ in every byte, are sorted by their distance from the
+// least.
 TEST(UniqueRoutes, Int64ExtremesGroupOnEveryRoute) {
     std::mt19937_64 random(43);
     const int64_t edges[] = {std::numeric_limits<int64_t>::min(), -1, 0, std::numeric_limits<int64_t>::max()};
     for (size_t n : {size_t{64}, size_t{20000}})
-        for (bool distinct : {false, true})
+        for (int kind = 0; kind < 3; ++kind)
             for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
                 std::vector<int64_t> x(n);
                 for (size_t i = 0; i < n; ++i)
-                    x[i] = distinct ? static_cast<int64_t>(random()) : edges[random() % 4];
-                for (size_t i = 0; i < n; i += 97) x[i] = edges[3];
+                    x[i] = kind == 0   ? edges[random() % 4]
+                           : kind == 1 ? static_cast<int64_t>(random())
+                                       : static_cast<int64_t>(random() % (2 * n)) - static_cast<int64_t>(n);
+                if (kind < 2)
+                    for (size_t i = 0; i < n; i += 97) x[i] = edges[3];
                 const UniqueAnswer want = uniqueModel(x, n, 1, order == UniqueOrder::Stable);
                 for (unsigned threads : {1u, 4u}) {
                     const UniqueAnswer got = runUniqueInt64(x, order, threads);
-                    ASSERT_EQ(got.ia, want.ia) << "n " << n << " distinct " << distinct << " threads " << threads;
+                    ASSERT_EQ(got.ia, want.ia) << "n " << n << " kind " << kind << " threads " << threads;
                     ASSERT_EQ(got.ic, want.ic);
                 }
             }
@@ -383,14 +389,25 @@ TEST(UniqueTexts, ElementThatIsNoTextStopsTheCallAndNamesIt) {
 
 TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
     std::mt19937_64 random(17);
-    // Masks keep some bytes the same in every key, so that passes are skipped.
+    // Masks keep some bytes the same in every key, so that passes are
+    // skipped; the last two spread keys over a small range across the top
+    // bit (integers of both signs), which differ in every byte and are
+    // sorted by their distance from the least, and over the whole word.
     const uint64_t masks[] = {~uint64_t{0}, 0xFF, 0xFF00000000000000u, 0x00FF00FF00FF00FFu, 0};
+    const uint64_t spans[] = {uint64_t{1} << 20, uint64_t{300}};
+    const size_t shapes = std::size(masks) + std::size(spans);
     for (size_t count : {size_t{0}, size_t{1}, kRadixLeast - 1, kRadixLeast, size_t{1000}, size_t{70000}})
-        for (uint64_t mask : masks) {
+        for (size_t shape = 0; shape < shapes; ++shape) {
+            const uint64_t mask = shape < std::size(masks) ? masks[shape] : 0;
             std::vector<uint64_t> keys(count), spareKeys(count);
             std::vector<uint32_t> items(count), spareItems(count);
             for (size_t r = 0; r < count; ++r) {
-                keys[r] = (random() & mask) | 0x1000;
+                if (shape < std::size(masks)) {
+                    keys[r] = (random() & mask) | 0x1000;
+                } else {
+                    const uint64_t span = spans[shape - std::size(masks)];
+                    keys[r] = (uint64_t{1} << 63) - span / 2 + random() % span;
+                }
                 items[r] = static_cast<uint32_t>(r);
             }
             std::vector<size_t> want(count);
@@ -400,7 +417,7 @@ TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
             const SortedPairs<uint32_t> sorted =
                 radixSortPairs(keys.data(), items.data(), spareKeys.data(), spareItems.data(), count);
             for (size_t r = 0; r < count; ++r) {
-                ASSERT_EQ(sorted.items[r], want[r]) << "count " << count << " mask " << mask << " at " << r;
+                ASSERT_EQ(sorted.items[r], want[r]) << "count " << count << " shape " << shape << " at " << r;
                 ASSERT_EQ(sorted.keys[r], before[want[r]]);
             }
         }
