@@ -6,7 +6,8 @@
 % other sizes) and every mix of bench_octave.m, each .oct (what Octave takes
 % from TOOLBOXDIR) runs with every thread the session has (nproc, the
 % plug-ins' default) and with one (OMP_NUM_THREADS=1), interleaved round after
-% round; the medians of 7 rounds count. The two settings' answers and
+% round, which of the two goes first alternating; the medians of 21 rounds
+% (7 from 1e6) count. The two settings' answers and
 % console lines are checked against each other, and the first round's
 % against the built-in route's; any difference stops the run with an error.
 % Writes one table of seconds and of the ratio every thread / one thread
@@ -65,8 +66,15 @@ function [t_every, t_one] = busy_rounds (reps, fn, nout, args, builtin, nb, args
   every = one = zeros (1, reps);
   [~, ~, b] = timed_with ("", builtin, nb, args_b{:});
   for r = 1:reps
-    [every(r), lines_every, q_every] = timed_with ("", fn, nout, args{:});
-    [one(r), lines_one, q_one] = timed_with ("1", fn, nout, args{:});
+    % Which setting goes first alternates, so that neither always follows
+    % the other's call.
+    if (mod (r, 2))
+      [every(r), lines_every, q_every] = timed_with ("", fn, nout, args{:});
+      [one(r), lines_one, q_one] = timed_with ("1", fn, nout, args{:});
+    else
+      [one(r), lines_one, q_one] = timed_with ("1", fn, nout, args{:});
+      [every(r), lines_every, q_every] = timed_with ("", fn, nout, args{:});
+    endif
     if (! isequaln (q_every, q_one) || ! strcmp (lines_every, lines_one) || (r == 1 && ! check (q_one, b)))
       error ("bench:wrongAnswers", "%s: every thread and one thread differ, or differ from the built-in route", ...
              func2str (fn));
@@ -80,7 +88,15 @@ sizes = [1e5 1e6];
 if (! isempty (getenv ("QINDEX_BENCH_SIZES")))
   sizes = str2num (getenv ("QINDEX_BENCH_SIZES"));
 endif
-reps = 7;
+% Rounds of a size: calls of a few milliseconds take more, as the loaded
+% machine's noise is larger beside them.
+function reps = rounds_at (n)
+  if (n <= 1e5)
+    reps = 21;
+  else
+    reps = 7;
+  endif
+endfunction
 rows = {};
 function rows = add_row (rows, work, mix, n, t_every, t_one)
   rows{end + 1} = sprintf ("| %s | %s | 1e%d | %.4f | %.4f | %.2fx |", work, mix, round (log10 (n)), ...
@@ -97,20 +113,20 @@ for n = sizes
   for m = 1:numel (mixes)
     [keys, queries] = text_data (n, mixes(m));
     for name = {"qindexTextRef", "qindexText"}
-      [t_every, t_one] = busy_rounds (reps, str2func (name{1}), 1, {keys, queries}, @ismember, 2, ...
+      [t_every, t_one] = busy_rounds (rounds_at (n), str2func (name{1}), 1, {keys, queries}, @ismember, 2, ...
                                       {queries, keys}, lookup_check);
       rows = add_row (rows, ["`" name{1} "`"], mix_names{m}, n, t_every, t_one);
     endfor
     clear keys queries;
     [keys, queries] = num_data (n, mixes(m));
-    [t_every, t_one] = busy_rounds (reps, @qindexNum, 1, {keys, queries}, @ismember, 2, ...
+    [t_every, t_one] = busy_rounds (rounds_at (n), @qindexNum, 1, {keys, queries}, @ismember, 2, ...
                                     {queries, keys}, lookup_check);
     rows = add_row (rows, "`qindexNum`", mix_names{m}, n, t_every, t_one);
     clear keys queries;
   endfor
   for d = [n / 1000, n / 10, n]
     x = group_data (n, d);
-    [t_every, t_one] = busy_rounds (reps, @qgroupNum, 5, {x, d}, @group_builtin, 5, {x}, ...
+    [t_every, t_one] = busy_rounds (rounds_at (n), @qgroupNum, 5, {x, d}, @group_builtin, 5, {x}, ...
                                     @(q, b) same_groups (q, b));
     mix = "distinct N";
     if (d < n)
@@ -118,6 +134,57 @@ for n = sizes
     endif
     rows = add_row (rows, "`qgroupNum`", mix, n, t_every, t_one);
     clear x;
+  endfor
+  member_check = @(q, b) isequal (q{1}, b{1}) && isequal (q{2}, b{2});
+  works = {"double", 0; "int32", 0; "int64", 0; "texts", 0; "double", 2; "double", 4};
+  for w = 1:size (works, 1)
+    [klass, cols] = works{w, :};
+    for m = 1:numel (mixes)
+      if (strcmp (klass, "texts"))
+        [s, a] = text_data (n, mixes(m));
+        work = "`qismember` texts";
+        args = {a, s};
+      else
+        [s, a] = member_data (n, mixes(m), klass, cols);
+        work = ["`qismember` " klass];
+        args = {a, s};
+        if (cols > 0)
+          work = sprintf ("`qismember` rows Nx%d", cols);
+          args = {a, s, "rows"};
+        endif
+      endif
+      [t_every, t_one] = busy_rounds (rounds_at (n), @qismember, 2, args, @member_builtin, 2, args, member_check);
+      rows = add_row (rows, work, mix_names{m}, n, t_every, t_one);
+      clear s a args;
+    endfor
+  endfor
+  % qunique as bench_octave.m runs it: sorted against unique's first
+  % occurrences, all three outputs; stable on the built-in's two.
+  unique_runs = {"double", "sorted", n / 1000; "double", "sorted", n / 10; "double", "sorted", n;
+                 "double", "stable", n / 1000; "double", "stable", n / 10; "double", "stable", n;
+                 "int32", "sorted", n / 1000; "int32", "sorted", n / 10; "int32", "sorted", n;
+                 "int32", "stable", n / 1000; "int32", "stable", n / 10; "int32", "stable", n;
+                 "texts", "sorted", n / 10; "rows", "sorted", n / 10};
+  for u = 1:size (unique_runs, 1)
+    [kind, order, d] = unique_runs{u, :};
+    a = unique_data (kind, n, d);
+    options = {order};
+    if (strcmp (kind, "rows"))
+      options = {"rows", order};
+    endif
+    if (strcmp (order, "sorted"))
+      [t_every, t_one] = busy_rounds (rounds_at (n), @qunique, 3, {a, options{:}}, @unique, 3, ...
+                                      {a, options{1:end - 1}, "first"}, @(q, b) isequal (q, b));
+    else
+      [t_every, t_one] = busy_rounds (rounds_at (n), @qunique, 3, {a, options{:}}, @unique, 2, {a, options{:}}, ...
+                                      @(q, b) isequal (q(1:2), b));
+    endif
+    mix = sprintf ("%s, distinct N", order);
+    if (d < n)
+      mix = sprintf ("%s, distinct N/%d", order, n / d);
+    endif
+    rows = add_row (rows, ["`qunique` " kind], mix, n, t_every, t_one);
+    clear a;
   endfor
 endfor
 
@@ -128,9 +195,10 @@ if (isempty (busy))
   busy = "no";
 endif
 machine = sprintf (["Measured on %d CPUs (nproc), %s, GNU Octave %s, with %s busy loops of other processes " ...
-                    "running. Seconds of one .oct call, the median of %d rounds, every thread (nproc) and one " ...
-                    "(OMP_NUM_THREADS=1) interleaved in every round, timed under evalc; every / one at most " ...
-                    "1.1x is the aim."], nproc (), cpu, version (), busy, reps);
+                    "running. Seconds of one .oct call, the median of %d rounds at 1e5 and %d from 1e6, every " ...
+                    "thread (nproc) and one (OMP_NUM_THREADS=1) interleaved in every round, which goes first " ...
+                    "alternating, timed under evalc; every / one at most 1.1x is the aim."], nproc (), cpu, ...
+                   version (), busy, rounds_at (1e5), rounds_at (1e6));
 lines = [{machine, "", "| work | mix | N | every thread s | one thread s | every / one |", ...
           "|---|---|---:|---:|---:|---:|"}, rows];
 write_table (lines, table_file);
