@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -389,25 +389,53 @@ TEST(UniqueTexts, ElementThatIsNoTextStopsTheCallAndNamesIt) {
 
 TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
     std::mt19937_64 random(17);
-    // Masks keep some bytes the same in every key, so that passes are
-    // skipped; the last two spread keys over a small range across the top
-    // bit (integers of both signs), which differ in every byte and are
-    // sorted by their distance from the least, and over the whole word.
-    const uint64_t masks[] = {~uint64_t{0}, 0xFF, 0xFF00000000000000u, 0x00FF00FF00FF00FFu, 0};
-    const uint64_t spans[] = {uint64_t{1} << 20, uint64_t{300}};
-    const size_t shapes = std::size(masks) + std::size(spans);
+    const std::vector<uint64_t> pool = [&] {
+        std::vector<uint64_t> words(50);
+        for (uint64_t& word : words) word = random();
+        return words;
+    }();
+    // Each shape of keys takes another way through the sort. Masks keep some
+    // bytes the same in every key, so that passes are skipped (a few bytes:
+    // the trailing digits; more: the leading ones); keys over a small range
+    // across the top bit (integers of both signs) differ in every byte and
+    // are sorted by their distance from the least; doubles over many
+    // exponents and of both signs fill the leading buckets unevenly; a few
+    // words repeated over and over, or runs of 16 keys each far from the
+    // others, leave buckets of one key each, whose pairs must keep their
+    // order; keys nearly all small but for a few huge ones put nearly every
+    // pair into one leading bucket.
+    struct Shape {
+        const char* name;
+        std::function<uint64_t()> key;
+    };
+    const auto masked = [&](uint64_t mask) { return [&random, mask] { return (random() & mask) | 0x1000; }; };
+    const Shape shapes[] = {
+        {"every byte", masked(~uint64_t{0})},
+        {"low byte", masked(0xFF)},
+        {"top byte", masked(0xFF00000000000000u)},
+        {"every other byte", masked(0x00FF00FF00FF00FFu)},
+        {"one key", masked(0)},
+        {"2^20 across the top bit", [&] { return (uint64_t{1} << 63) - (uint64_t{1} << 19) + random() % (1u << 20); }},
+        {"300 across the top bit", [&] { return (uint64_t{1} << 63) - 150 + random() % 300; }},
+        {"doubles",
+         [&] {
+             uint64_t word = 0;
+             const uint64_t r = random();
+             values::doubleKey(std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 60) - 80) *
+                                   (r & 1 ? -1 : 1),
+                               word);
+             return word;
+         }},
+        {"50 words repeated", [&] { return pool[random() % pool.size()]; }},
+        {"50 runs of 16", [&] { return pool[random() % pool.size()] + random() % 16; }},
+        {"small but a few", [&] { return random() % 100 == 0 ? random() : random() % 5000; }},
+    };
     for (size_t count : {size_t{0}, size_t{1}, kRadixLeast - 1, kRadixLeast, size_t{1000}, size_t{70000}})
-        for (size_t shape = 0; shape < shapes; ++shape) {
-            const uint64_t mask = shape < std::size(masks) ? masks[shape] : 0;
+        for (const Shape& shape : shapes) {
             std::vector<uint64_t> keys(count), spareKeys(count);
             std::vector<uint32_t> items(count), spareItems(count);
             for (size_t r = 0; r < count; ++r) {
-                if (shape < std::size(masks)) {
-                    keys[r] = (random() & mask) | 0x1000;
-                } else {
-                    const uint64_t span = spans[shape - std::size(masks)];
-                    keys[r] = (uint64_t{1} << 63) - span / 2 + random() % span;
-                }
+                keys[r] = shape.key();
                 items[r] = static_cast<uint32_t>(r);
             }
             std::vector<size_t> want(count);
@@ -417,7 +445,7 @@ TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
             const SortedPairs<uint32_t> sorted =
                 radixSortPairs(keys.data(), items.data(), spareKeys.data(), spareItems.data(), count);
             for (size_t r = 0; r < count; ++r) {
-                ASSERT_EQ(sorted.items[r], want[r]) << "count " << count << " shape " << shape << " at " << r;
+                ASSERT_EQ(sorted.items[r], want[r]) << "count " << count << " " << shape.name << " at " << r;
                 ASSERT_EQ(sorted.keys[r], before[want[r]]);
             }
         }
