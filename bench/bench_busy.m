@@ -140,48 +140,22 @@ for n = sizes
   for w = 1:size (works, 1)
     [klass, cols] = works{w, :};
     for m = 1:numel (mixes)
-      if (strcmp (klass, "texts"))
-        [s, a] = text_data (n, mixes(m));
-        work = "`qismember` texts";
-        args = {a, s};
-      else
-        [s, a] = member_data (n, mixes(m), klass, cols);
-        work = ["`qismember` " klass];
-        args = {a, s};
-        if (cols > 0)
-          work = sprintf ("`qismember` rows Nx%d", cols);
-          args = {a, s, "rows"};
-        endif
-      endif
+      [work, args] = member_work (n, mixes(m), klass, cols);
       [t_every, t_one] = busy_rounds (rounds_at (n), @qismember, 2, args, @member_builtin, 2, args, member_check);
       rows = add_row (rows, work, mix_names{m}, n, t_every, t_one);
-      clear s a args;
+      clear args;
     endfor
   endfor
   % qunique as bench_octave.m runs it: sorted against unique's first
   % occurrences, all three outputs; stable on the built-in's two.
-  unique_runs = {"double", "sorted", n / 1000; "double", "sorted", n / 10; "double", "sorted", n;
-                 "double", "stable", n / 1000; "double", "stable", n / 10; "double", "stable", n;
-                 "int32", "sorted", n / 1000; "int32", "sorted", n / 10; "int32", "sorted", n;
-                 "int32", "stable", n / 1000; "int32", "stable", n / 10; "int32", "stable", n;
-                 "texts", "sorted", n / 10; "rows", "sorted", n / 10};
-  for u = 1:size (unique_runs, 1)
-    [kind, order, d] = unique_runs{u, :};
-    a = unique_data (kind, n, d);
-    options = {order};
-    if (strcmp (kind, "rows"))
-      options = {"rows", order};
-    endif
-    if (strcmp (order, "sorted"))
+  for u = 1:unique_work (n)
+    [a, options, kind, mix] = unique_work (n, u);
+    if (strcmp (options{end}, "sorted"))
       [t_every, t_one] = busy_rounds (rounds_at (n), @qunique, 3, {a, options{:}}, @unique, 3, ...
                                       {a, options{1:end - 1}, "first"}, @(q, b) isequal (q, b));
     else
       [t_every, t_one] = busy_rounds (rounds_at (n), @qunique, 3, {a, options{:}}, @unique, 2, {a, options{:}}, ...
                                       @(q, b) isequal (q(1:2), b));
-    endif
-    mix = sprintf ("%s, distinct N", order);
-    if (d < n)
-      mix = sprintf ("%s, distinct N/%d", order, n / d);
     endif
     rows = add_row (rows, ["`qunique` " kind], mix, n, t_every, t_one);
     clear a;

@@ -189,23 +189,11 @@ for n = sizes
     for w = 1:size (works, 1)
       [klass, cols] = works{w, :};
       for m = 1:numel (mixes)
-        if (strcmp (klass, "texts"))
-          [s, a] = text_data (n, mixes(m));
-          work = "`qismember` texts";
-          args = {a, s};
-        else
-          [s, a] = member_data (n, mixes(m), klass, cols);
-          work = ["`qismember` " klass];
-          args = {a, s};
-          if (cols > 0)
-            work = sprintf ("`qismember` rows Nx%d", cols);
-            args = {a, s, "rows"};
-          endif
-        endif
+        [work, args] = member_work (n, mixes(m), klass, cols);
         [t_builtin, t] = rounds (runs_at (n), @member_builtin, 2, {"qismember"}, 2, args, args, ...
                                  member_check, settings);
         rows = add_rows (rows, work, mix_names{m}, n, t_builtin, t, 1, setting_threads);
-        clear s a args;
+        clear args;
       endfor
     endfor
   endif
@@ -227,31 +215,18 @@ for n = sizes
   % qunique against unique with first occurrences (MATLAB's ia): sorted,
   % all three outputs alike; stable, the built-in's two (Octave's stable
   % unique has no ic) against qunique's three, checked on those two.
-  unique_runs = {"double", "sorted", n / 1000; "double", "sorted", n / 10; "double", "sorted", n;
-                 "double", "stable", n / 1000; "double", "stable", n / 10; "double", "stable", n;
-                 "int32", "sorted", n / 1000; "int32", "sorted", n / 10; "int32", "sorted", n;
-                 "int32", "stable", n / 1000; "int32", "stable", n / 10; "int32", "stable", n;
-                 "texts", "sorted", n / 10; "rows", "sorted", n / 10};
-  if (! bench_unique)
-    unique_runs = cell (0, 3);
+  unique_runs = 0;
+  if (bench_unique)
+    unique_runs = unique_work (n);
   endif
-  for u = 1:size (unique_runs, 1)
-    [kind, order, d] = unique_runs{u, :};
-    a = unique_data (kind, n, d);
-    options = {order};
-    if (strcmp (kind, "rows"))
-      options = {"rows", order};
-    endif
-    if (strcmp (order, "sorted"))
+  for u = 1:unique_runs
+    [a, options, kind, mix] = unique_work (n, u);
+    if (strcmp (options{end}, "sorted"))
       [t_builtin, t] = rounds (runs_at (n), @unique, 3, {"qunique"}, 3, {a, options{1:end - 1}, "first"}, ...
                                {a, options{:}}, @(q, b) isequal (q, b), settings);
     else
       [t_builtin, t] = rounds (runs_at (n), @unique, 2, {"qunique"}, 3, {a, options{:}}, {a, options{:}}, ...
                                @(q, b) isequal (q(1:2), b), settings);
-    endif
-    mix = sprintf ("%s, distinct N", order);
-    if (d < n)
-      mix = sprintf ("%s, distinct N/%d", order, n / d);
     endif
     rows = add_rows (rows, ["`qunique` " kind], mix, n, t_builtin, t, 1, setting_threads);
     clear a;
