@@ -70,6 +70,34 @@ void copyPairs(const uint64_t* keys, const Item* items, uint64_t* toKeys, Item* 
     std::memcpy(toItems, items, count * sizeof(Item));
 }
 
+// What one read of count keys finds: the bits some key has and those every
+// key has, and the least and the most of them.
+struct Span {
+    uint64_t someKey = 0;
+    uint64_t everyKey = ~uint64_t{0};
+    uint64_t least = ~uint64_t{0};
+    uint64_t most = 0;
+};
+
+inline Span spanOf(const uint64_t* keys, size_t count) {
+    Span span;
+    for (size_t r = 0; r < count; ++r) {
+        const uint64_t key = keys[r];
+        span.someKey |= key;
+        span.everyKey &= key;
+        span.least = key < span.least ? key : span.least;
+        span.most = key > span.most ? key : span.most;
+    }
+    return span;
+}
+
+// The bits of a word up to its highest one: 0 for 0.
+inline unsigned bitLength(uint64_t word) {
+    unsigned bits = 0;
+    for (; word != 0; word >>= 1) ++bits;
+    return bits;
+}
+
 // The bytes a sort of keys that span [least, most] counts, and what it
 // subtracts from each key first: the bytes in which the keys differ, or,
 // where fewer, the bytes of most - least. Keys on both sides of a word's
@@ -82,15 +110,15 @@ struct Digits {
     uint64_t offset;
 };
 
-inline Digits digitsOf(uint64_t someKey, uint64_t everyKey, uint64_t least, uint64_t most) {
+inline Digits digitsOf(const Span& span) {
     Digits digits{};
-    const uint64_t differ = someKey ^ everyKey;
+    const uint64_t differ = span.someKey ^ span.everyKey;
     for (unsigned b = 0; b < 8; ++b)
         if ((differ >> (8 * b)) & 0xFF) digits.passes[digits.count++] = b;
     unsigned rangeBytes = 0;
-    for (uint64_t range = most - least; range != 0; range >>= 8) ++rangeBytes;
+    for (uint64_t range = span.most - span.least; range != 0; range >>= 8) ++rangeBytes;
     if (rangeBytes < digits.count) {
-        digits.offset = least;
+        digits.offset = span.least;
         digits.count = rangeBytes;
         for (unsigned b = 0; b < rangeBytes; ++b) digits.passes[b] = b;
     }
@@ -159,9 +187,13 @@ void leadingSort(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareIt
         if (intoSpare) copyPairs(keys, items, spareKeys, spareItems, count);
         return;
     }
-    if (count >= kStopStride && callStopped()) return;
-    unsigned bits = 0;
-    for (uint64_t range = most - least; range != 0; range >>= 1) ++bits;
+    // A stopped call leaves the node's pairs, unsorted, where they are to
+    // end: its first arrays are as they came until its scatter is done.
+    auto stop = [&] {
+        if (intoSpare) copyPairs(keys, items, spareKeys, spareItems, count);
+    };
+    if (count >= kStopStride && callStopped()) return stop();
+    const unsigned bits = bitLength(most - least);
     unsigned digitBits = 2;
     while (digitBits < 8 && (size_t{8} << digitBits) < count) ++digitBits;
     const unsigned buckets = 1u << digitBits;
@@ -173,14 +205,8 @@ void leadingSort(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareIt
     uint32_t largest = 0;
     for (unsigned d = 0; d < buckets; ++d) largest = counts[d] > largest ? counts[d] : largest;
     if (shift > 0 && (largest > count - count / 8 || depth == kLeadingDepth)) {
-        uint64_t someKey = 0;
-        uint64_t everyKey = ~uint64_t{0};
-        for (size_t r = 0; r < count; ++r) {
-            someKey |= keys[r];
-            everyKey &= keys[r];
-        }
         const SortedPairs<Item> sorted =
-            trailingSort(keys, items, spareKeys, spareItems, count, digitsOf(someKey, everyKey, least, most));
+            trailingSort(keys, items, spareKeys, spareItems, count, digitsOf(spanOf(keys, count)));
         if ((sorted.keys == spareKeys) != intoSpare) {
             if (intoSpare)
                 copyPairs(keys, items, spareKeys, spareItems, count);
@@ -200,7 +226,7 @@ void leadingSort(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareIt
         mostOf[d] = 0;
     }
     for (size_t r = 0; r < count; ++r) {
-        if (r % kStopStride == 0 && r > 0 && callStopped()) return;
+        if (r % kStopStride == 0 && r > 0 && callStopped()) return stop();
         const uint64_t key = keys[r];
         const unsigned d = bucketOf(key);
         const uint32_t at = starts[d]++;
@@ -229,10 +255,11 @@ void leadingSort(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareIt
 // Sorts count pairs (keys[r], items[r]) by key, stably. spareKeys and
 // spareItems have room for count pairs; the sorted pairs end in one of the
 // two sets of arrays, which the result names. Takes no memory: its counts,
-// some KiB, are on the stack of the caller's thread. Keys spread over more
+// a few tens of KiB at most, are on the stack of the thread that runs it. Keys spread over more
 // than three bytes take the leading-digit sort, others the trailing one.
 // Once the call is stopped (callStopped, asked every kStopStride pairs of
-// a pass) it returns at once, the pairs unsorted.
+// a pass) it returns at once, the pairs unsorted but each of them once in
+// the arrays the result names.
 template <class Item>
 SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKeys, Item* spareItems,
                                  size_t count) {
@@ -240,19 +267,9 @@ SortedPairs<Item> radixSortPairs(uint64_t* keys, Item* items, uint64_t* spareKey
         radixcore::insertionSort(keys, items, count);
         return SortedPairs<Item>{keys, items};
     }
-    uint64_t someKey = 0;
-    uint64_t everyKey = ~uint64_t{0};
-    uint64_t least = ~uint64_t{0};
-    uint64_t most = 0;
-    for (size_t r = 0; r < count; ++r) {
-        const uint64_t key = keys[r];
-        someKey |= key;
-        everyKey &= key;
-        least = key < least ? key : least;
-        most = key > most ? key : most;
-    }
-    const radixcore::Digits digits = radixcore::digitsOf(someKey, everyKey, least, most);
+    const radixcore::Span span = radixcore::spanOf(keys, count);
+    const radixcore::Digits digits = radixcore::digitsOf(span);
     if (digits.count <= 3) return radixcore::trailingSort(keys, items, spareKeys, spareItems, count, digits);
-    radixcore::leadingSort(keys, items, spareKeys, spareItems, count, least, most, true);
+    radixcore::leadingSort(keys, items, spareKeys, spareItems, count, span.least, span.most, true);
     return SortedPairs<Item>{spareKeys, spareItems};
 }

@@ -420,16 +420,12 @@ constexpr size_t kSortBuckets = size_t{1} << kSortBucketBits;
 inline void sortKeysThreaded(uint64_t* keys, uint32_t* items, uint64_t* spareKeys, uint32_t* spareItems,
                              size_t count, size_t chunks, uint32_t* counts, unsigned threads) {
     const size_t chunkKeys = (count + chunks - 1) / chunks;
-    uint64_t least = ~uint64_t{0};
-    uint64_t most = 0;
-    for (size_t r = 0; r < count; ++r) {
-        least = keys[r] < least ? keys[r] : least;
-        most = keys[r] > most ? keys[r] : most;
-    }
-    unsigned top = 0;
-    while (top < 64 && ((most - least) >> top) != 0) ++top;
+    const radixcore::Span span = radixcore::spanOf(keys, count);
+    const unsigned top = radixcore::bitLength(span.most - span.least);
     const unsigned shift = top > kSortBucketBits ? top - kSortBucketBits : 0;
-    auto bucketOf = [&](uint64_t key) { return static_cast<size_t>(((key - least) >> shift) & (kSortBuckets - 1)); };
+    auto bucketOf = [&](uint64_t key) {
+        return static_cast<size_t>(((key - span.least) >> shift) & (kSortBuckets - 1));
+    };
     auto all = [&](Team& team) {
         team.forEach(chunks, [&](size_t c) {
             uint32_t* row = counts + c * kSortBuckets;

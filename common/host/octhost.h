@@ -491,8 +491,9 @@ public:
     }
 
     // Output `slot`, a new column of `rows` rows, and its data: a double
-    // column to be filled whole, or a zero-filled uint64 column. Every output is made, since the passes may
-    // fill it; only those the caller asks for are returned.
+    // column to be filled whole, or a zero-filled uint64 column. Every
+    // output is made, since the passes may fill it; only those the caller
+    // asks for are returned.
     double* doubleColumn(int slot, size_t rows) {
         doubles_[slot] = ColumnVector(static_cast<octave_idx_type>(rows));
         kinds_[slot] = Output::Double;

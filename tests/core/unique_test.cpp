@@ -451,6 +451,40 @@ TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {
         }
 }
 
+// A sort stopped at any look at the poll returns every pair once where the
+// result names, unsorted: the callers read its items as group numbers.
+TEST(UniqueRadixSort, StoppedLeavesEveryPairOnce) {
+    std::mt19937_64 random(29);
+    const size_t count = 5 * kStopStride;
+    std::vector<uint64_t> before(count);
+    for (uint64_t& key : before) {
+        const uint64_t r = random();
+        values::doubleKey(std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 60) - 80) * (r & 1 ? -1 : 1),
+                          key);
+    }
+    static uint64_t asks = 0;
+    static uint64_t stopAt = 0;
+    for (uint64_t nth : {1, 2, 3, 4, 6, 9}) {
+        std::vector<uint64_t> keys = before, spareKeys(count);
+        std::vector<uint32_t> items(count), spareItems(count);
+        for (size_t r = 0; r < count; ++r) items[r] = static_cast<uint32_t>(r);
+        asks = 0;
+        stopAt = nth;
+        callStopArm([] { return ++asks >= stopAt; });
+        const SortedPairs<uint32_t> sorted =
+            radixSortPairs(keys.data(), items.data(), spareKeys.data(), spareItems.data(), count);
+        callStopArm(nullptr);
+        std::vector<bool> seen(count);
+        for (size_t r = 0; r < count; ++r) {
+            const uint32_t item = sorted.items[r];
+            ASSERT_LT(item, count) << "stopped at ask " << nth;
+            ASSERT_FALSE(seen[item]) << "stopped at ask " << nth;
+            seen[item] = true;
+            ASSERT_EQ(sorted.keys[r], before[item]);
+        }
+    }
+}
+
 TEST(UniqueMemory, EveryAllocationFailingInTurnRaisesOutOfMemory) {
     std::mt19937_64 random(19);
     const std::vector<double> x = randomDoubles(random, 500, 40, true);
