@@ -145,7 +145,9 @@ void quniqueGateway(Host& host) {
     }
     const values::ValueMatrix matrix = host.valueMatrix(0);
     const size_t n = options.rows ? matrix.rows : matrix.run.count;
-    const UniqueCall call{n, options.order, options.rows ? 1u : uniqueThreads(n, [&] { return host.threads(); })};
+    // A row of k columns is the work of k elements.
+    const size_t work = options.rows ? n * matrix.cols : n;
+    const UniqueCall call{n, options.order, uniqueThreads(work, [&] { return host.threads(); })};
     const UniqueResult result =
         values::withValueKeys(matrix.run.kind, matrix.run.kind, matrix.run.data, [&](auto keys) {
             return options.rows

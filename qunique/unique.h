@@ -65,7 +65,8 @@ constexpr size_t kUniqueThreadedBetween = size_t{1} << 22;
 // leastThreaded elements on, where a sample of its elements shows a route
 // that takes them (wordsRouteOf); the tests set leastThreaded below
 // kUniqueThreadedValues, and every call so large then looks at a sample and
-// takes the threads its route takes. Rows and texts take one thread.
+// takes the threads its route takes. A row of k columns counts as k
+// elements; texts take one thread.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
@@ -340,21 +341,22 @@ size_t groupWords(const Elements& elements, size_t n, uint64_t* keys, uint32_t* 
     return groups;
 }
 
-// The group pass over words on a team, the partitioned build of
-// table/partitions.h, with the groups of one thread: each partition enters
-// its records, each chunk counts its keyless elements, and then each chunk
+// The group pass on a team over a record view (table/partitions.h: the
+// elements' keys, or the rows of a matrix), the partitioned build, with the
+// groups of one thread: each partition enters its records, each chunk
+// counts its keyless elements (those the view skips), and then each chunk
 // walks its positions in order, numbering the groups it meets first (a
 // first record's key, or a keyless element) from the groups its earlier
 // chunks opened; a first record's value makes way for its group number, and
 // each partition writes every one of its records' groups into ic. memory as
 // for groupingRunThreaded. Returns the number of groups.
-template <class Elements, class Memory>
-size_t groupWordsThreaded(const Elements& elements, size_t n, uint32_t* first, double* ic, unsigned threads,
-                          Memory& memory) {
+template <class Records, class Memory>
+size_t groupThreaded(const Records& records, size_t n, uint32_t* first, double* ic, unsigned threads,
+                     Memory& memory) {
     using namespace parts;
     const Layout layout = layoutFor(n, threads);
     const Blocks blocks = takeBlocks(layout, memory);
-    const Build<KeyRecords<Elements>> build{layout, blocks, KeyRecords<Elements>{&elements}};
+    const Build<Records> build{layout, blocks, records};
     size_t groups = 0;
     // The keyless elements of each chunk, then the groups before it.
     size_t* before = blocks.chunkSums;
@@ -362,7 +364,7 @@ size_t groupWordsThreaded(const Elements& elements, size_t n, uint32_t* first, d
         team.forEach(layout.chunks, [&](size_t c) {
             size_t keyless = 0;
             for (size_t i = chunkStart(layout, c), end = chunkEnd(layout, c); i < end; ++i)
-                keyless += !keyed(elements, i);
+                keyless += records.skips(i);
             before[c] = keyless;
         });
         build.enterAll(team, [](size_t) { return size_t{0}; }, [&](size_t) {
@@ -379,7 +381,7 @@ size_t groupWordsThreaded(const Elements& elements, size_t n, uint32_t* first, d
             size_t next = chunkStart(layout, c);
             auto keylessUpTo = [&](size_t end) {
                 for (; next < end; ++next) {
-                    if (keyed(elements, next)) continue;
+                    if (!records.skips(next)) continue;
                     first[group] = static_cast<uint32_t>(next);
                     ic[next] = static_cast<double>(++group);
                 }
@@ -948,7 +950,7 @@ size_t uniqueBySort(const Elements& elements, size_t n, double* ic, unsigned thr
 // How a call of words is answered: a group pass on one thread
 // (groupWords), on a team through the blocks' own tables where values repeat
 // (groupWordsLocal) or through the partitioned build where they do not
-// (groupWordsThreaded), or, sorted with many distinct, the sort of all
+// (groupThreaded), or, sorted with many distinct, the sort of all
 // elements (uniqueBySort), on a team or on one thread.
 enum class WordsRoute { OneThread, Local, Partitioned, Sort };
 
@@ -997,7 +999,7 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
     // back).
     auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const size_t groups = route == WordsRoute::Partitioned ? groupWordsThreaded(elements, n, first, ic, call.threads, memory)
+    const size_t groups = route == WordsRoute::Partitioned ? groupThreaded(KeyRecords<Elements>{&elements}, n, first, ic, call.threads, memory)
                           : route == WordsRoute::Local     ? groupWordsLocal(elements, n, first, ic, call.threads, memory)
                                                            : groupWords(elements, n, keys, first, ic, memory);
     if (callStopped()) {
@@ -1009,7 +1011,7 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
     } else {
-    auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
+        auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
         // The sort's spare keys lie in ia, which place fills only once the
         // keys are sorted: a block of 8 bytes a group fewer at the call's
         // peak.
@@ -1131,28 +1133,14 @@ bool groupRowsRun(const Rows& rows, size_t from, size_t count, const HashArray& 
     return true;
 }
 
-}  // namespace uniquecore
-
-// qunique over the rows of a matrix, as uniqueWordsRun over its words: a
-// group's key is its first row's key words, kept in words (groupRowsRun).
-// Sorted, the rows are ordered by their words, the first column first: a
-// stable radix sort per column, from the last to the first, over every
-// group, keyless ones too, by the words groupRowsRun kept.
-template <class Rows, class Memory, class Storage>
-UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& memory, Storage& storage) {
-    using namespace uniquecore;
-    const size_t n = call.n;
-    double* ic = storage.groupColumn(n);
-    if (n == 0) {
-        storage.firstColumn(0);
-        return UniqueResult{0, 0};
-    }
-    auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    // Group g's row of words at g * cols, filled a group at a time: the
-    // pages past the last group are never touched. rows.cols is at most
-    // the elements over the rows, so the products fit.
+// The group pass over the rows of a matrix on one thread, the rows a block
+// at a time through groupRowsRun: a group's row of key words is kept in
+// words at g * cols, filled a group at a time (the pages past the last
+// group are never touched). words has room for n rows. Returns the number
+// of groups.
+template <class Rows, class Memory>
+size_t groupRows(const Rows& rows, size_t n, uint64_t* words, uint32_t* first, double* ic, Memory& memory) {
     const size_t cols = rows.cols;
-    auto* words = static_cast<uint64_t*>(memory.take((cols ? n * cols : 1) * sizeof(uint64_t)));
     const size_t blockRows = n < kSweepBlock ? n : kSweepBlock;
     auto* block = static_cast<uint64_t*>(memory.take((cols ? blockRows * cols : 1) * sizeof(uint64_t)));
     HashArray array{};
@@ -1174,33 +1162,147 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
             return groupRowsRun<0>(rows, from, count, array, words, first, ic, groups, block);
         });
     memory.give(block);
-    if (callStopped()) {
-        memory.give(words);
+    return groups;
+}
+
+// Each group's row of key words, as groupRowsRun keeps them, into words at
+// g * cols, read from its first row, on a team.
+template <class Rows>
+void keepRowWords(const Rows& rows, const uint32_t* first, size_t groups, uint64_t* words, unsigned threads) {
+    const size_t piece = parts::kChunkWords;
+    const size_t cols = rows.cols;
+    auto all = [&](Team& team) {
+        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
+            for (size_t g = c * piece, end = g + piece < groups ? g + piece : groups; g < end; ++g)
+                for (size_t j = 0, at = first[g]; j < cols; ++j, at += rows.rows) {
+                    uint64_t key = 0;
+                    words[g * cols + j] = rows.keys.keyAt(at, key) ? key : ~uint64_t{0};
+                }
+        });
+    };
+    teamRun(threads, all);
+}
+
+// Column j of the groups' kept words in the order `order`, into keys, on a
+// team.
+inline void columnInOrder(const uint64_t* words, size_t cols, size_t j, const uint32_t* order, size_t groups,
+                          uint64_t* keys, unsigned threads) {
+    const size_t piece = parts::kChunkWords;
+    auto all = [&](Team& team) {
+        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
+            for (size_t r = c * piece, end = r + piece < groups ? r + piece : groups; r < end; ++r)
+                keys[r] = words[order[r] * cols + j];
+        });
+    };
+    teamRun(threads, all);
+}
+
+// The rows of a matrix as elements whose key is the row's hash, none for a
+// keyless row: what a sample of the rows groups.
+template <class Rows>
+struct RowHashes {
+    const Rows* rows;
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t r, uint64_t& key) const { return rows->rowHash(r, key); }
+};
+
+}  // namespace uniquecore
+
+// qunique over the rows of a matrix, as uniqueWordsRun over its words: a
+// group's key is its first row's key words. A call of leastThreaded
+// elements or more (a row of k columns counts k) on threads looks at a
+// sample of its rows' hashes (sampleOf): with few distinct rows, which one
+// thread's hash array holds in its caches, it takes one thread's pass
+// (groupRows), as a smaller call does; otherwise the partitioned build on
+// its threads over the rows themselves, each record keeping its row's
+// hash. Sorted, the
+// rows are ordered by their words, the first column first: a stable radix
+// sort per column, from the last to the first, over every group, keyless
+// ones too, by the words the group pass kept (on threads, read from each
+// group's first row once the groups are known), the sort on the team where
+// there are leastThreaded groups or more.
+template <class Rows, class Memory, class Storage>
+UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& memory, Storage& storage) {
+    using namespace uniquecore;
+    const size_t n = call.n;
+    double* ic = storage.groupColumn(n);
+    if (n == 0) {
+        storage.firstColumn(0);
+        return UniqueResult{0, 0};
+    }
+    // rows.cols is at most the elements over the rows, so the products fit.
+    const size_t cols = rows.cols;
+    bool threaded = cols > 0 && n >= 8 && parts::takesThreads(n, call.threads, 1) && n * cols >= call.leastThreaded;
+    if (threaded) {
+        threaded = !sampleOf(RowHashes<Rows>{&rows}, n, memory).fewDistinct();
+        if (callStopped()) return UniqueResult{0, 0};
+    }
+    auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
+    uint64_t* words = nullptr;
+    size_t groups = 0;
+    if (threaded) {
+        groups = groupThreaded(values::RowRecords<Rows>{rows}, n, first, ic, call.threads, memory);
+    } else {
+        words = static_cast<uint64_t*>(memory.take((cols ? n * cols : 1) * sizeof(uint64_t)));
+        groups = groupRows(rows, n, words, first, ic, memory);
+    }
+    auto giveAll = [&] {
+        if (words) memory.give(words);
         memory.give(first);
+    };
+    if (callStopped()) {
+        giveAll();
         return UniqueResult{0, 0};
     }
     double* ia = storage.firstColumn(groups);
     if (call.order == UniqueOrder::Stable) {
         placeStable(first, groups, ia);
-    } else {
-        auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
-        auto* keys = static_cast<uint64_t*>(memory.take(groups * sizeof(uint64_t)));
-        // The sort's spare keys lie in ia, as for words.
-        auto* spareKeys = reinterpret_cast<uint64_t*>(ia);
-        for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
-        uint32_t* order = items;
-        for (size_t j = cols; j-- > 0;) {
+        giveAll();
+        return UniqueResult{groups, 0};
+    }
+    if (!words) {
+        words = static_cast<uint64_t*>(memory.take(groups * cols * sizeof(uint64_t)));
+        keepRowWords(rows, first, groups, words, call.threads);
+    }
+    auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
+    auto* keys = static_cast<uint64_t*>(memory.take(groups * sizeof(uint64_t)));
+    const bool sortThreaded = threaded && groups >= call.leastThreaded;
+    const size_t sortChunks = 4 * size_t{call.threads};
+    auto* counts = sortThreaded
+                       ? static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t)))
+                       : nullptr;
+    // The sort's spare keys lie in ia, as for words.
+    auto* spareKeys = reinterpret_cast<uint64_t*>(ia);
+    for (size_t g = 0; g < groups; ++g) items[g] = static_cast<uint32_t>(g);
+    uint32_t* order = items;
+    bool stopped = false;
+    for (size_t j = cols; j-- > 0 && !stopped;) {
+        uint32_t* spare = order == items ? items + groups : items;
+        if (sortThreaded) {
+            columnInOrder(words, cols, j, order, groups, keys, call.threads);
+        } else {
             for (size_t r = 0; r < groups; ++r) keys[r] = words[order[r] * cols + j];
-            uint32_t* spare = order == items ? items + groups : items;
+        }
+        if (sortThreaded) {
+            sortKeysThreaded(keys, order, spareKeys, spare, groups, sortChunks, counts, call.threads);
+            order = spare;
+            // A stopped team leaves the order partly unwritten.
+            stopped = callStopped();
+        } else {
             order = radixSortPairs(keys, order, spareKeys, spare, groups).items;
         }
-        place(order, first, groups, order == items ? items + groups : items, ia, ic, n);
-        memory.give(keys);
-        memory.give(items);
     }
-    memory.give(words);
-    memory.give(first);
-    return UniqueResult{groups, 0};
+    if (!stopped) {
+        uint32_t* rank = order == items ? items + groups : items;
+        if (threaded)
+            placeThreaded(order, first, groups, rank, ia, ic, n, call.threads);
+        else
+            place(order, first, groups, rank, ia, ic, n);
+    }
+    if (counts) memory.give(counts);
+    memory.give(keys);
+    memory.give(items);
+    giveAll();
+    return UniqueResult{stopped ? 0 : groups, 0};
 }
 
 namespace uniquecore {

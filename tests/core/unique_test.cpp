@@ -321,35 +321,46 @@ TEST(UniqueDifferential, Int64ExtremesMatchTheModel) {
         }
 }
 
+// On one thread and on teams, where few distinct rows take one thread's
+// pass and more the partitioned build over the rows, the sort per column
+// on the team.
 TEST(UniqueDifferential, RowsMatchTheModelInBothOrders) {
     std::mt19937_64 random(11);
     for (size_t width : {size_t{0}, size_t{1}, size_t{2}, size_t{3}})
         for (size_t rows : {size_t{1}, size_t{70}, size_t{2000}})
-            for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
-                SCOPED_TRACE(::testing::Message() << "width " << width << " rows " << rows);
-                // Few values per column, so that rows repeat and tie on leading columns.
-                std::vector<double> x = randomDoubles(random, rows * width, 4, false);
-                const UniqueAnswer got = runUniqueRows(x, rows, width, order);
-                const UniqueAnswer want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
-                ASSERT_EQ(got.ia, want.ia);
-                ASSERT_EQ(got.ic, want.ic);
-            }
+            for (size_t values : {size_t{4}, size_t{1000}})
+                for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
+                    SCOPED_TRACE(::testing::Message() << "width " << width << " rows " << rows << " values " << values);
+                    // Few values per column, so that rows repeat and tie on
+                    // leading columns, or many.
+                    std::vector<double> x = randomDoubles(random, rows * width, values, values > 4);
+                    const UniqueAnswer want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
+                    for (unsigned threads : {1u, 2u, 5u}) {
+                        const UniqueAnswer got = runUniqueRows(x, rows, width, order, threads);
+                        ASSERT_EQ(got.ia, want.ia) << threads << " threads";
+                        ASSERT_EQ(got.ic, want.ic) << threads << " threads";
+                    }
+                    ASSERT_EQ(tablememory::liveBlocks(), 0u);
+                }
 }
 
 TEST(UniqueDifferential, RowsOfManyGroupsMatchTheModelAsTheArrayGrows) {
     // Enough distinct rows for the hash array to grow past the nearer
     // caches, its groups entered again from their kept words; NaN rows
-    // among them, which are groups of their own and sort last.
+    // among them, which are groups of their own and sort last. On a team,
+    // partitions of many records and a sort over many buckets.
     std::mt19937_64 random(17);
     for (size_t width : {size_t{2}, size_t{3}})
         for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable}) {
             SCOPED_TRACE(::testing::Message() << "width " << width);
             const size_t rows = 60000;
             std::vector<double> x = randomDoubles(random, rows * width, width == 2 ? 250 : 40, true);
-            const UniqueAnswer got = runUniqueRows(x, rows, width, order);
             const UniqueAnswer want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
-            ASSERT_EQ(got.ia, want.ia);
-            ASSERT_EQ(got.ic, want.ic);
+            for (unsigned threads : {1u, 3u}) {
+                const UniqueAnswer got = runUniqueRows(x, rows, width, order, threads);
+                ASSERT_EQ(got.ia, want.ia) << threads << " threads";
+                ASSERT_EQ(got.ic, want.ic) << threads << " threads";
+            }
         }
 }
 

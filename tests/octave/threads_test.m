@@ -65,6 +65,23 @@
 %! endfor
 
 %!test
+%! ## qunique with 'rows': few, some and every row distinct, NaN rows among
+%! ## them, both orders (150000 x 2 is past the least a team takes).
+%! for d = [30, 30000, 150000]
+%!   rand ("seed", d);
+%!   x = [floor(rand(150000, 1) * d), floor(rand(150000, 1) * 7) * -0.5];
+%!   x(1:997:end, 2) = NaN;
+%!   for options = {{"rows"}, {"rows", "stable"}}
+%!     [out1, u1] = with_threads ("1", @qunique, 3, x, options{1}{:});
+%!     [out6, u6] = with_threads ("6", @qunique, 3, x, options{1}{:});
+%!     assert (isequaln (u6, u1));
+%!     assert ({out1, out6}, {"", ""});
+%!     assert (isequaln (u6{1}(u6{3}, :), x));
+%!     assert (isequaln (u6{1}, x(u6{2}, :)));
+%!   endfor
+%! endfor
+
+%!test
 %! ## qgroupNum: too small a capacity fails alike.
 %! x = int64 (1:200000);
 %! for threads = {"1", "5"}

@@ -71,9 +71,10 @@ inline UniqueAnswer runUniqueInt64(const std::vector<int64_t>& x, UniqueOrder or
                          nullptr, threads);
 }
 
-inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, size_t width, UniqueOrder order) {
-    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); }, values::rowKeysOf(DoubleWords{x.data()}, rows, width), rows,
-                         order);
+inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, size_t width, UniqueOrder order,
+                                  unsigned threads = 1) {
+    return runUniqueWith([](auto&&... a) { return uniqueRowsRun(a...); },
+                         values::rowKeysOf(DoubleWords{x.data()}, rows, width), rows, order, nullptr, threads);
 }
 
 inline UniqueAnswer runUniqueTexts(const std::vector<std::string>& texts, UniqueOrder order,
