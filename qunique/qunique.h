@@ -124,7 +124,8 @@ void quniqueGateway(Host& host) {
         host.textCell(0);
         const size_t n = host.count(0);
         const auto cellTexts = host.texts(0);
-        const UniqueResult result = uniqueTextsRun(cellTexts, UniqueCall{n, options.order}, memory, storage);
+        const UniqueCall call{n, options.order, uniqueThreads(n, [&] { return host.threads(); })};
+        const UniqueResult result = uniqueTextsRun(cellTexts, call, memory, storage);
         // A stopped call assigns nothing: the host raises the interrupt.
         if (callStopped()) {
             host.releaseTexts();

@@ -42,6 +42,7 @@
 #include "table/opentable.h"
 #include "table/partitions.h"
 #include "table/probe.h"
+#include "table/sharedtexts.h"
 #include "radixsort.h"
 #include "values/values.h"
 
@@ -66,7 +67,7 @@ constexpr size_t kUniqueThreadedBetween = size_t{1} << 22;
 // that takes them (wordsRouteOf); the tests set leastThreaded below
 // kUniqueThreadedValues, and every call so large then looks at a sample and
 // takes the threads its route takes. A row of k columns counts as k
-// elements; texts take one thread.
+// elements.
 struct UniqueCall {
     size_t n;
     UniqueOrder order;
@@ -1434,12 +1435,171 @@ inline uint32_t* sortTexts(const TextView* keys, size_t groups, uint32_t* items,
     return items;
 }
 
+// sortTexts on a team: every group's first word, then the sort of those
+// words on the team (sortKeysThreaded), and then each run of equal first
+// words by sortTextRun from the ninth byte on, the runs shared out by the
+// piece they start in (the sorted words stay as they are while the runs are
+// told apart: each run's own scratch is in words, room for 3 * groups).
+// items as for sortTexts; counts as for sortKeysThreaded. Returns where the
+// sorted groups lie in items, the other half free (unsorted once the call
+// is stopped).
+inline uint32_t* sortTextsThreaded(const TextView* keys, size_t groups, uint32_t* items, uint64_t* words,
+                                   size_t chunks, uint32_t* counts, unsigned threads) {
+    const size_t piece = parts::kChunkWords;
+    const size_t pieces = (groups + piece - 1) / piece;
+    uint64_t* first = words;
+    uint64_t* sortedWords = words + groups;
+    uint64_t* more = words + 2 * groups;
+    uint32_t* order = items + groups;
+    auto firstWords = [&](Team& team) {
+        team.forEach(pieces, [&](size_t c) {
+            for (size_t g = c * piece, end = g + piece < groups ? g + piece : groups; g < end; ++g) {
+                items[g] = static_cast<uint32_t>(g);
+                first[g] = textWordAt(keys[g], 0);
+            }
+        });
+    };
+    teamRun(threads, firstWords);
+    if (callStopped()) return items;
+    sortKeysThreaded(first, items, sortedWords, order, groups, chunks, counts, threads);
+    if (callStopped()) return order;
+    auto runs = [&](Team& team) {
+        team.forEach(pieces, [&](size_t c) {
+            for (size_t r = c * piece, end = r + piece < groups ? r + piece : groups; r < end; ++r) {
+                if (r != 0 && sortedWords[r] == sortedWords[r - 1]) continue;
+                size_t last = r + 1;
+                while (last < groups && sortedWords[last] == sortedWords[r]) ++last;
+                if (last - r > 1) sortTextRun(keys, order + r, items + r, first + r, more + r, last - r, 8);
+            }
+        });
+    };
+    teamRun(threads, runs);
+    return order;
+}
+
+// The record view of the partitioned build over texts whose hashes a pass
+// before it made: a record keeps its text's hash, and two records with
+// equal hashes hold the same key when their texts are equal.
+template <class Shared>
+struct HashedTexts {
+    const Shared* texts;
+    const uint64_t* hashes;
+    bool skips(size_t) const { return false; }
+    uint64_t firstValue(size_t i) const { return hashes[i]; }
+    uint64_t value(size_t i) const { return hashes[i]; }
+    uint64_t hashOf(uint64_t value) const { return value; }
+    bool same(uint64_t a, uint32_t pa, uint64_t b, uint32_t pb) const {
+        return a == b && sameText(texts->at(pa), texts->at(pb));
+    }
+};
+
+// The group pass over texts on a team: the texts are read as SharedTexts
+// reads them (by the threads in place, or first by the caller into a
+// block), each chunk of positions hashing its own and noting its first
+// element without text and whether it left one to the caller; the caller
+// reads those, and then the partitioned build groups the texts by their
+// hashes (HashedTexts), and each group's key is its first text. Returns the
+// number of groups; notText as for uniqueTextsRun, with no group then made.
+template <class TextAt, class Memory>
+size_t groupTextsThreaded(const TextAt& textAt, size_t n, TextView* keys, uint32_t* first, double* ic,
+                          unsigned threads, Memory& memory, size_t& notText) {
+    using Shared = SharedTexts<TextAt>;
+    const size_t piece = parts::kChunkWords;
+    const size_t chunks = (n + piece - 1) / piece;
+    PackedViews views;
+    Shared texts{};
+    if constexpr (Shared::kInPlace) {
+        texts = Shared{&textAt, nullptr, nullptr, 0};
+    } else {
+        views.take(textAt, n, memory);
+        texts = Shared{&views};
+    }
+    auto* hashes = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
+    // Per chunk: its first element without text (n for none), then
+    // whether it left an element to the caller.
+    auto* none = static_cast<size_t*>(memory.take(chunks * (sizeof(size_t) + 1)));
+    auto* left = reinterpret_cast<unsigned char*>(none + chunks);
+    auto hashAll = [&](Team& team) {
+        team.forEach(chunks, [&](size_t c) {
+            size_t noText = n;
+            bool leftHere = false;
+            for (size_t i = c * piece, end = i + piece < n ? i + piece : n; i < end; ++i) {
+                const TextView text = texts.entering(i);
+                if (!text.data) {
+                    if (noText == n) noText = i;
+                    continue;
+                }
+                if (texts.leftOut(text)) {
+                    leftHere = true;
+                    continue;
+                }
+                hashes[i] = hashText(text.data, text.length);
+            }
+            none[c] = noText;
+            left[c] = leftHere ? 1 : 0;
+        });
+    };
+    if (!callStopped()) teamRun(threads, hashAll);
+    size_t* leftPositions = nullptr;
+    auto giveAll = [&] {
+        if (leftPositions) memory.give(leftPositions);
+        memory.give(none);
+        memory.give(hashes);
+        views.give(memory);
+    };
+    if (callStopped()) {
+        giveAll();
+        return 0;
+    }
+    size_t firstNone = n;
+    for (size_t c = 0; c < chunks && firstNone == n; ++c) firstNone = none[c];
+    if constexpr (Shared::kInPlace) {
+        // The elements left to the caller's thread, read here in rising
+        // position, up to the first element without text.
+        size_t count = 0;
+        for (size_t c = 0; c < chunks; ++c)
+            for (size_t i = c * piece, end = i + piece < n ? i + piece : n; left[c] && i < end; ++i)
+                count += texts.leftOut(texts.entering(i)) ? 1 : 0;
+        if (count != 0) {
+            leftPositions = static_cast<size_t*>(memory.take(count * (sizeof(size_t) + sizeof(TextView))));
+            auto* leftViews = reinterpret_cast<TextView*>(leftPositions + count);
+            size_t k = 0;
+            for (size_t c = 0; c < chunks; ++c)
+                for (size_t i = c * piece, end = i + piece < n ? i + piece : n; left[c] && i < end; ++i) {
+                    if (!texts.leftOut(texts.entering(i))) continue;
+                    const TextView text = textAt(i);
+                    if (!text.data && i < firstNone) firstNone = i;
+                    if (text.data) hashes[i] = hashText(text.data, text.length);
+                    leftPositions[k] = i;
+                    leftViews[k++] = text;
+                }
+            texts = Shared{&textAt, leftPositions, leftViews, count};
+        }
+    }
+    if (firstNone != n) {
+        notText = firstNone + 1;
+        giveAll();
+        return 0;
+    }
+    const size_t groups = groupThreaded(HashedTexts<Shared>{&texts, hashes}, n, first, ic, threads, memory);
+    auto keep = [&](Team& team) {
+        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
+            for (size_t g = c * piece, end = g + piece < groups ? g + piece : groups; g < end; ++g)
+                keys[g] = texts.at(first[g]);
+        });
+    };
+    if (!callStopped()) teamRun(threads, keep);
+    giveAll();
+    return groups;
+}
+
 }  // namespace uniquecore
 
 // qunique over texts, as uniqueWordsRun over words: a group's key is its
 // first element's text, which the view keeps valid for the call; sorted by
-// sortTexts. An element without text stops the call (notText), with nothing
-// left taken.
+// sortTexts. From leastThreaded texts on threads, the group pass and the
+// sort run on the team (groupTextsThreaded, sortTextsThreaded). An element
+// without text stops the call (notText), with nothing left taken.
 template <class Texts, class Memory, class Storage>
 UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -1451,30 +1611,35 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
     }
     auto* keys = static_cast<TextView*>(memory.take(n * sizeof(TextView)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    GroupTable<TextView, TextView> table{GroupKeys<TextView>{keys}, HashArray{}};
     size_t groups = 0;
     size_t notText = 0;
-    inRuns(
-        table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashOfKey(keys[g]); },
-        [](size_t) { return true; },
-        [&](size_t from, size_t count) {
-            return sweep(table, count, [&](size_t k) { return texts(from + k); },
-                         [&](size_t k, TextView key, const Probe<TextView>& probe) {
-                             const size_t i = from + k;
-                             if (!key.data) {
-                                 notText = i + 1;
-                                 return false;
-                             }
-                             if (const uint32_t held = enterRef(table, probe, groups + 1)) {
-                                 ic[i] = held;
+    const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded);
+    if (threaded) {
+        groups = groupTextsThreaded(texts, n, keys, first, ic, call.threads, memory, notText);
+    } else {
+        GroupTable<TextView, TextView> table{GroupKeys<TextView>{keys}, HashArray{}};
+        inRuns(
+            table.array, n, memory, [&] { return groups; }, [&](size_t g) { return hashOfKey(keys[g]); },
+            [](size_t) { return true; },
+            [&](size_t from, size_t count) {
+                return sweep(table, count, [&](size_t k) { return texts(from + k); },
+                             [&](size_t k, TextView key, const Probe<TextView>& probe) {
+                                 const size_t i = from + k;
+                                 if (!key.data) {
+                                     notText = i + 1;
+                                     return false;
+                                 }
+                                 if (const uint32_t held = enterRef(table, probe, groups + 1)) {
+                                     ic[i] = held;
+                                     return true;
+                                 }
+                                 keys[groups] = key;
+                                 first[groups] = static_cast<uint32_t>(i);
+                                 ic[i] = static_cast<double>(++groups);
                                  return true;
-                             }
-                             keys[groups] = key;
-                             first[groups] = static_cast<uint32_t>(i);
-                             ic[i] = static_cast<double>(++groups);
-                             return true;
-                         });
-        });
+                             });
+            });
+    }
     if (notText != 0 || callStopped()) {
         memory.give(first);
         memory.give(keys);
@@ -1485,8 +1650,17 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
         placeStable(first, groups, ia);
     } else {
         auto* items = static_cast<uint32_t*>(memory.take(2 * groups * sizeof(uint32_t)));
-        auto* prefixes = static_cast<uint64_t*>(memory.take(2 * groups * sizeof(uint64_t)));
-        uint32_t* order = sortTexts(keys, groups, items, prefixes);
+        const bool sortThreaded = threaded && groups >= call.leastThreaded;
+        auto* prefixes = static_cast<uint64_t*>(memory.take((sortThreaded ? 3 : 2) * groups * sizeof(uint64_t)));
+        uint32_t* order = nullptr;
+        if (sortThreaded) {
+            const size_t sortChunks = 4 * size_t{call.threads};
+            auto* counts = static_cast<uint32_t*>(memory.take(sortChunks * kSortBuckets * sizeof(uint32_t)));
+            order = sortTextsThreaded(keys, groups, items, prefixes, sortChunks, counts, call.threads);
+            memory.give(counts);
+        } else {
+            order = sortTexts(keys, groups, items, prefixes);
+        }
         memory.give(prefixes);
         if (callStopped()) {
             memory.give(items);
@@ -1494,7 +1668,11 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
             memory.give(keys);
             return UniqueResult{0, 0};
         }
-        place(order, first, groups, order == items ? items + groups : items, ia, ic, n);
+        uint32_t* rank = order == items ? items + groups : items;
+        if (threaded)
+            placeThreaded(order, first, groups, rank, ia, ic, n, call.threads);
+        else
+            place(order, first, groups, rank, ia, ic, n);
         memory.give(items);
     }
     memory.give(first);

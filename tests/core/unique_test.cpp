@@ -382,20 +382,39 @@ TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
                                                       : random() % 7 == 0 ? 0
                                                                           : 'a' + random() % 3));
                 }
-                const UniqueAnswer got = runUniqueTexts(texts, order);
                 const UniqueAnswer want = uniqueModel(texts, n, 1, order == UniqueOrder::Stable);
-                ASSERT_EQ(got.ia, want.ia);
-                ASSERT_EQ(got.ic, want.ic);
+                // One thread, and teams reading the texts first or in place.
+                for (unsigned threads : {1u, 3u})
+                    for (bool inPlace : {false, true}) {
+                        if (threads == 1 && inPlace) continue;
+                        const UniqueAnswer got = runUniqueTexts(texts, order, nullptr, nullptr, threads, inPlace);
+                        ASSERT_EQ(got.ia, want.ia) << threads << " threads, in place " << inPlace;
+                        ASSERT_EQ(got.ic, want.ic) << threads << " threads, in place " << inPlace;
+                    }
+                ASSERT_EQ(tablememory::liveBlocks(), 0u);
             }
 }
 
+// The first element without text names the call's error, whichever comes
+// first on a team: one the threads read, one left to the caller's thread
+// (position 4 of 7, 1-based), or both.
 TEST(UniqueTexts, ElementThatIsNoTextStopsTheCallAndNamesIt) {
-    const std::vector<std::string> texts = {"a", "b", "a", "", "c"};
-    const std::vector<bool> none = {false, false, false, true, false};
-    size_t notText = 0;
-    runUniqueTexts(texts, UniqueOrder::Sorted, &none, &notText);
-    EXPECT_EQ(notText, 4u);
-    EXPECT_EQ(tablememory::liveBlocks(), 0u);
+    const std::vector<std::string> texts(40000, "a");
+    struct Case {
+        std::vector<size_t> none;  // 0-based
+        size_t named;
+    };
+    const Case cases[] = {{{3}, 4}, {{20000, 3}, 4}, {{39998}, 39999}, {{30001, 24}, 25}, {{31, 24}, 25}};
+    for (const Case& c : cases)
+        for (unsigned threads : {1u, 4u})
+            for (bool inPlace : {false, true}) {
+                std::vector<bool> none(texts.size());
+                for (size_t i : c.none) none[i] = true;
+                size_t notText = 0;
+                runUniqueTexts(texts, UniqueOrder::Sorted, &none, &notText, threads, inPlace);
+                EXPECT_EQ(notText, c.named) << threads << " threads, in place " << inPlace;
+                EXPECT_EQ(tablememory::liveBlocks(), 0u);
+            }
 }
 
 TEST(UniqueRadixSort, MatchesStableSortAndPassesOverSharedBytes) {

@@ -40,11 +40,12 @@ await() {
     done
 }
 
-# The inputs, made once: words for the numeric functions, a million
-# distinct texts for the text lookups (their queries are the keys many times
-# over). Each call would run for a second or more on a machine of many
+# The inputs, made once: words for the numeric functions, 5 million
+# distinct rows, a million distinct texts for the text lookups (their
+# queries are the keys many times over, and qunique's texts). Each call would run for a second or more on a machine of many
 # processors with every thread; it gets the signal 50 ms in.
 printf '%s\n' "addpath('$toolbox'); words = int64(1:40000000)'; groupWords = words(1:20000000);" \
+    "pairs = [groupWords(1:5000000), groupWords(5000000:-1:1)];" \
     "texts = num2cell(char(97 + mod(floor((0:999999)' ./ 26 .^ (0:7)), 26)), 2); queries = repmat(texts, 40, 1);" \
     "disp('inputs made')" >&3
 await 'inputs made' || { fail "the session did not make its inputs"; cat "$work/out"; exit 1; }
@@ -57,6 +58,8 @@ cases=(
     "qindexTextRef|qindexTextRef(texts, queries, 'quiet')|isequaln(qindexTextRef({'a', 'b'}, {'b', 'c'}, 'quiet'), [2; NaN])"
     "qindexText|qindexText(texts, queries, 'quiet')|isequaln(qindexText({'a', 'b'}, {'b', 'c'}, 'quiet'), [2; NaN])"
     "qunique|qunique(words)|isequal(qunique(int64([3; 1; 3])), int64([1; 3]))"
+    "qunique texts|qunique(queries)|isequal(qunique({'b', 'a', 'b'}), {'a', 'b'})"
+    "qunique rows|qunique(pairs, 'rows')|isequal(qunique([2 1; 1 1; 2 1], 'rows'), [1 1; 2 1])"
 )
 
 n=0

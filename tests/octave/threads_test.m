@@ -82,6 +82,36 @@
 %! endfor
 
 %!test
+%! ## qunique over texts: the answers of one thread on a team, and the first
+%! ## element without text named alike.
+%! x = large_texts (6, 300000, 30000);
+%! x(1:97:end) = {"t"};
+%! for options = {{}, {"stable"}}
+%!   [out1, u1] = with_threads ("1", @qunique, 3, x, options{1}{:});
+%!   [out6, u6] = with_threads ("6", @qunique, 3, x, options{1}{:});
+%!   assert (isequal (u6, u1));
+%!   assert ({out1, out6}, {"", ""});
+%!   assert (isequal (u6{1}(u6{3})(:), x(:)));
+%!   assert (isequal (u6{1}, x(u6{2})));
+%! endfor
+%! x(200001) = {[]};
+%! x(123456) = {17};
+%! for threads = {"1", "6"}
+%!   setenv ("OMP_NUM_THREADS", threads{1});
+%!   unwind_protect
+%!     try
+%!       qunique (x);
+%!       error ("no error");
+%!     catch err
+%!       assert (err.identifier, "qunique:cellNotTexts");
+%!       assert (! isempty (strfind (err.message, "element 123456 is none")));
+%!     end_try_catch
+%!   unwind_protect_cleanup
+%!     unsetenv ("OMP_NUM_THREADS");
+%!   end_unwind_protect
+%! endfor
+
+%!test
 %! ## qgroupNum: too small a capacity fails alike.
 %! x = int64 (1:200000);
 %! for threads = {"1", "5"}

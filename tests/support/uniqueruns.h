@@ -33,6 +33,17 @@ struct TextList {
     }
 };
 
+// TextList as a reader threads may call at once, as the .oct's is: every
+// seventh element is left to the caller's thread, which reads it.
+struct InPlaceTextList : TextList {
+    static constexpr bool kReadsInPlace = true;
+    static const char* deferred() {
+        static const char mark = 0;
+        return &mark;
+    }
+    TextView readInPlace(size_t i) const { return i % 7 == 3 ? TextView{deferred(), 0} : (*this)(i); }
+};
+
 // The two answer columns as a host makes them: ic first, ia once the
 // groups are counted.
 struct UniqueColumns {
@@ -77,8 +88,13 @@ inline UniqueAnswer runUniqueRows(const std::vector<double>& x, size_t rows, siz
                          values::rowKeysOf(DoubleWords{x.data()}, rows, width), rows, order, nullptr, threads);
 }
 
+// On threads, the texts are read by the caller first, or in place
+// (InPlaceTextList).
 inline UniqueAnswer runUniqueTexts(const std::vector<std::string>& texts, UniqueOrder order,
-                                   const std::vector<bool>* none = nullptr, size_t* notText = nullptr) {
-    return runUniqueWith([](auto&&... a) { return uniqueTextsRun(a...); }, TextList{&texts, none}, texts.size(),
-                         order, notText);
+                                   const std::vector<bool>* none = nullptr, size_t* notText = nullptr,
+                                   unsigned threads = 1, bool inPlace = false) {
+    auto run = [](auto&&... a) { return uniqueTextsRun(a...); };
+    const TextList list{&texts, none};
+    if (inPlace) return runUniqueWith(run, InPlaceTextList{list}, texts.size(), order, notText, threads);
+    return runUniqueWith(run, list, texts.size(), order, notText, threads);
 }
