@@ -504,6 +504,12 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
 // any in between, takes the partitioned build, and one below it in between
 // one thread (docs/BENCHMARKS.md).
 constexpr size_t kSampleElements = size_t{1} << 16;
+// The most elements the sample of a call of rows or texts on threads looks
+// at: it asks only whether the distinct values are few (one in
+// kFewDistinctPer), which so many tell where they are far fewer or far
+// more, at a small share of a call's time (a row or a text is costlier to
+// read than a word).
+constexpr size_t kFewSampleElements = size_t{1} << 11;
 constexpr size_t kSampleDistinctEighths = 7;
 constexpr size_t kManyDistinctPer = 6;
 constexpr size_t kFewDistinctPer = 16;
@@ -543,8 +549,9 @@ struct SampledElements {
 };
 
 template <class Elements, class Memory>
-Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOnly = false) {
-    const size_t m = n / 8 < kSampleElements ? n / 8 : kSampleElements;
+Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOnly = false,
+                size_t most = kSampleElements) {
+    const size_t m = n / 8 < most ? n / 8 : most;
     const SampledElements<Elements> sampled{elements, n / m};
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
@@ -1199,11 +1206,23 @@ inline void columnInOrder(const uint64_t* words, size_t cols, size_t j, const ui
 }
 
 // The rows of a matrix as elements whose key is the row's hash, none for a
-// keyless row: what a sample of the rows groups.
+// keyless row: what a sample of the rows groups. And texts alike, none for
+// an element without text, read on the caller's thread.
 template <class Rows>
 struct RowHashes {
     const Rows* rows;
     QINDEX_ALWAYS_INLINE bool keyAt(size_t r, uint64_t& key) const { return rows->rowHash(r, key); }
+};
+
+template <class TextAt>
+struct TextHashes {
+    const TextAt* texts;
+    bool keyAt(size_t i, uint64_t& key) const {
+        const TextView text = (*texts)(i);
+        if (!text.data) return false;
+        key = hashText(text.data, text.length);
+        return true;
+    }
 };
 
 }  // namespace uniquecore
@@ -1234,7 +1253,7 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
     const size_t cols = rows.cols;
     bool threaded = cols > 0 && n >= 8 && parts::takesThreads(n, call.threads, 1) && n * cols >= call.leastThreaded;
     if (threaded) {
-        threaded = !sampleOf(RowHashes<Rows>{&rows}, n, memory).fewDistinct();
+        threaded = !sampleOf(RowHashes<Rows>{&rows}, n, memory, false, kFewSampleElements).fewDistinct();
         if (callStopped()) return UniqueResult{0, 0};
     }
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
@@ -1613,7 +1632,15 @@ UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& 
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
     size_t groups = 0;
     size_t notText = 0;
-    const bool threaded = parts::takesThreads(n, call.threads, call.leastThreaded);
+    bool threaded = n >= 8 && parts::takesThreads(n, call.threads, call.leastThreaded);
+    if (threaded) {
+        threaded = !sampleOf(TextHashes<Texts>{&texts}, n, memory, false, kFewSampleElements).fewDistinct();
+        if (callStopped()) {
+            memory.give(first);
+            memory.give(keys);
+            return UniqueResult{0, 0};
+        }
+    }
     if (threaded) {
         groups = groupTextsThreaded(texts, n, keys, first, ic, call.threads, memory, notText);
     } else {

@@ -399,7 +399,9 @@ TEST(UniqueDifferential, TextsMatchTheModelInByteOrder) {
 // first on a team: one the threads read, one left to the caller's thread
 // (position 4 of 7, 1-based), or both.
 TEST(UniqueTexts, ElementThatIsNoTextStopsTheCallAndNamesIt) {
-    const std::vector<std::string> texts(40000, "a");
+    // Many distinct texts, which a team groups.
+    std::vector<std::string> texts(40000);
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = std::to_string(i % 9000);
     struct Case {
         std::vector<size_t> none;  // 0-based
         size_t named;
