@@ -470,21 +470,25 @@ inline void sortKeysThreaded(uint64_t* keys, uint32_t* items, uint64_t* spareKey
     teamRun(threads, all);
 }
 
+// each(i) for every i in [0, count) on a team, parts::kChunkWords of them
+// a block.
+template <class Each>
+void forEachPiece(Team& team, size_t count, Each&& each) {
+    const size_t piece = parts::kChunkWords;
+    team.forEach((count + piece - 1) / piece, [&](size_t c) {
+        for (size_t i = c * piece, end = i + piece < count ? i + piece : count; i < end; ++i) each(i);
+    });
+}
+
 // ic renumbered to the sorted order on a team, as place does.
 inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t groups, uint32_t* rank, double* ia,
                           double* ic, size_t n, unsigned threads) {
-    const size_t piece = parts::kChunkWords;
     auto all = [&](Team& team) {
-        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
-            for (size_t r = c * piece, end = r + piece < groups ? r + piece : groups; r < end; ++r) {
-                rank[order[r]] = static_cast<uint32_t>(r + 1);
-                ia[r] = static_cast<double>(first[order[r]]) + 1;
-            }
+        forEachPiece(team, groups, [&](size_t r) {
+            rank[order[r]] = static_cast<uint32_t>(r + 1);
+            ia[r] = static_cast<double>(first[order[r]]) + 1;
         });
-        team.forEach((n + piece - 1) / piece, [&](size_t c) {
-            for (size_t i = c * piece, end = i + piece < n ? i + piece : n; i < end; ++i)
-                ic[i] = rank[static_cast<size_t>(ic[i]) - 1];
-        });
+        forEachPiece(team, n, [&](size_t i) { ic[i] = rank[static_cast<size_t>(ic[i]) - 1]; });
     };
     teamRun(threads, all);
 }
@@ -1007,9 +1011,13 @@ UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Me
     // back).
     auto* keys = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
-    const size_t groups = route == WordsRoute::Partitioned ? groupThreaded(KeyRecords<Elements>{&elements}, n, first, ic, call.threads, memory)
-                          : route == WordsRoute::Local     ? groupWordsLocal(elements, n, first, ic, call.threads, memory)
-                                                           : groupWords(elements, n, keys, first, ic, memory);
+    size_t groups = 0;
+    if (route == WordsRoute::Partitioned)
+        groups = groupThreaded(KeyRecords<Elements>{&elements}, n, first, ic, call.threads, memory);
+    else if (route == WordsRoute::Local)
+        groups = groupWordsLocal(elements, n, first, ic, call.threads, memory);
+    else
+        groups = groupWords(elements, n, keys, first, ic, memory);
     if (callStopped()) {
         memory.give(first);
         memory.give(keys);
@@ -1177,15 +1185,13 @@ size_t groupRows(const Rows& rows, size_t n, uint64_t* words, uint32_t* first, d
 // g * cols, read from its first row, on a team.
 template <class Rows>
 void keepRowWords(const Rows& rows, const uint32_t* first, size_t groups, uint64_t* words, unsigned threads) {
-    const size_t piece = parts::kChunkWords;
     const size_t cols = rows.cols;
     auto all = [&](Team& team) {
-        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
-            for (size_t g = c * piece, end = g + piece < groups ? g + piece : groups; g < end; ++g)
-                for (size_t j = 0, at = first[g]; j < cols; ++j, at += rows.rows) {
-                    uint64_t key = 0;
-                    words[g * cols + j] = rows.keys.keyAt(at, key) ? key : ~uint64_t{0};
-                }
+        forEachPiece(team, groups, [&](size_t g) {
+            for (size_t j = 0, at = first[g]; j < cols; ++j, at += rows.rows) {
+                uint64_t key = 0;
+                words[g * cols + j] = rows.keys.keyAt(at, key) ? key : ~uint64_t{0};
+            }
         });
     };
     teamRun(threads, all);
@@ -1195,13 +1201,7 @@ void keepRowWords(const Rows& rows, const uint32_t* first, size_t groups, uint64
 // team.
 inline void columnInOrder(const uint64_t* words, size_t cols, size_t j, const uint32_t* order, size_t groups,
                           uint64_t* keys, unsigned threads) {
-    const size_t piece = parts::kChunkWords;
-    auto all = [&](Team& team) {
-        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
-            for (size_t r = c * piece, end = r + piece < groups ? r + piece : groups; r < end; ++r)
-                keys[r] = words[order[r] * cols + j];
-        });
-    };
+    auto all = [&](Team& team) { forEachPiece(team, groups, [&](size_t r) { keys[r] = words[order[r] * cols + j]; }); };
     teamRun(threads, all);
 }
 
@@ -1234,12 +1234,11 @@ struct TextHashes {
 // thread's hash array holds in its caches, it takes one thread's pass
 // (groupRows), as a smaller call does; otherwise the partitioned build on
 // its threads over the rows themselves, each record keeping its row's
-// hash. Sorted, the
-// rows are ordered by their words, the first column first: a stable radix
-// sort per column, from the last to the first, over every group, keyless
-// ones too, by the words the group pass kept (on threads, read from each
-// group's first row once the groups are known), the sort on the team where
-// there are leastThreaded groups or more.
+// hash. Sorted, the rows are ordered by their words, the first column
+// first: a stable radix sort per column, from the last to the first, over
+// every group, keyless ones too, by the words the group pass kept (on
+// threads, read from each group's first row once the groups are known),
+// the sort on the team where there are leastThreaded groups or more.
 template <class Rows, class Memory, class Storage>
 UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
@@ -1464,18 +1463,14 @@ inline uint32_t* sortTexts(const TextView* keys, size_t groups, uint32_t* items,
 // is stopped).
 inline uint32_t* sortTextsThreaded(const TextView* keys, size_t groups, uint32_t* items, uint64_t* words,
                                    size_t chunks, uint32_t* counts, unsigned threads) {
-    const size_t piece = parts::kChunkWords;
-    const size_t pieces = (groups + piece - 1) / piece;
     uint64_t* first = words;
     uint64_t* sortedWords = words + groups;
     uint64_t* more = words + 2 * groups;
     uint32_t* order = items + groups;
     auto firstWords = [&](Team& team) {
-        team.forEach(pieces, [&](size_t c) {
-            for (size_t g = c * piece, end = g + piece < groups ? g + piece : groups; g < end; ++g) {
-                items[g] = static_cast<uint32_t>(g);
-                first[g] = textWordAt(keys[g], 0);
-            }
+        forEachPiece(team, groups, [&](size_t g) {
+            items[g] = static_cast<uint32_t>(g);
+            first[g] = textWordAt(keys[g], 0);
         });
     };
     teamRun(threads, firstWords);
@@ -1483,13 +1478,11 @@ inline uint32_t* sortTextsThreaded(const TextView* keys, size_t groups, uint32_t
     sortKeysThreaded(first, items, sortedWords, order, groups, chunks, counts, threads);
     if (callStopped()) return order;
     auto runs = [&](Team& team) {
-        team.forEach(pieces, [&](size_t c) {
-            for (size_t r = c * piece, end = r + piece < groups ? r + piece : groups; r < end; ++r) {
-                if (r != 0 && sortedWords[r] == sortedWords[r - 1]) continue;
-                size_t last = r + 1;
-                while (last < groups && sortedWords[last] == sortedWords[r]) ++last;
-                if (last - r > 1) sortTextRun(keys, order + r, items + r, first + r, more + r, last - r, 8);
-            }
+        forEachPiece(team, groups, [&](size_t r) {
+            if (r != 0 && sortedWords[r] == sortedWords[r - 1]) return;
+            size_t last = r + 1;
+            while (last < groups && sortedWords[last] == sortedWords[r]) ++last;
+            if (last - r > 1) sortTextRun(keys, order + r, items + r, first + r, more + r, last - r, 8);
         });
     };
     teamRun(threads, runs);
@@ -1526,13 +1519,7 @@ size_t groupTextsThreaded(const TextAt& textAt, size_t n, TextView* keys, uint32
     const size_t piece = parts::kChunkWords;
     const size_t chunks = (n + piece - 1) / piece;
     PackedViews views;
-    Shared texts{};
-    if constexpr (Shared::kInPlace) {
-        texts = Shared{&textAt, nullptr, nullptr, 0};
-    } else {
-        views.take(textAt, n, memory);
-        texts = Shared{&views};
-    }
+    Shared texts = sharedTextsOf(textAt, n, views, memory);
     auto* hashes = static_cast<uint64_t*>(memory.take(n * sizeof(uint64_t)));
     // Per chunk: its first element without text (n for none), then
     // whether it left an element to the caller.
@@ -1601,12 +1588,7 @@ size_t groupTextsThreaded(const TextAt& textAt, size_t n, TextView* keys, uint32
         return 0;
     }
     const size_t groups = groupThreaded(HashedTexts<Shared>{&texts, hashes}, n, first, ic, threads, memory);
-    auto keep = [&](Team& team) {
-        team.forEach((groups + piece - 1) / piece, [&](size_t c) {
-            for (size_t g = c * piece, end = g + piece < groups ? g + piece : groups; g < end; ++g)
-                keys[g] = texts.at(first[g]);
-        });
-    };
+    auto keep = [&](Team& team) { forEachPiece(team, groups, [&](size_t g) { keys[g] = texts.at(first[g]); }); };
     if (!callStopped()) teamRun(threads, keep);
     giveAll();
     return groups;

@@ -305,13 +305,7 @@ KeyTable<Entry> textIndexKeysThreaded(Entry* entries, size_t keyCount, const Tex
 
     // The texts: read by the threads in place, or first by the caller.
     PackedViews views;
-    Texts texts{};
-    if constexpr (Texts::kInPlace) {
-        texts = Texts{&keyTexts, nullptr, nullptr, 0};
-    } else {
-        views.take(keyTexts, n, memory);
-        texts = Texts{&views};
-    }
+    Texts texts = sharedTextsOf(keyTexts, n, views, memory);
 
     constexpr size_t kClearPiece = size_t{1} << 18;
     const size_t slotBytes = slots * sizeof(uint32_t);

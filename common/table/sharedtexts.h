@@ -152,3 +152,16 @@ private:
         return viewAtPosition(leftPositions, leftViews, leftCount, i);
     }
 };
+
+// The texts of elements [0, count) of textAt as a pass's threads read them
+// from its start: in place, none yet left apart, or read first into views
+// on the caller's thread (given back by views.give).
+template <class TextAt, class Memory>
+SharedTexts<TextAt> sharedTextsOf(const TextAt& textAt, size_t count, PackedViews& views, Memory& memory) {
+    if constexpr (SharedTexts<TextAt>::kInPlace) {
+        return SharedTexts<TextAt>{&textAt, nullptr, nullptr, 0};
+    } else {
+        views.take(textAt, count, memory);
+        return SharedTexts<TextAt>{&views};
+    }
+}

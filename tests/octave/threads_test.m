@@ -13,6 +13,21 @@
 %!  end_unwind_protect
 %!endfunction
 
+%!function err = error_with_threads (threads, fn, varargin)
+%!  ## The error fn (varargin{:}) raises with OMP_NUM_THREADS at threads.
+%!  setenv ("OMP_NUM_THREADS", threads);
+%!  err = [];
+%!  unwind_protect
+%!    try
+%!      fn (varargin{:});
+%!    catch err
+%!    end_try_catch
+%!  unwind_protect_cleanup
+%!    unsetenv ("OMP_NUM_THREADS");
+%!  end_unwind_protect
+%!  assert (! isempty (err), "no error");
+%!endfunction
+
 %!function texts = large_texts (seed, n, pool)
 %!  rand ("seed", seed);
 %!  texts = cellstr (reshape (sprintf ("t%07d", randi (pool, 1, n)), 8, [])')';
@@ -97,35 +112,17 @@
 %! x(200001) = {[]};
 %! x(123456) = {17};
 %! for threads = {"1", "6"}
-%!   setenv ("OMP_NUM_THREADS", threads{1});
-%!   unwind_protect
-%!     try
-%!       qunique (x);
-%!       error ("no error");
-%!     catch err
-%!       assert (err.identifier, "qunique:cellNotTexts");
-%!       assert (! isempty (strfind (err.message, "element 123456 is none")));
-%!     end_try_catch
-%!   unwind_protect_cleanup
-%!     unsetenv ("OMP_NUM_THREADS");
-%!   end_unwind_protect
+%!   err = error_with_threads (threads{1}, @qunique, x);
+%!   assert (err.identifier, "qunique:cellNotTexts");
+%!   assert (! isempty (strfind (err.message, "element 123456 is none")));
 %! endfor
 
 %!test
 %! ## qgroupNum: too small a capacity fails alike.
 %! x = int64 (1:200000);
 %! for threads = {"1", "5"}
-%!   setenv ("OMP_NUM_THREADS", threads{1});
-%!   unwind_protect
-%!     try
-%!       qgroupNum (x, 199999);
-%!       error ("no error");
-%!     catch err
-%!       assert (err.identifier, "qgroupNum:capacityTooSmall");
-%!     end_try_catch
-%!   unwind_protect_cleanup
-%!     unsetenv ("OMP_NUM_THREADS");
-%!   end_unwind_protect
+%!   err = error_with_threads (threads{1}, @qgroupNum, x, 199999);
+%!   assert (err.identifier, "qgroupNum:capacityTooSmall");
 %! endfor
 
 %!test
