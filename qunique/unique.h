@@ -82,6 +82,15 @@ unsigned uniqueThreads(size_t n, HostThreads&& hostThreads) {
     return n >= kUniqueThreadedValues ? hostThreads() : 1;
 }
 
+// The group column (ic) of a call of n elements, taken first from the
+// host's storage; a call of none takes its empty first column (ia) too.
+template <class Storage>
+double* takeGroupColumn(Storage& storage, size_t n) {
+    double* ic = storage.groupColumn(n);
+    if (n == 0) storage.firstColumn(0);
+    return ic;
+}
+
 // How a call ended: `groups` distinct values (rows, texts), or, for texts,
 // the element without text that stopped it, by its position + 1 (0 when
 // every element is a text; nothing is then written to ia).
@@ -994,11 +1003,8 @@ template <class Elements, class Memory, class Storage>
 UniqueResult uniqueWordsRun(const Elements& elements, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
     const size_t n = call.n;
-    double* ic = storage.groupColumn(n);
-    if (n == 0) {
-        storage.firstColumn(0);
-        return UniqueResult{0, 0};
-    }
+    double* ic = takeGroupColumn(storage, n);
+    if (n == 0) return UniqueResult{0, 0};
     const WordsRoute route = wordsRouteOf(elements, call, memory);
     if (callStopped()) return UniqueResult{0, 0};
     if (route == WordsRoute::Sort) {
@@ -1243,11 +1249,8 @@ template <class Rows, class Memory, class Storage>
 UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
     const size_t n = call.n;
-    double* ic = storage.groupColumn(n);
-    if (n == 0) {
-        storage.firstColumn(0);
-        return UniqueResult{0, 0};
-    }
+    double* ic = takeGroupColumn(storage, n);
+    if (n == 0) return UniqueResult{0, 0};
     // rows.cols is at most the elements over the rows, so the products fit.
     const size_t cols = rows.cols;
     bool threaded = cols > 0 && n >= 8 && parts::takesThreads(n, call.threads, 1) && n * cols >= call.leastThreaded;
@@ -1605,11 +1608,8 @@ template <class Texts, class Memory, class Storage>
 UniqueResult uniqueTextsRun(const Texts& texts, const UniqueCall& call, Memory& memory, Storage& storage) {
     using namespace uniquecore;
     const size_t n = call.n;
-    double* ic = storage.groupColumn(n);
-    if (n == 0) {
-        storage.firstColumn(0);
-        return UniqueResult{0, 0};
-    }
+    double* ic = takeGroupColumn(storage, n);
+    if (n == 0) return UniqueResult{0, 0};
     auto* keys = static_cast<TextView*>(memory.take(n * sizeof(TextView)));
     auto* first = static_cast<uint32_t*>(memory.take(n * sizeof(uint32_t)));
     size_t groups = 0;
