@@ -526,8 +526,11 @@ TEST(UniqueMemory, EveryAllocationFailingInTurnRaisesOutOfMemory) {
     std::vector<double> distinct(3000);
     for (size_t i = 0; i < distinct.size(); ++i) distinct[i] = static_cast<double>((i * 37) % 3000);
     const std::vector<std::string> texts = {"b", "a", "b", "c"};
+    // Rows and texts on a team: many distinct, so that the team groups them.
+    std::vector<std::string> manyTexts(3000);
+    for (size_t i = 0; i < manyTexts.size(); ++i) manyTexts[i] = std::to_string(i % 1000);
     for (UniqueOrder order : {UniqueOrder::Sorted, UniqueOrder::Stable})
-        for (int kind = 0; kind < 7; ++kind) {
+        for (int kind = 0; kind < 10; ++kind) {
             uint64_t allocations = 0;
             auto run = [&] {
                 if (kind == 0) runUniqueDoubles(x, order);
@@ -537,6 +540,9 @@ TEST(UniqueMemory, EveryAllocationFailingInTurnRaisesOutOfMemory) {
                 if (kind == 6) runUniqueDoubles(distinct, order, 3);
                 if (kind == 1) runUniqueRows(x, 250, 2, order);
                 if (kind == 2) runUniqueTexts(texts, order);
+                if (kind == 7) runUniqueRows(x, 250, 2, order, 3);
+                if (kind == 8) runUniqueTexts(manyTexts, order, nullptr, nullptr, 3, false);
+                if (kind == 9) runUniqueTexts(manyTexts, order, nullptr, nullptr, 3, true);
             };
             tablememory::failAllocation(0);
             run();
