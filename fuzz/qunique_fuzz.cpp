@@ -89,14 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t rows = width ? x.size() / width : in.byte() % 8;
             x.resize(rows * width);
             want = uniqueModel(x, rows, width, order == UniqueOrder::Stable);
-            if (!fuzzTableWork(failAt, [&] { got = runUniqueRows(x, rows, width, order); })) return 0;
+            if (!fuzzTableWork(failAt, [&] { got = runUniqueRows(x, rows, width, order, threads); })) return 0;
             checkSame(got, want, "rows as the model");
             break;
         }
         default: {
             const std::vector<std::string> texts = fuzzTextList(in, count);
             want = uniqueModel(texts, texts.size(), 1, order == UniqueOrder::Stable);
-            if (!fuzzTableWork(failAt, [&] { got = runUniqueTexts(texts, order); })) return 0;
+            // On a team the texts are read first or in place, by the
+            // thread count's parity.
+            const bool inPlace = threads % 2 == 0;
+            if (!fuzzTableWork(failAt, [&] { got = runUniqueTexts(texts, order, nullptr, nullptr, threads, inPlace); }))
+                return 0;
             checkSame(got, want, "texts as the model");
             break;
         }
