@@ -1301,15 +1301,12 @@ UniqueResult uniqueRowsRun(const Rows& rows, const UniqueCall& call, Memory& mem
         uint32_t* spare = order == items ? items + groups : items;
         if (sortThreaded) {
             columnInOrder(words, cols, j, order, groups, keys, call.threads);
-        } else {
-            for (size_t r = 0; r < groups; ++r) keys[r] = words[order[r] * cols + j];
-        }
-        if (sortThreaded) {
             sortKeysThreaded(keys, order, spareKeys, spare, groups, sortChunks, counts, call.threads);
             order = spare;
             // A stopped team leaves the order partly unwritten.
             stopped = callStopped();
         } else {
+            for (size_t r = 0; r < groups; ++r) keys[r] = words[order[r] * cols + j];
             order = radixSortPairs(keys, order, spareKeys, spare, groups).items;
         }
     }

@@ -42,8 +42,9 @@ await() {
 
 # The inputs, made once: words for the numeric functions, 5 million
 # distinct rows, a million distinct texts for the text lookups (their
-# queries are the keys many times over, and qunique's texts). Each call would run for a second or more on a machine of many
-# processors with every thread; it gets the signal 50 ms in.
+# queries are the keys many times over, and qunique's texts). Each call
+# would run for a second or more on a machine of many processors with every
+# thread; it gets the signal 50 ms in.
 printf '%s\n' "addpath('$toolbox'); words = int64(1:40000000)'; groupWords = words(1:20000000);" \
     "pairs = [groupWords(1:5000000), groupWords(5000000:-1:1)];" \
     "texts = num2cell(char(97 + mod(floor((0:999999)' ./ 26 .^ (0:7)), 26)), 2); queries = repmat(texts, 40, 1);" \
