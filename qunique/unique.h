@@ -506,9 +506,9 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
 // input, so that an input whose values change along it (sorted, or in
 // sections) is seen whole. A sorted call on one thread
 // sorts every element where nearly all sampled elements are distinct
-// (kSampleDistinctEighths of 8 or more): at 65,536 sampled elements, from
-// about 240,000 distinct values on, where its hash array outgrows the
-// caches. A call on threads goes by the share of distinct values in the
+// (seven in eight or more, as a quarter of them tells: see Sample): at
+// 65,536 sampled elements, from about 240,000 distinct values on, where its
+// hash array outgrows the caches. A call on threads goes by the share of distinct values in the
 // whole input, as the sample estimates it: a sorted call with many (one in
 // kManyDistinctPer or more) sorts every element, which then beats grouping
 // first; with few (fewer than one in kFewDistinctPer) the blocks' own
@@ -523,7 +523,6 @@ constexpr size_t kSampleElements = size_t{1} << 16;
 // more, at a small share of a call's time (a row or a text is costlier to
 // read than a word).
 constexpr size_t kFewSampleElements = size_t{1} << 11;
-constexpr size_t kSampleDistinctEighths = 7;
 constexpr size_t kManyDistinctPer = 6;
 constexpr size_t kFewDistinctPer = 16;
 
@@ -539,15 +538,26 @@ constexpr size_t kFewDistinctPer = 16;
 // classes), at most n in all: every element distinct gives f2 = 0 and so
 // n, and values that repeat in the sample add little.
 // A call on one thread asks only whether the sample is mostly distinct
-// (shareOnly): its pass stops once more than an eighth of the sample's
-// elements repeat a group, which settles it (the groups can then reach no
-// more than seven eighths), and it makes no estimate (0).
+// (shareOnly), and makes no estimate (0). It looks at a quarter of the
+// sample's elements (kShareSampleParts): every fourth run of
+// kShareSampleRun of them, so that the input is still seen along its whole
+// length and sorted values repeat in it as often as in the whole sample;
+// and it asks whether at most a quarter of the share of them repeat a
+// group (1 in 32, not 1 in 8): while few repeat, the repeats of values in
+// random order grow as the square of a sample's size, so the two tell
+// nearly the same edge, and the smaller one costs a quarter of the reads.
+// Its pass stops once more repeat, which settles it.
+constexpr size_t kShareSampleParts = 4;
+constexpr size_t kShareSampleRun = 64;
 struct Sample {
     size_t n;
     size_t elements;
     size_t groups;
     size_t estimate;
-    bool mostlyDistinct() const { return groups * 8 >= elements * kSampleDistinctEighths; }
+    // The elements of which one may repeat a group for the sample to be
+    // mostly distinct.
+    size_t repeatsPer = 8;
+    bool mostlyDistinct() const { return (elements - groups) * repeatsPer <= elements; }
     bool manyDistinct() const { return estimate * kManyDistinctPer >= n; }
     bool fewDistinct() const { return estimate * kFewDistinctPer < n; }
 };
@@ -561,16 +571,35 @@ struct SampledElements {
     QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements.keyAt(k * stride, key); }
 };
 
+// The elements of a one-thread call's sample: element k of the view is
+// element k of every kShareSampleParts-th run of kShareSampleRun of the
+// whole sample (stride apart in the input).
+template <class Elements>
+struct PartedElements {
+    Elements elements;
+    size_t stride;
+    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const {
+        const size_t whole = (k / kShareSampleRun * kShareSampleParts) * kShareSampleRun + k % kShareSampleRun;
+        return elements.keyAt(whole * stride, key);
+    }
+};
+
 template <class Elements, class Memory>
 Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOnly = false,
                 size_t most = kSampleElements) {
-    const size_t m = n / 8 < most ? n / 8 : most;
-    const SampledElements<Elements> sampled{elements, n / m};
+    const size_t whole = n / 8 < most ? n / 8 : most;
+    // Whole runs only, so that the last element read lies within the whole
+    // sample.
+    const size_t runs = shareOnly ? whole / (kShareSampleParts * kShareSampleRun) : 0;
+    const size_t repeatsPer = runs ? 8 * kShareSampleParts : 8;
+    const size_t m = runs ? runs * kShareSampleRun : whole;
+    const size_t mostRepeats = shareOnly ? m / repeatsPer : ~size_t{0};
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
     auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
-    static_assert(kSampleDistinctEighths == 7, "a sample's pass stops at more than an eighth of repeats");
-    const size_t groups = groupWords(sampled, m, keys, first, ic, memory, shareOnly ? m / 8 : ~size_t{0});
+    const size_t groups =
+        runs ? groupWords(PartedElements<Elements>{elements, n / whole}, m, keys, first, ic, memory, mostRepeats)
+             : groupWords(SampledElements<Elements>{elements, n / whole}, m, keys, first, ic, memory, mostRepeats);
     // Each group's elements, counted in first's place; a stopped pass
     // leaves ic unfilled, and its call returns whatever the route.
     double ones = 0;
@@ -579,7 +608,7 @@ Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOn
         memory.give(ic);
         memory.give(first);
         memory.give(keys);
-        return Sample{n, m, groups, 0};
+        return Sample{n, m, groups, 0, repeatsPer};
     }
     if (!callStopped()) {
         uint32_t* count = first;

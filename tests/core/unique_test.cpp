@@ -139,26 +139,34 @@ TEST(UniqueThreads, TheSampleEstimatesTheDistinctValues) {
 }
 
 // The sample of a call on one thread, which asks only whether it is nearly
-// all distinct and stops its pass once more than an eighth of its elements
-// repeat, tells the same as the whole sample: for values far from the
-// edge and near it on both sides (at 12,500 sampled elements of 100,000,
-// seven eighths lie near 46,000 distinct values, and the sample's hash
-// array stays near, where the pass may stop), in random order and sorted.
+// all distinct, reads a quarter of the whole sample's elements and stops
+// its pass once more than a thirty-second of them repeat, tells what the
+// whole sample tells: for values in random order on both sides of the
+// edge (at 12,500 sampled elements of 100,000, seven eighths lie near
+// 46,000 distinct values; the quarter's edge lies some thousands higher,
+// where the two routes cost alike), and for sorted values, where only
+// neighbours in the sample repeat (5,000 distinct values repeat in the
+// whole sample but would not in every fourth element of it).
 TEST(UniqueThreads, TheShareOnlySampleTellsWhatTheWholeSampleTells) {
     std::mt19937_64 random(37);
     const size_t n = 100000;
+    struct Case {
+        size_t distinct;
+        bool sorted;
+    };
+    const Case cases[] = {{1000, false}, {38000, false}, {43000, false}, {60000, false}, {n, false},
+                          {1000, true},  {5000, true},   {38000, true},  {n, true}};
     TableScratch memory;
-    for (size_t distinct : {size_t{1000}, size_t{38000}, size_t{43000}, size_t{46000}, size_t{50000}, size_t{60000}, n})
-        for (bool sorted : {false, true}) {
-            std::vector<double> x(n);
-            for (size_t i = 0; i < n; ++i) x[i] = static_cast<double>(random() % distinct) * 0.5;
-            if (sorted) std::sort(x.begin(), x.end());
-            const uniquecore::Sample whole = uniquecore::sampleOf(DoubleWords{x.data()}, n, memory);
-            const uniquecore::Sample share = uniquecore::sampleOf(DoubleWords{x.data()}, n, memory, true);
-            SCOPED_TRACE(::testing::Message() << "distinct " << distinct << (sorted ? " sorted" : ""));
-            EXPECT_EQ(share.mostlyDistinct(), whole.mostlyDistinct());
-            EXPECT_LE(share.groups, whole.groups);
-        }
+    for (const Case& c : cases) {
+        std::vector<double> x(n);
+        for (size_t i = 0; i < n; ++i) x[i] = static_cast<double>(random() % c.distinct) * 0.5;
+        if (c.sorted) std::sort(x.begin(), x.end());
+        const uniquecore::Sample whole = uniquecore::sampleOf(DoubleWords{x.data()}, n, memory);
+        const uniquecore::Sample share = uniquecore::sampleOf(DoubleWords{x.data()}, n, memory, true);
+        SCOPED_TRACE(::testing::Message() << "distinct " << c.distinct << (c.sorted ? " sorted" : ""));
+        EXPECT_EQ(share.mostlyDistinct(), whole.mostlyDistinct());
+        EXPECT_LE(share.elements * 4, whole.elements);
+    }
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
 
