@@ -55,11 +55,6 @@ enum class UniqueOrder { Sorted, Stable };
 // stays in the cache.
 constexpr size_t kUniqueThreadedValues = size_t{1} << 18;
 constexpr size_t kUniqueSampledValues = size_t{1} << 16;
-// The fewest elements for which a call on threads with neither few nor
-// many distinct values (Sample) takes the partitioned build: at 1e7 it is
-// faster than one thread's hash array, at 1e6 it was as often slower as
-// faster on a loaded machine (docs/BENCHMARKS.md).
-constexpr size_t kUniqueThreadedBetween = size_t{1} << 22;
 
 // One call over plain memory: n elements (below 2^32, which the gateway
 // checks) in the given order, on `threads` threads (1 for none) from
@@ -513,9 +508,7 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
 // kManyDistinctPer or more) sorts every element, which then beats grouping
 // first; with few (fewer than one in kFewDistinctPer) the blocks' own
 // tables stay in their caches and each block does a share of one thread's
-// work; a stable call with many, and from kUniqueThreadedBetween elements
-// any in between, takes the partitioned build, and one below it in between
-// one thread (docs/BENCHMARKS.md).
+// work; any other takes the partitioned build (docs/BENCHMARKS.md).
 constexpr size_t kSampleElements = size_t{1} << 16;
 // The most elements the sample of a call of rows or texts on threads looks
 // at: it asks only whether the distinct values are few (one in
@@ -1018,9 +1011,7 @@ WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory
     if (call.order == UniqueOrder::Sorted && (threads ? sample.manyDistinct() : sample.mostlyDistinct()))
         return WordsRoute::Sort;
     if (!threads) return WordsRoute::OneThread;
-    if (sample.fewDistinct()) return WordsRoute::Local;
-    return sample.manyDistinct() || call.n >= kUniqueThreadedBetween ? WordsRoute::Partitioned
-                                                                      : WordsRoute::OneThread;
+    return sample.fewDistinct() ? WordsRoute::Local : WordsRoute::Partitioned;
 }
 
 // qunique over words. ic = storage.groupColumn(n) is taken first and holds

@@ -173,12 +173,11 @@ TEST(UniqueThreads, TheShareOnlySampleTellsWhatTheWholeSampleTells) {
 // The route each kind of input takes (wordsRouteOf): few distinct values
 // on a team the blocks' own tables, nearly all distinct and sorted the sort
 // of every element, on one thread too, many distinct (one in 4) and sorted
-// on a team the sort too, nearly all distinct and stable the partitioned
-// build on a team, anything in between one thread below
-// kUniqueThreadedBetween elements and the partitioned build on a team from
-// there, and every small call one thread. There, with one value in 10
-// distinct (tenth), the sample is nearly all distinct, and its estimate
-// still finds the values between.
+// on a team the sort too, nearly all distinct and stable, and anything in
+// between, the partitioned build on a team, and every small call one
+// thread. At 2^22 elements, with one value in 10 distinct (tenth), the
+// sample is nearly all distinct, and its estimate still finds the values
+// between.
 TEST(UniqueRoutes, TheSampleOfTheElementsPicksTheRoute) {
     const size_t n = kUniqueThreadedValues + 1000;
     std::mt19937_64 random(37);
@@ -190,7 +189,7 @@ TEST(UniqueRoutes, TheSampleOfTheElementsPicksTheRoute) {
         fortieth[i] = static_cast<double>((i * 7919) % (n / 40));
         quarter[i] = static_cast<double>(random() % (n / 4));
     }
-    const size_t large = kUniqueThreadedBetween + 1000;
+    const size_t large = (size_t{1} << 22) + 1000;
     std::vector<double> tenth(large);
     for (double& v : tenth) v = static_cast<double>(random() % (large / 10)) * 0.37;
     struct Route {
@@ -208,8 +207,8 @@ TEST(UniqueRoutes, TheSampleOfTheElementsPicksTheRoute) {
         {&distinct, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::Sort},
         {&distinct, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
         {&distinct, UniqueOrder::Stable, 1, kUniqueThreadedValues, WordsRoute::OneThread},
-        {&between, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::OneThread},
-        {&between, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::OneThread},
+        {&between, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
+        {&between, UniqueOrder::Stable, 4, kUniqueThreadedValues, WordsRoute::Partitioned},
         {&between, UniqueOrder::Sorted, 1, kUniqueThreadedValues, WordsRoute::OneThread},
         {&fortieth, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Local},
         {&quarter, UniqueOrder::Sorted, 4, kUniqueThreadedValues, WordsRoute::Sort},
