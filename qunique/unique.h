@@ -503,13 +503,20 @@ inline void placeThreaded(const uint32_t* order, const uint32_t* first, size_t g
 // sorts every element where nearly all sampled elements are distinct
 // (seven in eight or more, as a quarter of them tells: see Sample): at
 // 65,536 sampled elements, from about 240,000 distinct values on, where its
-// hash array outgrows the caches. A call on threads goes by the share of distinct values in the
-// whole input, as the sample estimates it: a sorted call with many (one in
+// hash array outgrows the caches. A call on threads goes by the share of
+// distinct values in the whole input, as a sample of at most
+// kThreadedSampleElements estimates it: a sorted call with many (one in
 // kManyDistinctPer or more) sorts every element, which then beats grouping
 // first; with few (fewer than one in kFewDistinctPer) the blocks' own
 // tables stay in their caches and each block does a share of one thread's
 // work; any other takes the partitioned build (docs/BENCHMARKS.md).
 constexpr size_t kSampleElements = size_t{1} << 16;
+// The most elements the sample of a call of words on threads looks at: its
+// estimate tells few (under one in kFewDistinctPer) and many (one in
+// kManyDistinctPer or more) from the values between within some percent at
+// this size, and the sample, read on the caller's thread alone, took a
+// quarter of a call's time at 1e6 at kSampleElements (docs/BENCHMARKS.md).
+constexpr size_t kThreadedSampleElements = size_t{1} << 13;
 // The most elements the sample of a call of rows or texts on threads looks
 // at: it asks only whether the distinct values are few (one in
 // kFewDistinctPer), which so many tell where they are far fewer or far
@@ -519,7 +526,7 @@ constexpr size_t kFewSampleElements = size_t{1} << 11;
 constexpr size_t kManyDistinctPer = 6;
 constexpr size_t kFewDistinctPer = 16;
 
-// Min(n / 8, kSampleElements) elements of a call, evenly spaced, their
+// Min(n / 8, most) elements of a call, evenly spaced, their
 // groups, from a group pass over them alone in blocks of its own from
 // memory, and the distinct values of all n elements the groups tell. The
 // share of distinct values in a sample falls as the sample grows beside the
@@ -1007,7 +1014,9 @@ WordsRoute wordsRouteOf(const Elements& elements, const UniqueCall& call, Memory
     if (call.n < least || call.n < 8) return WordsRoute::OneThread;
     const bool threads = parts::takesThreads(call.n, call.threads, call.leastThreaded);
     if (!threads && call.order == UniqueOrder::Stable) return WordsRoute::OneThread;
-    const uniquecore::Sample sample = uniquecore::sampleOf(elements, call.n, memory, !threads);
+    using namespace uniquecore;
+    const Sample sample = threads ? sampleOf(elements, call.n, memory, false, kThreadedSampleElements)
+                                  : sampleOf(elements, call.n, memory, true);
     if (call.order == UniqueOrder::Sorted && (threads ? sample.manyDistinct() : sample.mostlyDistinct()))
         return WordsRoute::Sort;
     if (!threads) return WordsRoute::OneThread;

@@ -111,7 +111,8 @@ TEST(UniqueThreads, WordsOnManyThreadsAnswerAsOne) {
 // estimate of the whole input's distinct values comes within a quarter of
 // the truth, for values in random order, at sizes where the sample holds
 // most of the values and where it holds few (there the sample alone looks
-// nearly all distinct).
+// nearly all distinct); so does the smaller sample of a call on threads,
+// which goes by the estimate alone.
 TEST(UniqueThreads, TheSampleEstimatesTheDistinctValues) {
     std::mt19937_64 random(31);
     struct Case {
@@ -132,8 +133,12 @@ TEST(UniqueThreads, TheSampleEstimatesTheDistinctValues) {
         const uniquecore::Sample sample = uniquecore::sampleOf(DoubleWords{x.data()}, c.n, memory);
         SCOPED_TRACE(::testing::Message() << "n " << c.n << " distinct " << c.distinct);
         EXPECT_EQ(sample.mostlyDistinct(), c.mostly);
-        EXPECT_GE(sample.estimate * 4, c.distinct * 3);
-        EXPECT_LE(sample.estimate * 4, c.distinct * 5);
+        const uniquecore::Sample threaded =
+            uniquecore::sampleOf(DoubleWords{x.data()}, c.n, memory, false, uniquecore::kThreadedSampleElements);
+        for (const uniquecore::Sample& s : {sample, threaded}) {
+            EXPECT_GE(s.estimate * 4, c.distinct * 3) << s.elements << " sampled";
+            EXPECT_LE(s.estimate * 4, c.distinct * 5) << s.elements << " sampled";
+        }
     }
     EXPECT_EQ(tablememory::liveBlocks(), 0u);
 }
