@@ -562,24 +562,16 @@ struct Sample {
     bool fewDistinct() const { return estimate * kFewDistinctPer < n; }
 };
 
-// The elements of a sample: element k of the view is element k * stride of
-// the input.
+// The elements of a sample: element k of the view is element k of every
+// parts-th run of kShareSampleRun of the whole sample, whose elements lie
+// stride apart in the input (every run, and so every element, for parts 1).
 template <class Elements>
 struct SampledElements {
     Elements elements;
     size_t stride;
-    QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const { return elements.keyAt(k * stride, key); }
-};
-
-// The elements of a one-thread call's sample: element k of the view is
-// element k of every kShareSampleParts-th run of kShareSampleRun of the
-// whole sample (stride apart in the input).
-template <class Elements>
-struct PartedElements {
-    Elements elements;
-    size_t stride;
+    size_t parts;
     QINDEX_ALWAYS_INLINE bool keyAt(size_t k, uint64_t& key) const {
-        const size_t whole = (k / kShareSampleRun * kShareSampleParts) * kShareSampleRun + k % kShareSampleRun;
+        const size_t whole = (k / kShareSampleRun * parts) * kShareSampleRun + k % kShareSampleRun;
         return elements.keyAt(whole * stride, key);
     }
 };
@@ -597,9 +589,8 @@ Sample sampleOf(const Elements& elements, size_t n, Memory& memory, bool shareOn
     auto* keys = static_cast<uint64_t*>(memory.take(m * sizeof(uint64_t)));
     auto* first = static_cast<uint32_t*>(memory.take(m * sizeof(uint32_t)));
     auto* ic = static_cast<double*>(memory.take(m * sizeof(double)));
-    const size_t groups =
-        runs ? groupWords(PartedElements<Elements>{elements, n / whole}, m, keys, first, ic, memory, mostRepeats)
-             : groupWords(SampledElements<Elements>{elements, n / whole}, m, keys, first, ic, memory, mostRepeats);
+    const SampledElements<Elements> sampled{elements, n / whole, runs ? kShareSampleParts : 1};
+    const size_t groups = groupWords(sampled, m, keys, first, ic, memory, mostRepeats);
     // Each group's elements, counted in first's place; a stopped pass
     // leaves ic unfilled, and its call returns whatever the route.
     double ones = 0;
